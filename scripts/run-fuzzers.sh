@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# run-fuzzers.sh BUILD_DIR SECONDS: runs every fuzz target of BUILD_DIR for a
+# bounded time from its seed corpus in fuzz/corpus/<target>. A crash, leak or
+# sanitizer report fails the run.
+set -euo pipefail
+build=$1
+seconds=${2:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$root/fuzz/artifacts"
+status=0
+for bin in "$build"/fuzz/fuzz_*; do
+  [ -x "$bin" ] || continue
+  name=$(basename "$bin")
+  corpus="$root/fuzz/corpus/${name#fuzz_}"
+  work=$(mktemp -d)
+  echo "fuzzing $name for ${seconds}s"
+  "$bin" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$root/fuzz/artifacts/" -print_final_stats=1 "$work" "$corpus" 2>&1 | tail -n 15 || status=1
+  rm -rf "$work"
+done
+exit $status
