@@ -65,9 +65,9 @@ DateTimeOffset VorbSerializer::ReadDateTimeOffset(VorbReader& r) {
     int64_t ticks = P::ReadInt64Zigzag(r);
     if (offset > DateTimeOffset::MaxOffsetMinutes || offset < -DateTimeOffset::MaxOffsetMinutes)
         throw FormatError("Invalid date-time offset in the input stream.");
+    if (ticks < 0 || ticks > DateTime::MaxTicks) throw FormatError("Invalid date-time ticks in the input stream.");
     int64_t utc = ticks - int64_t(offset) * 60 * DateTime::TicksPerSecond;
-    if (ticks < 0 || ticks > DateTime::MaxTicks || utc < 0 || utc > DateTime::MaxTicks)
-        throw FormatError("Invalid date-time ticks in the input stream.");
+    if (utc < 0 || utc > DateTime::MaxTicks) throw FormatError("Invalid date-time ticks in the input stream.");
     return DateTimeOffset{ticks, offset};
 }
 

@@ -115,6 +115,10 @@ TEST(ValueEdges, OffsetsGuidsDecimalsVersions) {
     VorbReader r(out);
     EXPECT_EQ(VorbSerializer::ReadDateTimeOffset(r).offsetMinutes, 210);
     EXPECT_THROW(ReadHex("02 60 09 00", VorbSerializer::ReadDateTimeOffset), FormatError);  // 2400 minutes
+    // Ticks at the 64-bit limit must not overflow the offset arithmetic.
+    EXPECT_THROW(ReadHex("01 3C FF FF FF FF FF FF FF FF FF 01", VorbSerializer::ReadDateTimeOffset), FormatError);
+    // A local time that is in range but whose UTC instant is not.
+    EXPECT_THROW(ReadHex("01 3C 00", VorbSerializer::ReadDateTimeOffset), FormatError);
 
     auto g = *Guid::Parse("00112233-4455-6677-8899-aabbccddeeff");
     out.clear();
