@@ -2,6 +2,7 @@
 // The binary serializer: records member by member in declared order, a
 // presence byte before values that may be absent, counted containers, and the
 // value forms of PrimitivesConvertion. No header, tags or names on the wire.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -78,6 +79,8 @@ public:
     static void WriteString(VorbWriter& w, const std::string* text);
     static void WriteString(VorbWriter& w, const NString& text) { WriteString(w, text ? &*text : nullptr); }
     static NString ReadString(VorbReader& r);
+    // Reads text into out (reusing its storage); false when the text is absent.
+    static bool ReadStringInto(VorbReader& r, std::string& out);
     static void WriteBytes(VorbWriter& w, std::span<const uint8_t> bytes);
     static std::vector<uint8_t> ReadBytes(VorbReader& r);
     static void WriteEnum(VorbWriter& w, int32_t value) { PrimitivesConvertion::WriteIntZigzag(w, value); }
@@ -107,6 +110,12 @@ public:
 
     // UTF-8 decode with U+FFFD in place of every ill-formed sequence.
     static std::string DecodeUtf8(std::span<const uint8_t> bytes);
+    static void DecodeUtf8Into(std::span<const uint8_t> bytes, std::string& out);
+
+private:
+    static void DecodeUtf8Slow(std::span<const uint8_t> bytes, std::string& out);
+
+public:
 
 private:
     VorbTypeCache _typeCache;
@@ -194,6 +203,7 @@ void ReadRecordMembers(VorbReader& r, T& obj) {
                 }
             };
             (one(m), ...);
+            (void)one;  // records without members
         },
         T::VorbMembers());
 }
@@ -238,6 +248,7 @@ void ReadBody(VorbReader& r, T& out) {
     } else if constexpr (IsVector<T>::value) {
         out.clear();
         int32_t n = ReadCount(r, 1);
+        if (n > 0) out.reserve(std::min<size_t>(size_t(n), 4096));
         for (int32_t i = 0; i < n; ++i) {
             out.emplace_back();
             ReadValue(r, out.back());
@@ -297,9 +308,7 @@ void WriteValue(VorbWriter& w, const T& v) {
 template <class T>
 void ReadValue(VorbReader& r, T& out) {
     if constexpr (std::is_same_v<T, std::string>) {
-        NString s = VorbSerializer::ReadString(r);
-        if (s) out = std::move(*s);
-        else out.clear();
+        VorbSerializer::ReadStringInto(r, out);
     } else if constexpr (IsOptional<T>::value) {
         using U = typename T::value_type;
         if constexpr (std::is_same_v<U, std::string>) {
@@ -322,7 +331,8 @@ void ReadValue(VorbReader& r, T& out) {
         if (r.ReadByte() != 0) {
             out.reset();
         } else {
-            auto p = std::make_shared<typename T::element_type>();
+            // Shared read-only values (std::shared_ptr<const T>) are built mutable, then frozen.
+            auto p = std::make_shared<std::remove_const_t<typename T::element_type>>();
             ReadBody(r, *p);
             out = std::move(p);
         }

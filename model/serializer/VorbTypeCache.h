@@ -136,7 +136,7 @@ void DescribeKind(VorbMemberInfo& d, VorbTypeCache* cache) {
         d.IsNullable = true;
         if constexpr (!std::is_same_v<U, std::string>) d.NullableUnderlyingType = TypeOf<U>();
     } else if constexpr (IsSharedPtr<T>::value) {
-        DescribeKind<typename T::element_type>(d, cache);
+        DescribeKind<std::remove_const_t<typename T::element_type>>(d, cache);
         d.IsNullable = true;
     } else if constexpr (std::is_same_v<T, char16_t>) d.KnownType = K::Char;
     else if constexpr (std::is_same_v<T, bool>) d.KnownType = K::Bool;
