@@ -46,25 +46,33 @@ struct PrimitivesConvertion {
 
     // ---- stepped integers ----
     static void WriteUIntStepped(VorbWriter& w, uint32_t v) {
+        uint8_t* p = w.Reserve(5);
+        size_t k = 0;
         while (v >= 0x80) {
-            w.Write(uint8_t(v | 0x80));
+            p[k++] = uint8_t(v | 0x80);
             v >>= 7;
         }
-        w.Write(uint8_t(v));
+        p[k++] = uint8_t(v);
+        w.Commit(k);
     }
     static void WriteUIntStepped(VorbWriter& w, uint64_t v) {
+        uint8_t* p = w.Reserve(10);
+        size_t k = 0;
         while (v >= 0x80) {
-            w.Write(uint8_t(v | 0x80));
+            p[k++] = uint8_t(v | 0x80);
             v >>= 7;
         }
-        w.Write(uint8_t(v));
+        p[k++] = uint8_t(v);
+        w.Commit(k);
     }
     static void WriteIntZigzag(VorbWriter& w, int32_t v) { WriteUIntStepped(w, ZigZagInt32(v)); }
     static void WriteIntZigzag(VorbWriter& w, int64_t v) { WriteUIntStepped(w, ZigZagInt64(v)); }
 
     static uint32_t ReadUInt32Stepped(VorbReader& r) {
-        uint32_t result = 0;
-        for (int i = 0, shift = 0; i < 5; ++i, shift += 7) {
+        uint8_t first = r.ReadByte();
+        if (!(first & 0x80)) return first;  // small values: one byte
+        uint32_t result = first & 0x7F;
+        for (int i = 1, shift = 7; i < 5; ++i, shift += 7) {
             uint8_t b = r.ReadByte();
             result |= uint32_t(b & 0x7F) << shift;
             if (!(b & 0x80)) return result;
@@ -73,8 +81,10 @@ struct PrimitivesConvertion {
         throw FormatError(kInvalidInt);
     }
     static uint64_t ReadUInt64Stepped(VorbReader& r) {
-        uint64_t result = 0;
-        for (int i = 0, shift = 0; i < 10; ++i, shift += 7) {
+        uint8_t first = r.ReadByte();
+        if (!(first & 0x80)) return first;
+        uint64_t result = first & 0x7F;
+        for (int i = 1, shift = 7; i < 10; ++i, shift += 7) {
             uint8_t b = r.ReadByte();
             result |= uint64_t(b & 0x7F) << shift;
             if (!(b & 0x80)) return result;
@@ -271,8 +281,8 @@ struct PrimitivesConvertion {
     }
 
     // ---- trimmed floating point and decimal ----
-    static void WriteVarDecimal(VorbWriter& w, float v) { WriteTrimmedFloat(w, ConvertToVarBinary(v)); }
-    static void WriteVarDecimal(VorbWriter& w, double v) { WriteTrimmedFloat(w, ConvertToVarBinary(v)); }
+    static void WriteVarDecimal(VorbWriter& w, float v) { WriteTrimmedBits(w, std::bit_cast<uint32_t>(v), 4); }
+    static void WriteVarDecimal(VorbWriter& w, double v) { WriteTrimmedBits(w, std::bit_cast<uint64_t>(v), 8); }
     static void WriteVarDecimal(VorbWriter& w, const Decimal& v) {
         VarBinary b = ConvertToVarBinary(v);
         if (b.count == 0) w.Write(ActualFlagInsideNum);
@@ -388,21 +398,34 @@ private:
     }
     static VarBinary TrimLow(uint64_t v, int width) {
         VarBinary out;
-        uint8_t le[8];
-        for (int i = 0; i < width; ++i) le[i] = uint8_t(v >> (8 * i));
-        int first = 0;
-        while (first < width && le[first] == 0) ++first;
-        if (first == width) {
+        if (v == 0) {
             out.count = 1;  // positive zero keeps one zero byte
             return out;
         }
+        int first = std::countr_zero(v) / 8;  // low-order zero bytes
         out.count = width - first;
-        std::memcpy(out.bytes, le + first, size_t(out.count));
+        v >>= 8 * first;
+        for (int i = 0; i < out.count; ++i) out.bytes[i] = uint8_t(v >> (8 * i));
         return out;
     }
-    static void WriteTrimmedFloat(VorbWriter& w, const VarBinary& b) {
-        if (b.count == 1 && b.bytes[0] < 0x80) w.Write(uint8_t(ActualFlagInsideNum | b.bytes[0]));
-        else WriteCounted(w, b);
+    // The trimmed floating-point form straight from the IEEE bits: the hot
+    // path of every position and angle on the wire.
+    static void WriteTrimmedBits(VorbWriter& w, uint64_t bits, int width) {
+        if (bits == 0) {
+            w.Write(ActualFlagInsideNum);
+            return;
+        }
+        int first = std::countr_zero(bits) >> 3;
+        int count = width - first;
+        bits >>= 8 * first;
+        if (count == 1 && bits < 0x80) {
+            w.Write(uint8_t(ActualFlagInsideNum | bits));
+            return;
+        }
+        uint8_t* p = w.Reserve(9);
+        p[0] = uint8_t(count);
+        for (int i = 0; i < count; ++i) p[1 + i] = uint8_t(bits >> (8 * i));
+        w.Commit(size_t(count) + 1);
     }
     static void WriteNullableTrimmed(VorbWriter& w, const VarBinary& b) {
         if (b.count == 1 && b.bytes[0] <= NullableMaxNumInByte) w.Write(uint8_t(NullableFlagInsideNum + b.bytes[0]));

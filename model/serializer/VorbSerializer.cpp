@@ -1,5 +1,6 @@
 #include "model/serializer/VorbSerializer.h"
 
+#include <cstring>
 #include <limits>
 
 namespace Oradun::Vorb {
@@ -13,16 +14,34 @@ void VorbSerializer::WriteString(VorbWriter& w, const std::string* text) {
     }
     if (text->size() > size_t(std::numeric_limits<int32_t>::max()))
         throw ArgumentOutOfRangeError("Text is too long to be written.", "value");
-    P::WriteVarInt(w, std::optional<int32_t>(int32_t(text->size())));
-    w.Write(reinterpret_cast<const uint8_t*>(text->data()), text->size());
+    size_t n = text->size();
+    if (n <= P::NullableMaxNumInByte) {
+        uint8_t* p = w.Reserve(n + 1);
+        p[0] = uint8_t(P::NullableFlagInsideNum + n);
+        std::memcpy(p + 1, text->data(), n);
+        w.Commit(n + 1);
+        return;
+    }
+    P::WriteVarInt(w, std::optional<int32_t>(int32_t(n)));
+    w.Write(reinterpret_cast<const uint8_t*>(text->data()), n);
+}
+
+bool VorbSerializer::ReadStringInto(VorbReader& r, std::string& out) {
+    std::optional<int32_t> n = P::ReadVarInt32Nullable(r);
+    if (!n) {
+        out.clear();
+        return false;
+    }
+    if (*n < 0) throw FormatError("Negative text length in the input stream.");
+    // A length past the end yields the bytes that remain.
+    DecodeUtf8Into(r.Take(size_t(*n)), out);
+    return true;
 }
 
 NString VorbSerializer::ReadString(VorbReader& r) {
-    std::optional<int32_t> n = P::ReadVarInt32Nullable(r);
-    if (!n) return std::nullopt;
-    if (*n < 0) throw FormatError("Negative text length in the input stream.");
-    // A length past the end yields the bytes that remain.
-    return DecodeUtf8(r.Take(size_t(*n)));
+    std::string s;
+    if (!ReadStringInto(r, s)) return std::nullopt;
+    return s;
 }
 
 void VorbSerializer::WriteBytes(VorbWriter& w, std::span<const uint8_t> bytes) {
@@ -109,11 +128,74 @@ DateTime VorbSerializer::ConvertToDateTimeFromEpoch(int64_t seconds) {
     return DateTime{UnixEpochTicks + seconds * DateTime::TicksPerSecond, DateTime::Kind::Utc};
 }
 
+// Length of the well-formed UTF-8 prefix of [p, p + n).
+static size_t ValidUtf8Prefix(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time: the common case for wire texts.
+        while (i + 8 <= n) {
+            uint64_t chunk;
+            std::memcpy(&chunk, p + i, 8);
+            if (chunk & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        uint8_t c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c == 0xE0) len = 3, lo = 0xA0;
+        else if (c == 0xED) len = 3, hi = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF) len = 3;
+        else if (c == 0xF0) len = 4, lo = 0x90;
+        else if (c == 0xF4) len = 4, hi = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3) len = 4;
+        if (!len || i + len > n) return i;
+        for (size_t k = 1; k < len; ++k) {
+            uint8_t b = p[i + k];
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return i;
+        }
+        i += len;
+    }
+    return i;
+}
+
+static bool IsAscii(const uint8_t* p, size_t n) {
+    uint64_t acc = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, p + i, 8);
+        acc |= chunk;
+    }
+    for (; i < n; ++i) acc |= p[i];
+    return (acc & 0x8080808080808080ull) == 0;
+}
+
+void VorbSerializer::DecodeUtf8Into(std::span<const uint8_t> in, std::string& out) {
+    if (IsAscii(in.data(), in.size())) {
+        out.assign(reinterpret_cast<const char*>(in.data()), in.size());
+        return;
+    }
+    size_t valid = ValidUtf8Prefix(in.data(), in.size());
+    out.assign(reinterpret_cast<const char*>(in.data()), valid);
+    if (valid == in.size()) return;
+    DecodeUtf8Slow(in.subspan(valid), out);
+}
+
 std::string VorbSerializer::DecodeUtf8(std::span<const uint8_t> in) {
+    std::string out;
+    DecodeUtf8Into(in, out);
+    return out;
+}
+
+void VorbSerializer::DecodeUtf8Slow(std::span<const uint8_t> in, std::string& out) {
     const uint8_t* p = in.data();
     const size_t n = in.size();
-    std::string out;
-    out.reserve(n);
     size_t i = 0;
     while (i < n) {
         uint8_t c = p[i];
@@ -150,7 +232,6 @@ std::string VorbSerializer::DecodeUtf8(std::span<const uint8_t> in) {
         }
         i += k;
     }
-    return out;
 }
 
 }  // namespace Oradun::Vorb

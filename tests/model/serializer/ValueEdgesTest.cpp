@@ -30,6 +30,16 @@ std::string ErrorOf(const char* hex, F f) {
     return "no error";
 }
 
+// Bytes written by f, read after the writer has flushed.
+template <class F>
+std::vector<uint8_t> Written(F f) {
+    std::vector<uint8_t> out;
+    VorbWriter w(out);
+    f(w);
+    w.Flush();
+    return out;
+}
+
 }  // namespace
 
 TEST(ValueEdges, SteppedIntegerLimits) {
@@ -59,11 +69,11 @@ TEST(ValueEdges, NullableMarkers) {
     EXPECT_EQ(ReadHex("00", P::ReadVarDecimalNullable), Decimal{});
     EXPECT_EQ(ReadHex("45", P::ReadVarDecimalNullable), Decimal::FromInt(5));
     // Nullable 16-bit: 100 takes a count byte.
-    std::vector<uint8_t> out;
-    VorbWriter w(out);
-    P::WriteVarInt(w, std::optional<int16_t>(100));
-    P::WriteVarInt(w, std::optional<uint32_t>(63));
-    P::WriteVarInt(w, std::optional<uint64_t>(64));
+    auto out = Written([](VorbWriter& w) {
+        P::WriteVarInt(w, std::optional<int16_t>(100));
+        P::WriteVarInt(w, std::optional<uint32_t>(63));
+        P::WriteVarInt(w, std::optional<uint64_t>(64));
+    });
     EXPECT_EQ(ToHex(out), "01 64 7F 00 40");
 }
 
@@ -85,19 +95,17 @@ TEST(ValueEdges, CountedRunsAtTheEnd) {
 
 TEST(ValueEdges, DateTimeRules) {
     // One tick reads back as the maximum; the kind of min and max is dropped.
-    std::vector<uint8_t> out;
-    VorbWriter w(out);
-    VorbSerializer::WriteDateTime(w, DateTime{1, DateTime::Kind::Local});
+    auto out = Written([](VorbWriter& w) { VorbSerializer::WriteDateTime(w, DateTime{1, DateTime::Kind::Local}); });
     EXPECT_EQ(ToHex(out), "02 02");
     EXPECT_EQ(ReadHex("02 02", VorbSerializer::ReadDateTime), DateTime::MaxValue());
     EXPECT_EQ(ReadHex("01 00", VorbSerializer::ReadDateTime), DateTime::MinValue());
     EXPECT_THROW(ReadHex("03 04", VorbSerializer::ReadDateTime), FormatError);  // kind 3
     EXPECT_THROW(ReadHex("00 03", VorbSerializer::ReadDateTime), FormatError);  // ticks -2
     // Ticks above the maximum: zigzag of 3155378976000000000.
-    std::vector<uint8_t> big;
-    VorbWriter bw(big);
-    bw.Write(0);
-    P::WriteIntZigzag(bw, int64_t(3155378976000000000LL));
+    auto big = Written([](VorbWriter& w) {
+        w.Write(0);
+        P::WriteIntZigzag(w, int64_t(3155378976000000000LL));
+    });
     VorbReader br(big);
     EXPECT_THROW(VorbSerializer::ReadDateTime(br), FormatError);
 
@@ -108,9 +116,9 @@ TEST(ValueEdges, DateTimeRules) {
 
 TEST(ValueEdges, OffsetsGuidsDecimalsVersions) {
     // Offset +3:30 is 210 minutes: count 1, then D2; then the clock ticks.
-    std::vector<uint8_t> out;
-    VorbWriter w(out);
-    VorbSerializer::WriteDateTimeOffset(w, DateTimeOffset{DateTime::FromDate(2020, 1, 1).ticks, 210});
+    auto out = Written([](VorbWriter& w) {
+        VorbSerializer::WriteDateTimeOffset(w, DateTimeOffset{DateTime::FromDate(2020, 1, 1).ticks, 210});
+    });
     EXPECT_EQ(ToHex(out), "01 D2 80 80 E0 B7 B1 93 C7 D7 11");
     VorbReader r(out);
     EXPECT_EQ(VorbSerializer::ReadDateTimeOffset(r).offsetMinutes, 210);
@@ -121,8 +129,7 @@ TEST(ValueEdges, OffsetsGuidsDecimalsVersions) {
     EXPECT_THROW(ReadHex("01 3C 00", VorbSerializer::ReadDateTimeOffset), FormatError);
 
     auto g = *Guid::Parse("00112233-4455-6677-8899-aabbccddeeff");
-    out.clear();
-    VorbSerializer::WriteGuid(w, g);
+    out = Written([&](VorbWriter& w) { VorbSerializer::WriteGuid(w, g); });
     EXPECT_EQ(ToHex(out), "20 33 22 11 00 55 44 77 66 88 99 AA BB CC DD EE FF");
     VorbReader gr(out);
     EXPECT_EQ(VorbSerializer::ReadGuid(gr).ToString(), "00112233-4455-6677-8899-aabbccddeeff");
@@ -133,13 +140,11 @@ TEST(ValueEdges, OffsetsGuidsDecimalsVersions) {
     EXPECT_THROW(ReadHex("10 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00", P::ReadVarDecimal), FormatError);
     EXPECT_THROW(ReadHex("10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 1D 00", P::ReadVarDecimal), FormatError);
     Decimal scaled{15, 0, 0, 0x80010000u};  // -1.5
-    out.clear();
-    P::WriteVarDecimal(w, scaled);
+    out = Written([&](VorbWriter& w) { P::WriteVarDecimal(w, scaled); });
     VorbReader dr(out);
     EXPECT_EQ(P::ReadVarDecimal(dr), scaled);
 
-    out.clear();
-    VorbSerializer::WriteVersion(w, Version{1, 2, 3, -1});
+    out = Written([](VorbWriter& w) { VorbSerializer::WriteVersion(w, Version{1, 2, 3, -1}); });
     EXPECT_EQ(ToHex(out), "45 31 2E 32 2E 33");
     EXPECT_THROW(ReadHex("43 31 2E 78", VorbSerializer::ReadVersion), FormatError);
     EXPECT_THROW(ReadHex("41 31", VorbSerializer::ReadVersion), FormatError);
@@ -165,14 +170,14 @@ TEST(ValueEdges, InvalidUtf8BecomesReplacement) {
 }
 
 TEST(ValueEdges, AuxiliaryHelpers) {
-    std::vector<uint8_t> out;
-    VorbWriter w(out);
-    P::WriteIntFlagged(w, int32_t(300));
-    P::WriteIntFlagged(w, int32_t(-1));
-    P::WriteIntFlagged(w, int64_t(-1));
-    P::WriteInt(w, uint32_t(0));
-    P::WriteDecimal(w, 0.5f);  // never the one-byte form
-    P::WriteNullableObjectIndicator(w);
+    auto out = Written([](VorbWriter& w) {
+        P::WriteIntFlagged(w, int32_t(300));
+        P::WriteIntFlagged(w, int32_t(-1));
+        P::WriteIntFlagged(w, int64_t(-1));
+        P::WriteInt(w, uint32_t(0));
+        P::WriteDecimal(w, 0.5f);  // never the one-byte form
+        P::WriteNullableObjectIndicator(w);
+    });
     EXPECT_EQ(ToHex(out), "02 2C 01 04 FF FF FF FF 08 FF FF FF FF FF FF FF FF 01 00 01 3F FF");
 
     auto b = Hex("2C 01");
@@ -200,18 +205,17 @@ TEST(ValueEdges, AuxiliaryHelpers) {
 
 TEST(ValueEdges, RoundTripsPerKind) {
     // Writers and readers agree over a spread of values of each kind.
-    std::vector<uint8_t> out;
-    VorbWriter w(out);
     const int64_t i64s[] = {0, 1, -1, 63, 64, -64, -65, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN};
     const float floats[] = {0.0f, -0.0f, 1e-30f, 3.5f, -123.25f, 1e30f, std::numeric_limits<float>::infinity()};
     for (int64_t v : i64s) {
-        out.clear();
-        P::WriteIntZigzag(w, v);
-        P::WriteUIntStepped(w, uint64_t(v));
-        P::WriteVarInt(w, std::optional<int64_t>(v));
-        P::WriteVarInt(w, int16_t(v));
-        P::WriteVarInt(w, std::optional<int16_t>(int16_t(v)));
-        P::WriteVarDecimal(w, double(v));
+        auto out = Written([v](VorbWriter& w) {
+            P::WriteIntZigzag(w, v);
+            P::WriteUIntStepped(w, uint64_t(v));
+            P::WriteVarInt(w, std::optional<int64_t>(v));
+            P::WriteVarInt(w, int16_t(v));
+            P::WriteVarInt(w, std::optional<int16_t>(int16_t(v)));
+            P::WriteVarDecimal(w, double(v));
+        });
         VorbReader r(out);
         EXPECT_EQ(P::ReadInt64Zigzag(r), v);
         EXPECT_EQ(P::ReadUInt64Stepped(r), uint64_t(v));
@@ -222,9 +226,10 @@ TEST(ValueEdges, RoundTripsPerKind) {
         EXPECT_TRUE(r.AtEnd());
     }
     for (float f : floats) {
-        out.clear();
-        P::WriteVarDecimal(w, f);
-        P::WriteVarDecimal(w, std::optional<float>(f));
+        auto out = Written([f](VorbWriter& w) {
+            P::WriteVarDecimal(w, f);
+            P::WriteVarDecimal(w, std::optional<float>(f));
+        });
         VorbReader r(out);
         float a = P::ReadVarSingle(r);
         auto b = P::ReadVarSingleNullable(r);

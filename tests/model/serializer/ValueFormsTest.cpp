@@ -19,6 +19,7 @@ std::string Encode(const std::function<void(VorbWriter&)>& f) {
     std::vector<uint8_t> out;
     VorbWriter w(out);
     f(w);
+    w.Flush();
     return ToHex(out);
 }
 

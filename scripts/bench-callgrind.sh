@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# bench-callgrind.sh [BUILD_DIR] [ROUNDS]: instruction counts per encode+decode
+# round of our serializer and of msgpack-c, under valgrind's callgrind. The
+# fixed set-up cost is measured with zero rounds and subtracted.
+set -euo pipefail
+build=${1:-build/dev}
+n=${2:-2000}
+bin="$build/bench/serializer/bench_serializer"
+count() {
+  local out; out=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$bin" --loop "$1" "$2" >/dev/null 2>&1
+  callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
+  rm -f "$out"
+}
+base=$(count none "$n")
+for c in move list; do
+  ours=$(( ($(count "ours-$c" "$n") - base) / n ))
+  theirs=$(( ($(count "msgpack-$c" "$n") - base) / n ))
+  awk -v c="$c" -v o="$ours" -v t="$theirs" 'BEGIN { printf "%s: ours %d Ir, msgpack-c %d Ir, ratio %.3f\n", c, o, t, o / t }'
+done
