@@ -1,0 +1,40 @@
+#pragma once
+// Shared plumbing of the level and grid files: number text in the C locale
+// (XML Schema forms), whole-file reading with a size cap, and writing through
+// a temporary file that is renamed into place.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pugi {
+class xml_document;
+}
+
+namespace MMO::Common::World {
+
+// A file that cannot be read, written or parsed, or holds values out of range.
+class XmlFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct XmlIo {
+    // Shortest text that reads back to the same float; "INF", "-INF", "NaN".
+    static std::string FormatFloat(float v);
+    static const char* FormatBool(bool v) { return v ? "true" : "false"; }
+    // Strict parses of attribute text (surrounding XML whitespace allowed);
+    // false on anything else.
+    static bool ParseInt(std::string_view text, int32_t& out);
+    static bool ParseFloat(std::string_view text, float& out);
+
+    // The document as UTF-8 text with a declaration and two-space indents.
+    static std::string ToString(const pugi::xml_document& doc);
+    // Writes doc to a temporary file beside path, then renames it over path.
+    static void Save(const pugi::xml_document& doc, const std::string& path);
+    // Parses the file at path; refuses files above maxBytes before reading them.
+    static void Load(const std::string& path, pugi::xml_document& doc, size_t maxBytes);
+};
+
+}  // namespace MMO::Common::World
