@@ -1,10 +1,13 @@
 #include "database/Data.h"
 #include "database/StaticDataPostProcess.h"
+#include "database/builtin/BuiltinRows.h"
 
 namespace MMO::DbProxy::StaticData {
 
-// Built-in rows go here; until then the container starts empty.
+// The rows come from database/builtin/BuiltinRows.txt; the indexes are built
+// by the post-process, which reaches this container through StaticDb.
 void Data::Init() {
+    FillBuiltinRows(*this);
     StaticDataPostProcess::Exec();
 }
 
