@@ -1,5 +1,6 @@
 #include "database/Data.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <tuple>
 
@@ -85,6 +86,12 @@ Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_
         if (!entry.second) throw FormatError("override content has an absent row in '" #name "'");
     RC_REPLICATED_TABLES(RC_CHECK_TABLE)
 #undef RC_CHECK_TABLE
+    // A reader stops quietly where the bytes end, so a cut inside a row or a
+    // text would still decode. Every value has exactly one written form: whole
+    // content encodes back to the bytes it came from.
+    std::vector<uint8_t> again = Oradun::Vorb::VorbSerializer().Serialize(rt);
+    if (again.size() > bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin()))
+        throw FormatError("override content is cut short or malformed");
     return rt;
 }
 
