@@ -1,0 +1,747 @@
+#include "model/net/TransportHost.h"
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <stdexcept>
+
+#include "model/net/NetCore.h"
+
+namespace MMO::Network {
+namespace {
+
+// Channel layout: one channel per Delivery value (the value is the channel
+// number), then one reliable channel for our own control messages.
+constexpr uint8_t kControlChannel = static_cast<uint8_t>(kDeliveryCount);
+constexpr std::size_t kChannelCount = kDeliveryCount + 1;
+// The server's answer to an admitted connection request, on kControlChannel.
+constexpr uint8_t kAcceptMessage = 0x01;
+
+// Data words of the library's disconnect command. 0 is what the library
+// reports for a time-out and for the acknowledgement of our own disconnect,
+// so every disconnect we send carries a non-zero word.
+constexpr uint32_t kLeaveCode = 1;
+constexpr uint32_t kRejectCode = 2;
+constexpr uint32_t kInvalidProtocolCode = 3;
+
+// A rejected client that never acknowledges the rejection loses its slot
+// after this long, so hostile clients cannot hold slots.
+constexpr uint64_t kRejectLingerMs = 2000;
+// How long Stop waits for peers to acknowledge that we leave.
+constexpr int kShutdownWaitMs = 200;
+// Messages a client keeps that arrive on data channels before the accept
+// message (channels are not ordered against each other).
+constexpr std::size_t kMaxEarlyMessages = 1024;
+// Housekeeping (round-trip times, deadlines) at most this often.
+constexpr uint64_t kHousekeepingMs = 5;
+// At most one network-error event per this period.
+constexpr uint64_t kNetworkErrorPeriodMs = 1000;
+
+uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint32_t PacketFlags(Delivery delivery) {
+    switch (delivery) {
+        case Delivery::Unreliable: return ENET_PACKET_FLAG_UNSEQUENCED;
+        case Delivery::Sequenced: return 0;
+        case Delivery::ReliableUnordered:
+        case Delivery::ReliableOrdered:
+        case Delivery::ReliableSequenced: return ENET_PACKET_FLAG_RELIABLE;
+    }
+    return ENET_PACKET_FLAG_RELIABLE;
+}
+
+bool IsKnownDelivery(Delivery delivery) {
+    const int v = static_cast<int>(delivery);
+    return v >= 0 && v < kDeliveryCount;
+}
+
+// The key travels in the connect request's 32-bit data word: up to four
+// bytes, first character in the low byte, unused bytes zero.
+uint32_t EncodeKey(const std::string& key) {
+    uint32_t data = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) data |= static_cast<uint32_t>(static_cast<uint8_t>(key[i])) << (8 * i);
+    return data;
+}
+
+std::string DecodeKey(uint32_t data) {
+    std::string key;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((data >> (8 * i)) & 0xFFu);
+        if (c == 0) break;
+        key += c;
+    }
+    return key;
+}
+
+std::string FormatAddress(uint32_t networkOrder) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr a{};
+    a.s_addr = networkOrder;
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+void LogError(const std::string& what) { NetCore::Log()->Error(what); }
+
+std::once_flag g_libraryInit;
+
+}  // namespace
+
+IPEndPoint TransportPeer::EndPoint() const {
+    const uint32_t address = m_address.load(std::memory_order_relaxed);
+    IPEndPoint ep;
+    if (address != 0) ep.Address = FormatAddress(address);
+    ep.Port = m_port.load(std::memory_order_relaxed);
+    return ep;
+}
+
+bool TransportPeer::Send(Delivery delivery, std::vector<uint8_t> message) {
+    if (!IsConnected() || !IsKnownDelivery(delivery) || message.size() > kMaxMessageSize) return false;
+    auto host = m_host.lock();
+    if (!host) return false;
+    return host->QueueSend(shared_from_this(), delivery, std::move(message));
+}
+
+void TransportPeer::Disconnect() {
+    if (auto host = m_host.lock()) host->QueueDisconnect(shared_from_this());
+}
+
+std::any TransportPeer::Tag() const {
+    std::lock_guard lock(m_tagMutex);
+    return m_tag;
+}
+
+void TransportPeer::SetTag(std::any tag) {
+    std::lock_guard lock(m_tagMutex);
+    m_tag = std::move(tag);
+}
+
+std::shared_ptr<TransportPeer> ConnectionRequest::Accept() {
+    if (m_answered) return nullptr;
+    m_answered = true;
+    return m_host->Accept(m_peer);
+}
+
+void ConnectionRequest::Reject() {
+    if (m_answered) return;
+    m_answered = true;
+    m_host->Reject(m_peer);
+}
+
+struct TransportHost::Command {
+    enum class Kind { Send, Disconnect, Accept, Reject, Connect, ConnectFailed };
+    Kind kind = Kind::Send;
+    std::shared_ptr<TransportPeer> peer;
+    Delivery delivery = Delivery::ReliableOrdered;
+    std::vector<uint8_t> bytes;
+    uint32_t address = 0;  // network order
+    uint16_t port = 0;
+    uint32_t keyData = 0;
+};
+
+struct TransportHost::Event {
+    enum class Kind { Request, Connected, Disconnected, Received, NetworkError };
+    Kind kind = Kind::Received;
+    std::shared_ptr<TransportPeer> peer;
+    std::string key;
+    DisconnectReason reason = DisconnectReason::ConnectionFailed;
+    SocketError error = SocketError::Success;
+    ReceivedMessage message;
+    IPEndPoint endPoint;
+};
+
+struct TransportHost::Native {
+    ENetHost* host = nullptr;
+    ENetAddress bindAddress{};
+    std::size_t peerCount = 1;
+    std::promise<bool> started;
+    // Our peer object for each library peer slot.
+    std::vector<std::shared_ptr<TransportPeer>> slots;
+    std::vector<Event> early;  // client: data that overtook the accept message
+    uint64_t lastHousekeeping = 0;
+    uint64_t lastNetworkError = 0;
+};
+
+TransportHost::TransportHost(Role role, INetEventListener* listener, TransportSettings settings)
+    : m_role(role), m_listener(listener), m_settings(settings), m_native(std::make_unique<Native>()) {}
+
+TransportHost::~TransportHost() {
+    Stop();
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
+
+bool TransportHost::Start(const std::string& bindAddress, int port, std::size_t peerCount) {
+    if (m_started || port < 0 || port > 65535 || peerCount == 0) return false;
+    in_addr a{};
+    if (bindAddress.empty() || bindAddress == "0.0.0.0") {
+        a.s_addr = INADDR_ANY;
+    } else if (inet_pton(AF_INET, bindAddress.c_str(), &a) != 1) {
+        return false;
+    }
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) return false;
+    m_native->bindAddress.host = a.s_addr;
+    m_native->bindAddress.port = static_cast<enet_uint16>(port);
+    m_native->peerCount = std::min<std::size_t>(peerCount, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    m_native->slots.assign(m_native->peerCount, nullptr);
+    auto started = m_native->started.get_future();
+    m_thread = std::thread([this] { ThreadMain(); });
+    m_threadId = m_thread.get_id();
+    m_started = true;
+    if (!started.get()) {
+        m_thread.join();
+        m_stopped = true;
+        return false;
+    }
+    return true;
+}
+
+void TransportHost::Stop() {
+    if (!m_started || m_stopped) return;
+    m_stopped = true;
+    m_stopRequested = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+    if (m_thread.joinable()) m_thread.join();
+    std::vector<std::thread> resolvers;
+    {
+        std::lock_guard lock(m_resolverMutex);
+        resolvers.swap(m_resolvers);
+    }
+    for (auto& t : resolvers) t.join();
+    std::lock_guard lock(m_eventMutex);
+    m_events.clear();
+}
+
+std::shared_ptr<TransportPeer> TransportHost::Connect(const std::string& address, int port,
+                                                     const std::string& key) {
+    if (key.size() > kMaxConnectionKeyLength || key.find('\0') != std::string::npos)
+        throw std::invalid_argument("connection key must be at most 4 bytes without NUL");
+    std::shared_ptr<TransportPeer> peer(new TransportPeer(weak_from_this()));
+    Command command;
+    command.kind = Command::Kind::Connect;
+    command.peer = peer;
+    command.keyData = EncodeKey(key);
+    if (port < 1 || port > 65535 || m_stopped) {
+        command.kind = Command::Kind::ConnectFailed;
+        Push(std::move(command));
+        return peer;
+    }
+    command.port = static_cast<uint16_t>(port);
+    in_addr a{};
+    if (inet_pton(AF_INET, address.c_str(), &a) == 1) {
+        command.address = a.s_addr;
+        Push(std::move(command));
+        return peer;
+    }
+    // A name: resolve it on a helper thread, never on the caller's or the
+    // network thread.
+    std::lock_guard lock(m_resolverMutex);
+    m_resolvers.emplace_back([this, address, command = std::move(command)]() mutable {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* result = nullptr;
+        if (::getaddrinfo(address.c_str(), nullptr, &hints, &result) == 0 && result != nullptr) {
+            command.address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+        } else {
+            command.kind = Command::Kind::ConnectFailed;
+        }
+        if (result) ::freeaddrinfo(result);
+        Push(std::move(command));
+    });
+    return peer;
+}
+
+int TransportHost::Poll(int maxEvents, int overflowCount) {
+    int handled = 0;
+    for (;;) {
+        Event event;
+        {
+            std::lock_guard lock(m_eventMutex);
+            if (m_stopped || m_events.empty()) break;
+            if (maxEvents >= 0 && handled >= maxEvents &&
+                !(overflowCount >= 1 && m_events.size() > static_cast<std::size_t>(overflowCount)))
+                break;
+            event = std::move(m_events.front());
+            m_events.pop_front();
+        }
+        Dispatch(event);
+        ++handled;
+    }
+    return handled;
+}
+
+std::size_t TransportHost::QueuedEventCount() const {
+    std::lock_guard lock(m_eventMutex);
+    return m_events.size();
+}
+
+bool TransportHost::QueueSend(const std::shared_ptr<TransportPeer>& peer, Delivery delivery,
+                              std::vector<uint8_t> message) {
+    if (!m_started || m_stopped) return false;
+    Command command;
+    command.kind = Command::Kind::Send;
+    command.peer = peer;
+    command.delivery = delivery;
+    command.bytes = std::move(message);
+    Push(std::move(command));
+    return true;
+}
+
+void TransportHost::QueueDisconnect(const std::shared_ptr<TransportPeer>& peer) {
+    auto state = peer->m_state.load();
+    if (m_role == Role::Server && state == TransportPeerState::Connecting) {
+        Reject(peer);
+        return;
+    }
+    while (state == TransportPeerState::Connected || state == TransportPeerState::Connecting) {
+        if (peer->m_state.compare_exchange_weak(state, TransportPeerState::Disconnecting)) {
+            Command command;
+            command.kind = Command::Kind::Disconnect;
+            command.peer = peer;
+            Push(std::move(command));
+            return;
+        }
+    }
+}
+
+std::shared_ptr<TransportPeer> TransportHost::Accept(const std::shared_ptr<TransportPeer>& peer) {
+    auto expected = TransportPeerState::Connecting;
+    if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Connected)) return nullptr;
+    m_connectedPeers.fetch_add(1);
+    Command command;
+    command.kind = Command::Kind::Accept;
+    command.peer = peer;
+    Push(std::move(command));
+    Event event;
+    event.kind = Event::Kind::Connected;
+    event.peer = peer;
+    Emit(std::move(event));
+    return peer;
+}
+
+void TransportHost::Reject(const std::shared_ptr<TransportPeer>& peer) {
+    auto expected = TransportPeerState::Connecting;
+    if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Disconnected)) return;
+    Command command;
+    command.kind = Command::Kind::Reject;
+    command.peer = peer;
+    Push(std::move(command));
+}
+
+void TransportHost::Push(Command command) {
+    if (OnNetworkThread()) {
+        // Sends from a listener running on the network thread go out at once.
+        RunCommand(command);
+        return;
+    }
+    {
+        std::lock_guard lock(m_commandMutex);
+        m_commands.push_back(std::move(command));
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void TransportHost::Emit(Event event) {
+    if (m_settings.AsynchEvents) {
+        Dispatch(event);
+        return;
+    }
+    std::lock_guard lock(m_eventMutex);
+    m_events.push_back(std::move(event));
+}
+
+void TransportHost::Dispatch(Event& event) {
+    if (m_listener == nullptr) return;
+    try {
+        switch (event.kind) {
+            case Event::Kind::Request: {
+                ConnectionRequest request(shared_from_this(), event.peer, std::move(event.key));
+                try {
+                    m_listener->OnConnectionRequest(request);
+                } catch (...) {
+                    request.Reject();
+                    throw;
+                }
+                request.Reject();  // no effect when answered
+                break;
+            }
+            case Event::Kind::Connected: m_listener->OnPeerConnected(event.peer); break;
+            case Event::Kind::Disconnected:
+                m_listener->OnPeerDisconnected(event.peer, event.reason, event.error);
+                // The tag may hold the owner's peer object, which holds this
+                // peer: drop it so neither keeps the other alive.
+                event.peer->SetTag({});
+                break;
+            case Event::Kind::Received: m_listener->OnNetworkReceive(event.peer, event.message); break;
+            case Event::Kind::NetworkError: m_listener->OnNetworkError(event.endPoint, event.error); break;
+        }
+    } catch (const std::exception& e) {
+        LogError(std::string("Transport listener failed: ") + e.what());
+    } catch (...) {
+        LogError("Transport listener failed");
+    }
+}
+
+void TransportHost::ThreadMain() {
+    std::call_once(g_libraryInit, [] { enet_initialize(); });
+    Native& n = *m_native;
+    n.host = enet_host_create(&n.bindAddress, n.peerCount, kChannelCount, 0, 0);
+    if (n.host == nullptr) {
+        n.started.set_value(false);
+        return;
+    }
+    n.host->maximumPacketSize = kMaxMessageSize;
+    n.host->maximumWaitingData = kMaxWaitingData;
+    m_localPort = n.host->address.port;
+    n.started.set_value(true);
+    while (!m_stopRequested.load()) {
+        RunCommands();
+        ServiceLibrary();
+        Housekeeping();
+        enet_host_flush(n.host);
+        CountSentBytes();
+        WaitForWork();
+    }
+    Shutdown();
+}
+
+void TransportHost::RunCommands() {
+    std::deque<Command> commands;
+    {
+        std::lock_guard lock(m_commandMutex);
+        commands.swap(m_commands);
+    }
+    for (auto& command : commands) RunCommand(command);
+}
+
+void TransportHost::RunCommand(Command& command) {
+    Native& n = *m_native;
+    const auto& peer = command.peer;
+    auto* native = static_cast<ENetPeer*>(peer->m_native);
+    switch (command.kind) {
+        case Command::Kind::Send: {
+            if (native == nullptr || native->state != ENET_PEER_STATE_CONNECTED) return;
+            ENetPacket* packet =
+                enet_packet_create(command.bytes.data(), command.bytes.size(), PacketFlags(command.delivery));
+            if (packet == nullptr) return;
+            if (enet_peer_send(native, static_cast<uint8_t>(command.delivery), packet) < 0)
+                enet_packet_destroy(packet);
+            return;
+        }
+        case Command::Kind::Accept: {
+            if (native == nullptr) return;
+            ENetPacket* packet = enet_packet_create(&kAcceptMessage, 1, ENET_PACKET_FLAG_RELIABLE);
+            if (packet != nullptr && enet_peer_send(native, kControlChannel, packet) < 0)
+                enet_packet_destroy(packet);
+            return;
+        }
+        case Command::Kind::Reject: {
+            if (native == nullptr) return;
+            enet_peer_disconnect(native, kRejectCode);
+            peer->m_deadlineMs = NowMs() + kRejectLingerMs;
+            return;
+        }
+        case Command::Kind::Disconnect: {
+            peer->m_localDisconnect = true;
+            if (native != nullptr && peer->m_nativeConnected) {
+                enet_peer_disconnect(native, kLeaveCode);
+            } else {
+                // Not through the handshake yet: the library ends such a peer
+                // without an event, so report the end ourselves.
+                if (native != nullptr) enet_peer_reset(native);
+                EndPeer(peer, DisconnectReason::DisconnectPeerCalled, SocketError::Success);
+            }
+            return;
+        }
+        case Command::Kind::ConnectFailed: {
+            if (peer->State() == TransportPeerState::Connecting)
+                EndPeer(peer, DisconnectReason::HostUnreachable, SocketError::HostNotFound);
+            return;
+        }
+        case Command::Kind::Connect: {
+            if (peer->State() != TransportPeerState::Connecting) return;
+            peer->m_address = command.address;
+            peer->m_port = command.port;
+            ENetAddress address{};
+            address.host = command.address;
+            address.port = command.port;
+            ENetPeer* created = enet_host_connect(n.host, &address, kChannelCount, command.keyData);
+            if (created == nullptr) {
+                EndPeer(peer, DisconnectReason::ConnectionFailed, SocketError::SocketFailed);
+                return;
+            }
+            enet_peer_timeout(created, ENET_PEER_TIMEOUT_LIMIT, m_settings.DisconnectTimeoutMs,
+                              m_settings.DisconnectTimeoutMs);
+            created->data = peer.get();
+            peer->m_native = created;
+            n.slots[static_cast<std::size_t>(created - n.host->peers)] = peer;
+            return;
+        }
+    }
+}
+
+std::shared_ptr<TransportPeer> TransportHost::PeerOf(void* nativePeer) const {
+    auto* p = static_cast<ENetPeer*>(nativePeer);
+    if (p == nullptr || p->data == nullptr) return nullptr;
+    const auto index = static_cast<std::size_t>(p - m_native->host->peers);
+    return index < m_native->slots.size() ? m_native->slots[index] : nullptr;
+}
+
+void TransportHost::ServiceLibrary() {
+    Native& n = *m_native;
+    ENetEvent event;
+    // Bounded: a flood cannot keep the thread from its commands and sends.
+    for (int i = 0; i < 4096; ++i) {
+        const int r = enet_host_service(n.host, &event, 0);
+        if (r == 0) break;
+        if (r < 0) {
+            const uint64_t now = NowMs();
+            if (m_role == Role::Server && now - n.lastNetworkError >= kNetworkErrorPeriodMs) {
+                n.lastNetworkError = now;
+                Event e;
+                e.kind = Event::Kind::NetworkError;
+                e.endPoint.Address = FormatAddress(n.host->address.host);
+                e.endPoint.Port = n.host->address.port;
+                e.error = SocketErrorFromErrno(errno);
+                Emit(std::move(e));
+            }
+            break;
+        }
+        HandleLibraryEvent(&event);
+    }
+}
+
+void TransportHost::HandleLibraryEvent(void* rawEvent) {
+    Native& n = *m_native;
+    auto& event = *static_cast<ENetEvent*>(rawEvent);
+    ENetPeer* native = event.peer;
+    switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT: {
+            if (m_role == Role::Client) {
+                auto peer = PeerOf(native);
+                if (!peer) return;
+                peer->m_nativeConnected = true;
+                peer->m_address = native->address.host;
+                peer->m_port = native->address.port;
+                peer->m_deadlineMs = NowMs() + m_settings.DisconnectTimeoutMs;
+                return;
+            }
+            std::shared_ptr<TransportPeer> peer(new TransportPeer(weak_from_this()));
+            peer->m_native = native;
+            peer->m_nativeConnected = true;
+            peer->m_address = native->address.host;
+            peer->m_port = native->address.port;
+            native->data = peer.get();
+            n.slots[static_cast<std::size_t>(native - n.host->peers)] = peer;
+            enet_peer_timeout(native, ENET_PEER_TIMEOUT_LIMIT, m_settings.DisconnectTimeoutMs,
+                              m_settings.DisconnectTimeoutMs);
+            if (native->channelCount < kChannelCount) {
+                peer->m_state = TransportPeerState::Disconnected;
+                enet_peer_disconnect(native, kInvalidProtocolCode);
+                peer->m_deadlineMs = NowMs() + kRejectLingerMs;
+                return;
+            }
+            Event e;
+            e.kind = Event::Kind::Request;
+            e.peer = peer;
+            e.key = DecodeKey(event.data);
+            Emit(std::move(e));
+            return;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            auto peer = PeerOf(native);
+            if (!peer) return;
+            DisconnectReason reason;
+            SocketError error = SocketError::Success;
+            if (event.data == kRejectCode) {
+                reason = DisconnectReason::ConnectionRejected;
+            } else if (event.data == kInvalidProtocolCode) {
+                reason = DisconnectReason::InvalidProtocol;
+            } else if (event.data != 0) {
+                reason = DisconnectReason::RemoteConnectionClose;
+            } else if (peer->m_localDisconnect) {
+                reason = DisconnectReason::DisconnectPeerCalled;
+            } else if (!peer->m_nativeConnected) {
+                reason = DisconnectReason::ConnectionFailed;
+                error = SocketError::TimedOut;
+            } else {
+                reason = DisconnectReason::Timeout;
+                error = SocketError::TimedOut;
+            }
+            EndPeer(peer, reason, error);
+            return;
+        }
+        case ENET_EVENT_TYPE_RECEIVE: {
+            ENetPacket* packet = event.packet;
+            auto peer = PeerOf(native);
+            const uint8_t channel = event.channelID;
+            if (peer && channel == kControlChannel) {
+                const bool accept = packet->dataLength == 1 && packet->data[0] == kAcceptMessage;
+                enet_packet_destroy(packet);
+                if (m_role != Role::Client || !accept || !peer->m_nativeConnected) return;
+                auto expected = TransportPeerState::Connecting;
+                if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Connected)) {
+                    n.early.clear();
+                    return;
+                }
+                Event e;
+                e.kind = Event::Kind::Connected;
+                e.peer = peer;
+                Emit(std::move(e));
+                for (auto& early : n.early) Emit(std::move(early));
+                n.early.clear();
+                return;
+            }
+            if (!peer || channel >= kDeliveryCount) {
+                enet_packet_destroy(packet);
+                return;
+            }
+            Event e;
+            e.kind = Event::Kind::Received;
+            e.peer = peer;
+            e.message.Bytes = MakeByteBuffer(std::vector<uint8_t>(packet->data, packet->data + packet->dataLength));
+            e.message.Offset = 0;
+            e.message.DeliveryMethod = static_cast<Delivery>(channel);
+            enet_packet_destroy(packet);
+            const auto state = peer->State();
+            if (state == TransportPeerState::Connected) {
+                Emit(std::move(e));
+            } else if (m_role == Role::Client && state == TransportPeerState::Connecting &&
+                       n.early.size() < kMaxEarlyMessages) {
+                n.early.push_back(std::move(e));
+            }
+            return;
+        }
+        case ENET_EVENT_TYPE_NONE: return;
+    }
+}
+
+void TransportHost::EndPeer(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason, SocketError error) {
+    Native& n = *m_native;
+    if (auto* native = static_cast<ENetPeer*>(peer->m_native)) {
+        native->data = nullptr;
+        const auto index = static_cast<std::size_t>(native - n.host->peers);
+        if (index < n.slots.size() && n.slots[index] == peer) n.slots[index] = nullptr;
+        peer->m_native = nullptr;
+    }
+    const auto old = peer->m_state.exchange(TransportPeerState::Disconnected);
+    if (old == TransportPeerState::Disconnected) return;  // rejected, or already reported
+    if (m_role == Role::Server) {
+        if (old == TransportPeerState::Connecting) return;  // never admitted: nothing to report
+        m_connectedPeers.fetch_sub(1);
+    } else {
+        n.early.clear();
+    }
+    Event e;
+    e.kind = Event::Kind::Disconnected;
+    e.peer = peer;
+    e.reason = reason;
+    e.error = error;
+    Emit(std::move(e));
+}
+
+void TransportHost::Housekeeping() {
+    Native& n = *m_native;
+    const uint64_t now = NowMs();
+    if (now - n.lastHousekeeping < kHousekeepingMs) return;
+    n.lastHousekeeping = now;
+    for (auto& slot : n.slots) {
+        if (!slot) continue;
+        auto peer = slot;  // EndPeer clears the slot
+        auto* native = static_cast<ENetPeer*>(peer->m_native);
+        if (native == nullptr) continue;
+        peer->m_roundTripTime.store(native->roundTripTime, std::memory_order_relaxed);
+        if (peer->m_deadlineMs == 0 || now < peer->m_deadlineMs) continue;
+        if (m_role == Role::Client) {
+            if (peer->State() == TransportPeerState::Connecting && peer->m_nativeConnected) {
+                // Through the library's handshake but never accepted.
+                enet_peer_disconnect_now(native, kLeaveCode);
+                EndPeer(peer, DisconnectReason::ConnectionFailed, SocketError::TimedOut);
+            }
+        } else if (peer->State() == TransportPeerState::Disconnected) {
+            enet_peer_reset(native);
+            EndPeer(peer, DisconnectReason::ConnectionRejected, SocketError::Success);
+        }
+    }
+}
+
+void TransportHost::CountSentBytes() {
+    ENetHost* host = m_native->host;
+    const uint64_t sent = host->totalSentData;
+    if (sent == 0) return;
+    host->totalSentData = 0;
+    m_bytesSent.fetch_add(sent);
+    if (m_bytesSentHook) m_bytesSentHook(sent);
+}
+
+void TransportHost::WaitForWork() {
+    pollfd fds[2] = {};
+    fds[0].fd = m_native->host->socket;
+    fds[0].events = POLLIN;
+    fds[1].fd = m_wakeFd;
+    fds[1].events = POLLIN;
+    ::poll(fds, 2, static_cast<int>(m_settings.UpdatePeriodMs));
+    if (fds[1].revents & POLLIN) {
+        uint64_t value = 0;
+        [[maybe_unused]] auto r = ::read(m_wakeFd, &value, sizeof value);
+    }
+}
+
+void TransportHost::Shutdown() {
+    Native& n = *m_native;
+    RunCommands();
+    bool waiting = false;
+    for (auto& slot : n.slots) {
+        if (!slot || slot->m_native == nullptr) continue;
+        auto* native = static_cast<ENetPeer*>(slot->m_native);
+        if (native->state == ENET_PEER_STATE_CONNECTED) {
+            enet_peer_disconnect(native, kLeaveCode);
+            waiting = true;
+        } else {
+            enet_peer_reset(native);
+            native->data = nullptr;
+            slot->m_native = nullptr;
+        }
+    }
+    const uint64_t deadline = NowMs() + kShutdownWaitMs;
+    ENetEvent event;
+    while (waiting && NowMs() < deadline) {
+        const int r = enet_host_service(n.host, &event, 10);
+        if (r > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        if (r > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer->data != nullptr) {
+            auto peer = PeerOf(event.peer);
+            event.peer->data = nullptr;
+            if (peer) peer->m_native = nullptr;
+        }
+        waiting = false;
+        for (auto& slot : n.slots)
+            if (slot && slot->m_native != nullptr) waiting = true;
+    }
+    for (auto& slot : n.slots) {
+        if (!slot) continue;
+        slot->m_native = nullptr;
+        slot->m_state = TransportPeerState::Disconnected;
+        slot = nullptr;
+    }
+    enet_host_flush(n.host);
+    CountSentBytes();
+    enet_host_destroy(n.host);
+    n.host = nullptr;
+}
+
+}  // namespace MMO::Network

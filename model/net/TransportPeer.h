@@ -1,0 +1,71 @@
+#pragma once
+
+#include <any>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "model/net/Delivery.h"
+#include "model/net/IPEndPoint.h"
+
+namespace MMO::Network {
+
+class TransportHost;
+
+// Connection state of one transport peer.
+enum class TransportPeerState : int32_t {
+    Connecting = 0,     // request sent (client) or received (server), not yet accepted
+    Connected = 1,      // accepted; messages flow
+    Disconnecting = 2,  // a local disconnect is under way
+    Disconnected = 3,   // ended; the object stays valid but sends nothing
+};
+
+// One remote end of a transport endpoint. Made by the transport only; every
+// method may be called from any thread.
+class TransportPeer : public std::enable_shared_from_this<TransportPeer> {
+public:
+    TransportPeerState State() const { return m_state.load(std::memory_order_acquire); }
+    bool IsConnected() const { return State() == TransportPeerState::Connected; }
+
+    // Remote address and port; empty address until known.
+    IPEndPoint EndPoint() const;
+
+    // The library's averaged round-trip time in milliseconds.
+    int RoundTripTime() const { return static_cast<int>(m_roundTripTime.load(std::memory_order_relaxed)); }
+
+    // Queues one message for the network thread. False when the peer is not
+    // connected, the delivery method is unknown or the message is larger
+    // than kMaxMessageSize; nothing is sent then.
+    bool Send(Delivery delivery, std::vector<uint8_t> message);
+
+    // Graceful disconnect; the end is reported as a disconnection event.
+    void Disconnect();
+
+    // One object the owner keeps with the peer (the server keeps the
+    // connection key and then its own peer object here).
+    std::any Tag() const;
+    void SetTag(std::any tag);
+
+private:
+    friend class TransportHost;
+    explicit TransportPeer(std::weak_ptr<TransportHost> host) : m_host(std::move(host)) {}
+
+    std::weak_ptr<TransportHost> m_host;
+    std::atomic<TransportPeerState> m_state{TransportPeerState::Connecting};
+    std::atomic<uint32_t> m_address{0};  // IPv4, network byte order
+    std::atomic<uint16_t> m_port{0};
+    std::atomic<uint32_t> m_roundTripTime{500};
+    mutable std::mutex m_tagMutex;
+    std::any m_tag;
+
+    // Touched by the network thread only.
+    void* m_native = nullptr;          // the library's peer while it exists
+    bool m_nativeConnected = false;    // the library's handshake has completed
+    bool m_localDisconnect = false;    // we asked for the end
+    bool m_acceptTimedOut = false;
+    uint64_t m_deadlineMs = 0;         // accept wait (client) or reject linger (server)
+};
+
+}  // namespace MMO::Network

@@ -1,0 +1,212 @@
+// Connection life over real sockets on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/model/net/NetFixture.h"
+#include "tests/support/net/BareEnetHost.h"
+
+namespace RcTest {
+namespace {
+
+using namespace MMO::Network;
+
+// Short time-out for the cases that wait for one.
+TransportSettings ShortTimeout() {
+    TransportSettings s;
+    s.DisconnectTimeoutMs = 1500;
+    return s;
+}
+
+using ConnectionTest = NetFixture;
+
+TEST_F(ConnectionTest, RightKeyConnectsAndLogs) {
+    StartServer();
+    ConnectClient();
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_FALSE(client->IsDisconnected());
+    EXPECT_EQ(client->EndPoint().ToString(), "127.0.0.1:" + std::to_string(server->Port()));
+    EXPECT_LT(client->Ping(), PeerBase::kNoPing);
+    EXPECT_EQ(listener.Calls(), std::vector<std::string>{"OnStatusChanged:Connect"});
+    EXPECT_TRUE(logger->Contains("Start connect: 127.0.0.1:" + std::to_string(server->Port())));
+    EXPECT_TRUE(logger->Contains("Connection success"));
+    EXPECT_EQ(server->Transport().ConnectedPeersCount(), 1);
+}
+
+TEST_F(ConnectionTest, BeforeConnectNothingHappens) {
+    ServerPeer peer(&listener);
+    EXPECT_EQ(peer.Ping(), 9999);
+    EXPECT_FALSE(peer.IsConnected());
+    EXPECT_TRUE(peer.IsDisconnected());
+    peer.Service();
+    EXPECT_THROW(peer.RequestOperation(OperationRequest(1, 1, MakeByteBuffer({}), 0), true), std::logic_error);
+    EXPECT_TRUE(listener.Calls().empty());
+}
+
+TEST_F(ConnectionTest, NotConnectedUntilTheServerAccepts) {
+    StartServer();
+    client = std::make_unique<ServerPeer>(&listener);
+    ASSERT_TRUE(client->Connect("127.0.0.1", server->Port(), kKey));
+    EXPECT_FALSE(client->IsConnected());  // the accept has to travel first
+    EXPECT_THROW(client->Connect("127.0.0.1", server->Port(), kKey), std::logic_error);
+    ASSERT_TRUE(PumpUntil([&] { return client->IsConnected(); }));
+}
+
+TEST_F(ConnectionTest, KeyLongerThanTheRequestCarriesIsRefused) {
+    ServerPeer peer(&listener);
+    EXPECT_THROW(peer.Connect("127.0.0.1", 1, "ABCDE"), std::invalid_argument);
+}
+
+// Wrong key, and a full server: no Connect, a ConnectionRejected end.
+TEST_F(ConnectionTest, RejectedClientsNeverConnect) {
+    struct Case {
+        const char* name;
+        int maxClients;
+        bool fillFirst;
+        const char* key;
+    };
+    const Case cases[] = {{"wrong key", 8, false, "XX"}, {"empty key", 8, false, ""}, {"server full", 1, true, kKey}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartServer(c.maxClients);
+        RecordingListener first;
+        ServerPeer firstPeer(&first);
+        if (c.fillFirst) {
+            ASSERT_TRUE(firstPeer.Connect("127.0.0.1", server->Port(), kKey));
+            ASSERT_TRUE(PumpUntil([&] {
+                firstPeer.Service();
+                return first.Has("OnStatusChanged:Connect");
+            }));
+        }
+        RecordingListener rejected;
+        ServerPeer peer(&rejected);
+        logger->Clear();
+        ASSERT_TRUE(peer.Connect("127.0.0.1", server->Port(), c.key));
+        ASSERT_TRUE(PumpUntil([&] {
+            peer.Service();
+            return rejected.Has("OnStatusChanged:Disconnect");
+        }));
+        EXPECT_EQ(rejected.Calls(), (std::vector<std::string>{"SetDisconnected:Disconnect", "OnStatusChanged:Disconnect"}));
+        EXPECT_TRUE(logger->Contains("Result:ConnectionRejected")) << logger->Texts("info").back();
+        EXPECT_FALSE(peer.IsConnected());
+        EXPECT_EQ(server->Transport().ConnectedPeersCount(), c.fillFirst ? 1 : 0);
+        firstPeer.Stop();
+        server.reset();
+    }
+}
+
+TEST_F(ConnectionTest, ServerStoppingEndsTheConnection) {
+    StartServer();
+    ConnectClient();
+    server->Stop();
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect"); }));
+    EXPECT_EQ(listener.Calls(), (std::vector<std::string>{"OnStatusChanged:Connect", "SetDisconnected:Disconnect",
+                                                          "OnStatusChanged:Disconnect"}));
+    EXPECT_TRUE(logger->Contains("Peer disconnected:127.0.0.1:" + std::to_string(server->Port()) +
+                                 " Result:RemoteConnectionClose Error:Success"));
+    EXPECT_TRUE(client->IsDisconnected());
+}
+
+TEST_F(ConnectionTest, ServerVanishingTimesOut) {
+    BareEnetHost bare;
+    client = std::make_unique<ServerPeer>(&listener);
+    client->SetTransportSettings(ShortTimeout());
+    ASSERT_TRUE(client->Connect("127.0.0.1", bare.Port(), kKey));
+    ASSERT_TRUE(PumpUntil([&] {
+        bare.ServiceAccepting(5);
+        return listener.Has("OnStatusChanged:Connect");
+    }));
+    bare.Vanish();
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect"); }, 10000));
+    EXPECT_TRUE(logger->Contains("Result:Timeout Error:TimedOut"));
+}
+
+TEST_F(ConnectionTest, NobodyListeningFailsTheAttempt) {
+    BareEnetHost placeholder;  // holds a port on which nobody answers
+    const int port = placeholder.Port();
+    placeholder.Vanish();
+    client = std::make_unique<ServerPeer>(&listener);
+    client->SetTransportSettings(ShortTimeout());
+    ASSERT_TRUE(client->Connect("127.0.0.1", port, kKey));
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect"); }, 10000));
+    EXPECT_EQ(listener.Calls(), (std::vector<std::string>{"SetDisconnected:Disconnect", "OnStatusChanged:Disconnect"}));
+    EXPECT_TRUE(logger->Contains("Result:ConnectionFailed"));
+}
+
+TEST_F(ConnectionTest, AcceptThatNeverComesFailsTheAttempt) {
+    BareEnetHost bare;  // completes the library handshake but never accepts
+    client = std::make_unique<ServerPeer>(&listener);
+    client->SetTransportSettings(ShortTimeout());
+    ASSERT_TRUE(client->Connect("127.0.0.1", bare.Port(), kKey));
+    ASSERT_TRUE(PumpUntil([&] {
+        bare.Service(5);
+        return listener.Has("OnStatusChanged:Disconnect");
+    }, 10000));
+    EXPECT_FALSE(listener.Has("OnStatusChanged:Connect"));
+    EXPECT_TRUE(logger->Contains("Result:ConnectionFailed"));
+}
+
+TEST_F(ConnectionTest, HostNamesResolveOffTheCallersThread) {
+    StartServer();
+    client = std::make_unique<ServerPeer>(&listener);
+    ASSERT_TRUE(client->Connect("localhost", server->Port(), kKey));
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Connect"); }));
+
+    RecordingListener unknown;
+    ServerPeer lost(&unknown);
+    ASSERT_TRUE(lost.Connect("no-such-host.invalid", server->Port(), kKey));
+    ASSERT_TRUE(PumpUntil([&] {
+        lost.Service();
+        return unknown.Has("OnStatusChanged:Disconnect");
+    }, 15000));
+    EXPECT_TRUE(logger->Contains("Result:HostUnreachable Error:HostNotFound"));
+}
+
+TEST_F(ConnectionTest, DisconnectIsReportedThroughService) {
+    StartServer();
+    ConnectClient();
+    client->Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect") && !server->disconnects.empty(); }));
+    EXPECT_TRUE(logger->Contains("Result:DisconnectPeerCalled"));
+    EXPECT_EQ(server->disconnects.front(), DisconnectReason::RemoteConnectionClose);
+    EXPECT_EQ(server->Transport().ConnectedPeersCount(), 0);
+}
+
+TEST_F(ConnectionTest, StopTellsTheServerAndEndsService) {
+    StartServer();
+    ConnectClient();
+    client->Stop();
+    client->Service();  // nothing left to do
+    ASSERT_TRUE(PumpUntil([&] { return !server->disconnects.empty(); }));
+    EXPECT_EQ(server->disconnects.front(), DisconnectReason::RemoteConnectionClose);
+    EXPECT_EQ(listener.Calls(), std::vector<std::string>{"OnStatusChanged:Connect"});
+}
+
+TEST_F(ConnectionTest, ServerDisconnectingAClient) {
+    StartServer();
+    ConnectClient();
+    server->FirstPeer()->Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect") && !server->disconnects.empty(); }));
+    EXPECT_EQ(server->disconnects.front(), DisconnectReason::DisconnectPeerCalled);
+    EXPECT_TRUE(logger->Contains("Result:RemoteConnectionClose"));
+}
+
+TEST_F(ConnectionTest, ServerCountsBytesSentInSixtyFourBits) {
+    uint64_t hooked = 0;
+    std::mutex m;
+    server = std::make_unique<TestServer>(std::vector<std::string>{kKey});
+    server->Transport().SetBytesSentHook([&](uint64_t n) {
+        std::lock_guard lock(m);
+        hooked += n;
+    });
+    ASSERT_TRUE(server->Start());
+    ConnectClient();
+    ASSERT_TRUE(server->FirstPeer()->Send(Delivery::ReliableOrdered, std::vector<uint8_t>(3000, 0x65)));
+    ASSERT_TRUE(PumpUntil([&] { return listener.EventCount() == 1; }));
+    EXPECT_GT(server->Transport().BytesSent(), 3000u);
+    std::lock_guard lock(m);
+    EXPECT_GT(hooked, 3000u);
+}
+
+}  // namespace
+}  // namespace RcTest
