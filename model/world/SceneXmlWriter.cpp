@@ -9,6 +9,11 @@ namespace MMO::Common::World {
 
 namespace {
 
+// An empty text stays an empty element (<name />), as readers expect.
+void SetText(pugi::xml_node n, const std::string& text) {
+    if (!text.empty()) n.text() = text.c_str();
+}
+
 void WriteVec3(pugi::xml_node n, const Vec3& v) {
     n.append_attribute("x") = XmlIo::FormatFloat(v.x).c_str();
     n.append_attribute("y") = XmlIo::FormatFloat(v.y).c_str();
@@ -35,7 +40,7 @@ void WriteValue(pugi::xml_node value, const SOPropertyValue& v) {
                 value.text() = XmlIo::FormatBool(x);
             } else if constexpr (std::is_same_v<T, std::string>) {
                 type = "xsd:string";
-                value.text() = x.c_str();
+                SetText(value, x);
             } else if constexpr (std::is_same_v<T, Vec3>) {
                 type = "Vec3";
                 WriteVec3(value, x);
@@ -63,7 +68,7 @@ void WriteObject(pugi::xml_node n, const SceneObjectSerializeWrapper& o) {
     auto props = n.append_child("properties");
     for (const auto& p : o.properties) {
         auto w = props.append_child("SOPropertyWrapper");
-        w.append_child("name").text() = p.name.c_str();
+        SetText(w.append_child("name"), p.name);
         WriteValue(w.append_child("value"), p.value);
     }
     WriteInts(n.append_child("brothers"), o.brothers);
@@ -79,7 +84,7 @@ void SceneXmlWriter::ToDocument(const SceneSerializeWrapper& scene, pugi::xml_do
     auto root = doc.append_child("SceneSerializeWrapper");
     root.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
     root.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
-    root.append_child("name").text() = scene.name.c_str();
+    SetText(root.append_child("name"), scene.name);
     WriteInts(root.append_child("rulesObjectIds"), scene.rulesObjectIds);
     auto objects = root.append_child("objects");
     for (const auto& o : scene.objects) WriteObject(objects.append_child("SceneObjectSerializeWrapper"), o);
