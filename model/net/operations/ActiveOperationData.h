@@ -10,7 +10,8 @@ namespace MMO::Network::Operations {
 
 // Called once when an exchange completes, with its handler and the result
 // (FAULED for a failed exchange).
-using FinishCallback = std::function<void(const std::shared_ptr<MMO::Common::IOperationHandler>&, MMO::Common::EOpRet)>;
+using FinishCallback =
+    std::function<void(const std::shared_ptr<MMO::Common::IOperationHandler>&, MMO::Common::EOpRet)>;
 
 // One exchange in flight.
 struct ActiveOperationData {

@@ -16,7 +16,8 @@ concept OperationRecordType = std::derived_from<T, OperationData> && std::defaul
 template <OperationRecordType T_REQUEST, OperationRecordType T_RESPONSE>
 class BaseOperationHandler : public IOperationHandler {
 public:
-    BaseOperationHandler() : m_request(std::make_shared<T_REQUEST>()), m_response(std::make_shared<T_RESPONSE>()) {}
+    BaseOperationHandler()
+        : m_request(std::make_shared<T_REQUEST>()), m_response(std::make_shared<T_RESPONSE>()) {}
     BaseOperationHandler(const BaseOperationHandler&) = delete;
     BaseOperationHandler& operator=(const BaseOperationHandler&) = delete;
 

@@ -33,7 +33,8 @@ bool ClientOperationsManager::UnRegister(EType eType) {
     return true;
 }
 
-ByteBuffer ClientOperationsManager::OnOperationRequested(EType, std::span<const uint8_t>, int32_t, ReturnCode&) {
+ByteBuffer ClientOperationsManager::OnOperationRequested(EType, std::span<const uint8_t>, int32_t,
+                                                         ReturnCode&) {
     throw MMO::Common::NotImplementedError();
 }
 

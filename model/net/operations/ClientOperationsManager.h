@@ -34,14 +34,16 @@ public:
     // the registered operation), runs the handler and the callback outside
     // the lock and disposes the handler. False when nothing matches. Errors
     // of the handler or the callback propagate after the disposal.
-    bool OnOperationResponsed(MMO::Common::Operations::EType eType, int32_t iOpId, std::span<const uint8_t> data,
-                              int32_t dataOffset, MMO::Common::ReturnCode returnCode) override;
+    bool OnOperationResponsed(MMO::Common::Operations::EType eType, int32_t iOpId,
+                              std::span<const uint8_t> data, int32_t dataOffset,
+                              MMO::Common::ReturnCode returnCode) override;
 
     // Sends one request. False, with nothing sent or kept, when eType is not
     // registered. When the request cannot be serialized or sent, the exchange
     // is dropped again and the callback gets FAULED before the error (or the
     // false result of the connection) reaches the caller.
-    bool RequestOperation(MMO::Common::Operations::EType eType, std::shared_ptr<MMO::Common::IOperationHandler> handler,
+    bool RequestOperation(MMO::Common::Operations::EType eType,
+                          std::shared_ptr<MMO::Common::IOperationHandler> handler,
                           FinishCallback finishCallback, bool bReliable = true);
 
     // Exchanges in flight.
@@ -53,7 +55,8 @@ private:
     int32_t m_iNextOperationId = 0;
     ServerPeer* m_peer;
     mutable std::mutex m_locker;
-    std::unordered_map<MMO::Common::Operations::EType, std::shared_ptr<MMO::Common::IOperation>> m_arOperations;
+    std::unordered_map<MMO::Common::Operations::EType, std::shared_ptr<MMO::Common::IOperation>>
+        m_arOperations;
     std::unordered_map<int32_t, ActiveOperationData> m_arActiveOperations;
     std::atomic<int> m_waitCount{0};  // size of m_arActiveOperations, readable without the lock
 };

@@ -21,8 +21,9 @@ public:
     virtual bool UnRegister(Operations::EType eType) = 0;
     // Server: runs one request; returns the response record's bytes or null,
     // and the return code for the response frame.
-    virtual MMO::Network::ByteBuffer OnOperationRequested(Operations::EType eType, std::span<const uint8_t> data,
-                                                          int32_t dataOffset, ReturnCode& returnCode) = 0;
+    virtual MMO::Network::ByteBuffer OnOperationRequested(Operations::EType eType,
+                                                          std::span<const uint8_t> data, int32_t dataOffset,
+                                                          ReturnCode& returnCode) = 0;
     // Client: dispatches one response; false when no exchange matches.
     virtual bool OnOperationResponsed(Operations::EType eType, int32_t uniqId, std::span<const uint8_t> data,
                                       int32_t dataOffset, ReturnCode returnCode) = 0;

@@ -5,10 +5,11 @@
 namespace MMO::Common {
 
 std::shared_mutex OperationData::s_mtAddLocker;
-std::unordered_map<std::type_index, std::unique_ptr<Oradun::Vorb::VorbSerializer>> OperationData::s_serializers;
+std::unordered_map<std::type_index, std::unique_ptr<Oradun::Vorb::VorbSerializer>>
+    OperationData::s_serializers;
 
-const Oradun::Vorb::VorbSerializer& OperationData::GetSerializer(std::type_index type,
-                                                                 void (*init)(Oradun::Vorb::VorbSerializer&)) {
+const Oradun::Vorb::VorbSerializer& OperationData::GetSerializer(
+    std::type_index type, void (*init)(Oradun::Vorb::VorbSerializer&)) {
     {
         std::shared_lock lookup(s_mtAddLocker);
         auto it = s_serializers.find(type);

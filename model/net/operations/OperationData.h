@@ -28,7 +28,8 @@ public:
     virtual std::vector<uint8_t> To() const = 0;
     // A new record of this record's run-time type read from data at
     // dataOffset to the end.
-    virtual std::shared_ptr<OperationData> ReadSameType(std::span<const uint8_t> data, int32_t dataOffset) const = 0;
+    virtual std::shared_ptr<OperationData> ReadSameType(std::span<const uint8_t> data,
+                                                        int32_t dataOffset) const = 0;
 
     // Reads a record of type T from data, beginning at dataOffset and running
     // to the end of the message. Throws ArgumentOutOfRangeError for an offset
@@ -43,7 +44,7 @@ public:
     }
     // The same by run-time type; init prepares a new serializer for it.
     static const Oradun::Vorb::VorbSerializer& GetSerializer(std::type_index type,
-                                                            void (*init)(Oradun::Vorb::VorbSerializer&));
+                                                             void (*init)(Oradun::Vorb::VorbSerializer&));
     // Serializers made so far (one per record type).
     static std::size_t CachedSerializerCount();
 
@@ -71,7 +72,8 @@ public:
     std::vector<uint8_t> To() const override {
         return GetSerializer<Self>().Serialize(static_cast<const Self&>(*this));
     }
-    std::shared_ptr<OperationData> ReadSameType(std::span<const uint8_t> data, int32_t dataOffset) const override {
+    std::shared_ptr<OperationData> ReadSameType(std::span<const uint8_t> data,
+                                                int32_t dataOffset) const override {
         return From<Self>(data, dataOffset);
     }
 };
@@ -80,7 +82,8 @@ template <class T>
 std::shared_ptr<T> OperationData::From(std::span<const uint8_t> data, int32_t dataOffset) {
     static_assert(std::is_base_of_v<OperationData, T>, "operation records derive from OperationData");
     if (dataOffset < 0 || static_cast<std::size_t>(dataOffset) > data.size())
-        throw Oradun::Vorb::ArgumentOutOfRangeError("The data offset lies outside the message.", "dataOffset");
+        throw Oradun::Vorb::ArgumentOutOfRangeError("The data offset lies outside the message.",
+                                                    "dataOffset");
     const auto index = static_cast<std::size_t>(dataOffset);
     return std::make_shared<T>(GetSerializer<T>().template Deserialize<T>(data, index, data.size() - index));
 }

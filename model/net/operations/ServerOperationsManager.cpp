@@ -29,7 +29,8 @@ bool ServerOperationsManager::UnRegister(EType eType) {
     return true;
 }
 
-bool ServerOperationsManager::OnOperationResponsed(EType, int32_t, std::span<const uint8_t>, int32_t, ReturnCode) {
+bool ServerOperationsManager::OnOperationResponsed(EType, int32_t, std::span<const uint8_t>, int32_t,
+                                                   ReturnCode) {
     throw MMO::Common::NotImplementedError();
 }
 
@@ -47,9 +48,14 @@ ByteBuffer ServerOperationsManager::OnOperationRequested(EType eType, std::span<
             const EOpRet ret = handler->Start(data, dataOffset);
             returnCode = ReturnCode::InvalidOperation;
             switch (ret) {
-                case EOpRet::FAULED: break;
-                case EOpRet::SUCCESS_NO_RESPONCE: returnCode = ReturnCode::OnNoResponce; break;
-                case EOpRet::CLOSE_CONNECT: returnCode = ReturnCode::CloseConnect; break;
+                case EOpRet::FAULED:
+                    break;
+                case EOpRet::SUCCESS_NO_RESPONCE:
+                    returnCode = ReturnCode::OnNoResponce;
+                    break;
+                case EOpRet::CLOSE_CONNECT:
+                    returnCode = ReturnCode::CloseConnect;
+                    break;
                 case EOpRet::SUCCESS:
                 default: {
                     returnCode = ReturnCode::Ok;
@@ -69,7 +75,8 @@ ByteBuffer ServerOperationsManager::OnOperationRequested(EType eType, std::span<
         // without a body.
         if (returnCode == ReturnCode::Ok) returnCode = ReturnCode::InvalidOperation;
         auto log = NetCore::Log();
-        log->Error(m_debugInfo + "/OnOperationRequested - FAULED:" + ToString(eType) + " E:" + error.FullText);
+        log->Error(m_debugInfo + "/OnOperationRequested - FAULED:" + ToString(eType) +
+                   " E:" + error.FullText);
         log->Error(error.Message);
         log->Error(error.StackTrace);
         return nullptr;

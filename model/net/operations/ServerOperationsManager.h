@@ -27,8 +27,9 @@ public:
     ByteBuffer OnOperationRequested(MMO::Common::Operations::EType eType, std::span<const uint8_t> data,
                                     int32_t dataOffset, MMO::Common::ReturnCode& returnCode) override;
     // Not supported on the server: throws NotImplementedError.
-    bool OnOperationResponsed(MMO::Common::Operations::EType eType, int32_t uniqId, std::span<const uint8_t> data,
-                              int32_t dataOffset, MMO::Common::ReturnCode returnCode) override;
+    bool OnOperationResponsed(MMO::Common::Operations::EType eType, int32_t uniqId,
+                              std::span<const uint8_t> data, int32_t dataOffset,
+                              MMO::Common::ReturnCode returnCode) override;
 
     // Kept for the server application; the manager does not read it.
     const SendParameters& CurrSendParams() const { return m_currSendParams; }
@@ -38,7 +39,8 @@ public:
     void DebugInfo(std::string text) { m_debugInfo = std::move(text); }
 
 private:
-    std::unordered_map<MMO::Common::Operations::EType, std::shared_ptr<MMO::Common::IOperation>> m_arOperations;
+    std::unordered_map<MMO::Common::Operations::EType, std::shared_ptr<MMO::Common::IOperation>>
+        m_arOperations;
     SendParameters m_currSendParams;
     std::string m_debugInfo;
 };
