@@ -10,14 +10,23 @@ void ItemCustomProperties::FromHashtable(const PropertyTable& table) {
         std::visit(
             [&, &name = name](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, int32_t>) SetInt(name, v);
-                else if constexpr (std::is_same_v<T, float>) SetFloat(name, v);
-                else if constexpr (std::is_same_v<T, std::string>) SetString(name, v);
-                else if constexpr (std::is_same_v<T, Vec3>) SetVec3(name, v);
-                else if constexpr (std::is_same_v<T, Vec4>) SetVec4(name, v);
-                else if constexpr (std::is_same_v<T, uint8_t>) SetByte(name, v);
-                else if constexpr (std::is_same_v<T, bool>) SetBool(name, v);
-                else throw UnknownPropertyTypeError(std::string("unknown property type! TYPE:") + ShortTypeName(value));
+                if constexpr (std::is_same_v<T, int32_t>)
+                    SetInt(name, v);
+                else if constexpr (std::is_same_v<T, float>)
+                    SetFloat(name, v);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    SetString(name, v);
+                else if constexpr (std::is_same_v<T, Vec3>)
+                    SetVec3(name, v);
+                else if constexpr (std::is_same_v<T, Vec4>)
+                    SetVec4(name, v);
+                else if constexpr (std::is_same_v<T, uint8_t>)
+                    SetByte(name, v);
+                else if constexpr (std::is_same_v<T, bool>)
+                    SetBool(name, v);
+                else
+                    throw UnknownPropertyTypeError(std::string("unknown property type! TYPE:") +
+                                                   ShortTypeName(value));
             },
             value);
     }

@@ -53,7 +53,9 @@ public:
     int32_t GetInt(const std::string& name, int32_t def) const { return Get(m_ints, name, def); }
     uint8_t GetByte(const std::string& name, uint8_t def) const { return Get(m_bytes, name, def); }
     bool GetBool(const std::string& name, bool def) const { return Get(m_bools, name, def); }
-    std::string GetStr(const std::string& name, const std::string& def) const { return Get(m_strings, name, def); }
+    std::string GetStr(const std::string& name, const std::string& def) const {
+        return Get(m_strings, name, def);
+    }
     Vec3 GetVec3(const std::string& name) const { return Get(m_vec3, name, Vec3::ZERO); }
     Vec4 GetVec4(const std::string& name) const { return Get(m_vec4, name, Vec4::ZERO); }
 

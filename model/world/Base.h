@@ -14,10 +14,10 @@ public:
     static constexpr const char* RoundTime = "roundTime";    // int32
     static constexpr const char* State = "state";            // int32, an EStates value
     // Properties of avatar items.
-    static constexpr const char* Property_ItemTeam = "team";         // int32; missing reads as -1
-    static constexpr const char* Property_ItemKills = "kills";       // int32; missing reads as 0
-    static constexpr const char* Property_ItemDeads = "deads";       // int32; missing reads as 0
-    static constexpr const char* Property_AccountId = "accId";       // int32
+    static constexpr const char* Property_ItemTeam = "team";        // int32; missing reads as -1
+    static constexpr const char* Property_ItemKills = "kills";      // int32; missing reads as 0
+    static constexpr const char* Property_ItemDeads = "deads";      // int32; missing reads as 0
+    static constexpr const char* Property_AccountId = "accId";      // int32
     static constexpr const char* Property_ClanRespect = "clnresp";  // not read by the client
 
     enum class EStates : int32_t {

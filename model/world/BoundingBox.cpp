@@ -26,7 +26,9 @@ BoundingBox BoundingBox::UnionWith(const BoundingBox& other) const {
     return {Vector::Max(Max, other.Max), Vector::Min(Min, other.Min)};
 }
 
-bool BoundingBox::IsValid() const { return Max.X >= Min.X && Max.Y >= Min.Y && Max.Z >= Min.Z; }
+bool BoundingBox::IsValid() const {
+    return Max.X >= Min.X && Max.Y >= Min.Y && Max.Z >= Min.Z;
+}
 
 std::array<Vector, 4> BoundingBox::GetCorners2D() const {
     return {Vector(Min.X, Min.Y, Min.Z), Vector(Max.X, Min.Y, Min.Z), Vector(Min.X, Max.Y, Min.Z),
@@ -44,7 +46,8 @@ std::array<Vector, 8> BoundingBox::GetCorners3D() const {
 }
 
 int32_t BoundingBox::GetHashCode() const {
-    return static_cast<int32_t>(static_cast<uint32_t>(Min.GetHashCode()) + static_cast<uint32_t>(Max.GetHashCode()));
+    return static_cast<int32_t>(static_cast<uint32_t>(Min.GetHashCode()) +
+                                static_cast<uint32_t>(Max.GetHashCode()));
 }
 
 }  // namespace MMO::Common

@@ -11,7 +11,12 @@ class Cell : public ICell {
 public:
     // WorldPos starts as vPos (a grid at the origin); the grid moves it with its Pos.
     Cell(const Vec3& vPos, float fH, float fV, int32_t x, int32_t y, ECellType type)
-        : m_fHorizontal(fH), m_fVertival(fV), m_center(vPos), m_worldPos(vPos), m_index(x, 0, y), m_type(type) {}
+        : m_fHorizontal(fH),
+          m_fVertival(fV),
+          m_center(vPos),
+          m_worldPos(vPos),
+          m_index(x, 0, y),
+          m_type(type) {}
 
     const Vec3& Center() const override { return m_center; }
     const Vec3& WorldPos() const override { return m_worldPos; }

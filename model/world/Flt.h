@@ -13,7 +13,9 @@ struct Flt {
         return val;
     }
     // (value2 - value1) * amount + value1; amount is not clamped.
-    static float Lerp(float value1, float value2, float amount) { return (value2 - value1) * amount + value1; }
+    static float Lerp(float value1, float value2, float amount) {
+        return (value2 - value1) * amount + value1;
+    }
     // Positive values scale by 127, the others by 128, so -1 packs to -128 and
     // the sign survives. Saturates at the byte's range; NaN packs to 0.
     static int8_t PackSByte(float val);

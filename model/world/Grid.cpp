@@ -13,15 +13,17 @@ namespace {
 // float(sqrt(3) / 2): row spacing is twice this times the radius.
 constexpr float kHexH = 0.8660253f;
 
-bool InRange(int64_t v, int32_t size) { return v >= 0 && v < size; }
+bool InRange(int64_t v, int32_t size) {
+    return v >= 0 && v < size;
+}
 
 int32_t IntAttr(const pugi::xml_node& n, const char* name) {
     pugi::xml_attribute a = n.attribute(name);
     if (!a) return 0;
     int32_t v = 0;
     if (!XmlIo::ParseInt(a.value(), v))
-        throw GridFormatError(std::string("attribute ") + name + " of " + n.name() + " is not an integer: \"" +
-                              a.value() + "\"");
+        throw GridFormatError(std::string("attribute ") + name + " of " + n.name() +
+                              " is not an integer: \"" + a.value() + "\"");
     return v;
 }
 
@@ -38,7 +40,8 @@ float FloatAttr(const pugi::xml_node& n, const char* name) {
 // Sizes are checked before anything the sizes describe is allocated.
 void CheckSizes(int32_t width, int32_t height) {
     if (width < 0 || height < 0)
-        throw GridFormatError("grid size " + std::to_string(width) + "x" + std::to_string(height) + " is negative");
+        throw GridFormatError("grid size " + std::to_string(width) + "x" + std::to_string(height) +
+                              " is negative");
     if (int64_t(width) * int64_t(height) > Grid::kMaxCells)
         throw GridFormatError("grid size " + std::to_string(width) + "x" + std::to_string(height) +
                               " exceeds " + std::to_string(Grid::kMaxCells) + " cells");
@@ -47,7 +50,8 @@ void CheckSizes(int32_t width, int32_t height) {
 GridSerializeWrapper FromDocument(const pugi::xml_document& doc) {
     pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != "GridSerializeWrapper")
-        throw GridFormatError(std::string("root element is <") + root.name() + ">, not <GridSerializeWrapper>");
+        throw GridFormatError(std::string("root element is <") + root.name() +
+                              ">, not <GridSerializeWrapper>");
     GridSerializeWrapper w;
     w.width = IntAttr(root, "width");
     w.height = IntAttr(root, "height");
@@ -92,7 +96,8 @@ std::vector<Vector> Grid::GetNeighboringCellsIndex(int32_t x, int32_t y, int32_t
     return out;
 }
 
-std::vector<const Cell*> Grid::GetNeighboringCells(int32_t x, int32_t y, const CellPredicate& isValidCell) const {
+std::vector<const Cell*> Grid::GetNeighboringCells(int32_t x, int32_t y,
+                                                   const CellPredicate& isValidCell) const {
     std::vector<const Cell*> out;
     for (const Vector& i : GetNeighboringCellsIndex(x, y, m_width, m_height)) {
         const Cell* c = CellAt(i.X, i.Z);
@@ -226,7 +231,9 @@ bool Grid::Load(const std::string& strFileName) {
 GridSerializeWrapper Grid::ParseXml(const std::string& text) {
     pugi::xml_document doc;
     pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size());
-    if (!r) throw XmlFileError(std::string("grid file: ") + r.description() + " at offset " + std::to_string(r.offset));
+    if (!r)
+        throw XmlFileError(std::string("grid file: ") + r.description() + " at offset " +
+                           std::to_string(r.offset));
     return FromDocument(doc);
 }
 

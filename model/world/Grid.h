@@ -43,9 +43,11 @@ public:
 
     // Indices (column, 0, row) around column x, row y inside a grid of
     // iWidth x iHeight, at most six, column by column.
-    static std::vector<Vector> GetNeighboringCellsIndex(int32_t x, int32_t y, int32_t iWidth, int32_t iHeight);
+    static std::vector<Vector> GetNeighboringCellsIndex(int32_t x, int32_t y, int32_t iWidth,
+                                                        int32_t iHeight);
     // Those cells of this grid, minus the ones isValidCell rejects.
-    std::vector<const Cell*> GetNeighboringCells(int32_t x, int32_t y, const CellPredicate& isValidCell = {}) const;
+    std::vector<const Cell*> GetNeighboringCells(int32_t x, int32_t y,
+                                                 const CellPredicate& isValidCell = {}) const;
     // The accepted neighbour of (x, y) whose centre is nearest vPoint; ties keep the earlier.
     const Cell* GetNearNeighboringCell(const Vec3& vPoint, int32_t x, int32_t y,
                                        const CellPredicate& isValidCell = {}) const;

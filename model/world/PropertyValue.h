@@ -14,8 +14,8 @@
 namespace MMO::Common {
 
 // std::monostate is the absent value.
-using PropertyValue = std::variant<std::monostate, bool, uint8_t, int8_t, int16_t, int32_t, int64_t, float, double,
-                                   std::string, Vec3, Vec4>;
+using PropertyValue = std::variant<std::monostate, bool, uint8_t, int8_t, int16_t, int32_t, int64_t, float,
+                                   double, std::string, Vec3, Vec4>;
 
 // Enumeration order is insertion order.
 using PropertyTable = Oradun::Vorb::OrderedMap<std::string, PropertyValue>;

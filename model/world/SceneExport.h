@@ -27,10 +27,10 @@ public:
     // empty slot); objects are the already numbered scene objects in walk
     // order. Without any rules slot there is no root: logError gets
     // kNoRulesObject and the result is none.
-    static std::optional<SceneSerializeWrapper> Build(const std::string& name,
-                                                      std::span<const ISceneObject* const> rules,
-                                                      std::span<const ISceneObject* const> objects,
-                                                      const std::function<void(const std::string&)>& logError = {}) {
+    static std::optional<SceneSerializeWrapper> Build(
+        const std::string& name, std::span<const ISceneObject* const> rules,
+        std::span<const ISceneObject* const> objects,
+        const std::function<void(const std::string&)>& logError = {}) {
         if (rules.empty()) {
             if (logError) logError(kNoRulesObject);
             return std::nullopt;

@@ -18,7 +18,8 @@ struct SceneObjectId {
 
 // The value of one exported property. Enumeration values are kept as their
 // number; absent values and object references are SceneObjectId.
-using SOPropertyValue = std::variant<int32_t, float, bool, std::string, Vec3, std::vector<int32_t>, SceneObjectId>;
+using SOPropertyValue =
+    std::variant<int32_t, float, bool, std::string, Vec3, std::vector<int32_t>, SceneObjectId>;
 
 // One property: elements name, value.
 struct SOPropertyWrapper {

@@ -50,9 +50,15 @@ SOPropertyValue ToSOPropertyValue(const T& v) {
         static_assert(std::is_base_of_v<ISceneObject, std::remove_cv_t<std::remove_pointer_t<U>>>,
                       "only scene objects are exported by reference");
         return SceneObjectId{v ? v->Id() : -1};
-    } else if constexpr (requires { typename U::element_type; v.get(); }) {
+    } else if constexpr (requires {
+                             typename U::element_type;
+                             v.get();
+                         }) {
         return ToSOPropertyValue(v.get());
-    } else if constexpr (requires { v.has_value(); *v; }) {
+    } else if constexpr (requires {
+                             v.has_value();
+                             *v;
+                         }) {
         if (!v) return SceneObjectId{-1};
         return ToSOPropertyValue(*v);
     } else {
@@ -62,8 +68,11 @@ SOPropertyValue ToSOPropertyValue(const T& v) {
 
 namespace detail {
 template <class T>
-concept HasSynchProperties = requires { typename T::SynchSelf; T::SynchMembers(); };
-}
+concept HasSynchProperties = requires {
+    typename T::SynchSelf;
+    T::SynchMembers();
+};
+}  // namespace detail
 
 // Appends one SOPropertyWrapper per marked field of obj's class, own fields
 // first, then those of its bases.
@@ -72,8 +81,11 @@ void CollectSynchProperties(const T& obj, std::vector<SOPropertyWrapper>& out) {
     if constexpr (detail::HasSynchProperties<T>) {
         using S = typename T::SynchSelf;
         const S& self = obj;
-        std::apply([&](const auto&... m) { (out.push_back({m.name, ToSOPropertyValue(m.Get(self))}), ...); },
-                   S::SynchMembers());
+        std::apply(
+            [&](const auto&... m) {
+                (out.push_back({m.name, ToSOPropertyValue(m.Get(self))}), ...);
+            },
+            S::SynchMembers());
         using B = typename S::SynchBase;
         if constexpr (!std::is_void_v<B>) CollectSynchProperties<B>(self, out);
     }
@@ -104,11 +116,16 @@ std::vector<std::string> SynchPropertyNames() {
 
 }  // namespace MMO::Common::World
 
-#define SYNCH_FIELD(name) ::MMO::Common::World::SynchField<&SynchSelf::name>{#name}
-#define SYNCH_PROPERTIES_IMPL(Type, Base, ...) \
-    using SynchSelf = Type;                    \
-    using SynchBase = Base;                    \
-    static constexpr auto SynchMembers() { return std::make_tuple(VORB_FOR_EACH(SYNCH_FIELD, __VA_ARGS__)); }
+#define SYNCH_FIELD(name)                                \
+    ::MMO::Common::World::SynchField<&SynchSelf::name> { \
+#name                                            \
+    }
+#define SYNCH_PROPERTIES_IMPL(Type, Base, ...)                           \
+    using SynchSelf = Type;                                              \
+    using SynchBase = Base;                                              \
+    static constexpr auto SynchMembers() {                               \
+        return std::make_tuple(VORB_FOR_EACH(SYNCH_FIELD, __VA_ARGS__)); \
+    }
 // Marked fields of a class whose bases mark none.
 #define SYNCH_PROPERTIES(Type, ...) SYNCH_PROPERTIES_IMPL(Type, void, __VA_ARGS__)
 // Marked fields of a class whose base class Base marks its own.

@@ -35,11 +35,17 @@ float Vec3::Normalize() {
     return len;
 }
 
-Vec3 Vec3::Lerp(const Vec3& v0, const Vec3& v1, float progress) { return v0 + (v1 - v0) * progress; }
+Vec3 Vec3::Lerp(const Vec3& v0, const Vec3& v1, float progress) {
+    return v0 + (v1 - v0) * progress;
+}
 
-float Vec3::Distance(const Vec3& v0, const Vec3& v1) { return (v0 - v1).Len(); }
+float Vec3::Distance(const Vec3& v0, const Vec3& v1) {
+    return (v0 - v1).Len();
+}
 
-float Vec3::Distance2D(const Vec3& v0, const Vec3& v1) { return Vec3(v0.x - v1.x, 0.0f, v0.z - v1.z).Len(); }
+float Vec3::Distance2D(const Vec3& v0, const Vec3& v1) {
+    return Vec3(v0.x - v1.x, 0.0f, v0.z - v1.z).Len();
+}
 
 Vec3 Vec3::RotateX(const Vec3& v, float rad) {
     SinCos t(rad);

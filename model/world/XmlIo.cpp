@@ -1,5 +1,7 @@
 #include "model/world/XmlIo.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <pugixml.hpp>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace MMO::Common::World {
 
@@ -106,9 +107,9 @@ void XmlIo::Load(const std::string& path, pugi::xml_document& doc, size_t maxByt
     std::string text(static_cast<size_t>(size), '\0');
     in.read(text.data(), size);
     if (in.gcount() != size) throw XmlFileError("cannot read " + path);
-    pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-    if (!r)
-        throw XmlFileError(path + ": " + r.description() + " at offset " + std::to_string(r.offset));
+    pugi::xml_parse_result r =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!r) throw XmlFileError(path + ": " + r.description() + " at offset " + std::to_string(r.offset));
 }
 
 }  // namespace MMO::Common::World

@@ -39,15 +39,15 @@ TEST(ItemCustomPropertiesTest, OneIntGoldenBytes) {
 
 TEST(ItemCustomPropertiesTest, MapsInWireOrder) {
     // One entry in each map, written by hand: floats, ints, strings, Vec4, Vec3, bytes, bools.
-    auto bytes = Hex(
-        "00"
-        "00 02 41 66 BF"           // f -> 0.5
-        "00 02 41 69 03"           // i -> -2
-        "00 02 41 73 41 78"        // s -> "x"
-        "00 02 41 71 00 80 80 80 02 80 3F"  // q -> (0,0,0,1)
-        "00 02 41 76 00 C0 80 80"  // v -> (2,0,0)
-        "00 02 41 62 FF"           // b -> 255
-        "00 02 41 74 01");         // t -> true
+    auto bytes =
+        Hex("00"
+            "00 02 41 66 BF"                    // f -> 0.5
+            "00 02 41 69 03"                    // i -> -2
+            "00 02 41 73 41 78"                 // s -> "x"
+            "00 02 41 71 00 80 80 80 02 80 3F"  // q -> (0,0,0,1)
+            "00 02 41 76 00 C0 80 80"           // v -> (2,0,0)
+            "00 02 41 62 FF"                    // b -> 255
+            "00 02 41 74 01");                  // t -> true
     ItemCustomProperties bag;
     bag.SetFloat("f", 0.5f);
     bag.SetInt("i", -2);

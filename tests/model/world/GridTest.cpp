@@ -96,8 +96,8 @@ TEST(GridTest, PointInCell) {
         float x, z;
         bool in;
     } cases[] = {
-        {0.2f, 0.3f, true}, {0.0f, 1.0f, true},   {0.0f, -1.0f, true}, {0.0f, 1.0001f, false},
-        {1.7f, 0.0f, true}, {-1.7f, 0.0f, true},  {1.8f, 0.0f, false}, {0.8f, 0.5f, true},
+        {0.2f, 0.3f, true},  {0.0f, 1.0f, true},  {0.0f, -1.0f, true}, {0.0f, 1.0001f, false},
+        {1.7f, 0.0f, true},  {-1.7f, 0.0f, true}, {1.8f, 0.0f, false}, {0.8f, 0.5f, true},
         {1.0f, 0.5f, false}, {0.0f, 1.2f, false},
     };
     for (const auto& k : cases) EXPECT_EQ(c.IsInside(Vec3(k.x, 99.0f, k.z)), k.in) << k.x << "," << k.z;
@@ -243,7 +243,8 @@ TEST_F(GridFileTest, FileShape) {
 
 TEST_F(GridFileTest, BadFilesKeepThePreviousGrid) {
     const std::string head =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<GridSerializeWrapper width=\"2\" height=\"2\" radius=\"1\">"
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<GridSerializeWrapper width=\"2\" height=\"2\" "
+        "radius=\"1\">"
         "<cells><CellSerializeWrapper t=\"0\" h=\"1\" /><CellSerializeWrapper t=\"0\" h=\"1\" />"
         "<CellSerializeWrapper t=\"0\" h=\"1\" />";
     struct Case {
@@ -255,13 +256,15 @@ TEST_F(GridFileTest, BadFilesKeepThePreviousGrid) {
         {"no cells", "<GridSerializeWrapper width=\"1\" height=\"1\" radius=\"1\" />"},
         {"wrong root", "<SceneSerializeWrapper width=\"1\" height=\"1\" radius=\"1\" />"},
         {"empty", ""},
-        {"negative width", "<GridSerializeWrapper width=\"-1\" height=\"2\" radius=\"1\"><cells /></GridSerializeWrapper>"},
+        {"negative width",
+         "<GridSerializeWrapper width=\"-1\" height=\"2\" radius=\"1\"><cells /></GridSerializeWrapper>"},
         {"negative height", "<GridSerializeWrapper width=\"2\" height=\"-3\" radius=\"1\" />"},
         {"huge", "<GridSerializeWrapper width=\"2147483647\" height=\"2147483647\" radius=\"1\" />"},
         {"bad number", "<GridSerializeWrapper width=\"2x\" height=\"1\" radius=\"1\" />"},
         {"too wide", "<GridSerializeWrapper width=\"99999999999\" height=\"1\" radius=\"1\" />"},
-        {"bad height value", "<GridSerializeWrapper width=\"1\" height=\"1\" radius=\"1\"><cells>"
-                             "<CellSerializeWrapper t=\"0\" h=\"inf\" /></cells></GridSerializeWrapper>"},
+        {"bad height value",
+         "<GridSerializeWrapper width=\"1\" height=\"1\" radius=\"1\"><cells>"
+         "<CellSerializeWrapper t=\"0\" h=\"inf\" /></cells></GridSerializeWrapper>"},
         {"nan radius", "<GridSerializeWrapper width=\"0\" height=\"0\" radius=\"NaN\" />"},
         {"negative radius", "<GridSerializeWrapper width=\"0\" height=\"0\" radius=\"-1\" />"},
     };

@@ -107,12 +107,9 @@ TEST(Vec3Test, Heading) {
         Vec3 v;
         float want;
     } cases[] = {
-        {{0, 0, 1}, 0.0f},
-        {{1, 0, 0}, float(M_PI / 2)},
-        {{0, 0, -1}, float(M_PI)},
-        {{-1, 0, 0}, float(-M_PI / 2)},
-        {{0, 0, 0}, 0.0f},
-        {{1, 5, 1}, float(M_PI / 4)},  // y plays no part
+        {{0, 0, 1}, 0.0f},         {{1, 0, 0}, float(M_PI / 2)},
+        {{0, 0, -1}, float(M_PI)}, {{-1, 0, 0}, float(-M_PI / 2)},
+        {{0, 0, 0}, 0.0f},         {{1, 5, 1}, float(M_PI / 4)},  // y plays no part
     };
     for (const auto& c : cases) EXPECT_EQ(c.v.ToRotation(), c.want) << c.v.x << "," << c.v.z;
 }
@@ -159,9 +156,9 @@ TEST(FltTest, PackSByteKeepsTheSign) {
         float in;
         int8_t packed;
     } cases[] = {
-        {1.0f, 127},   {0.5f, 63},    {-0.5f, -64}, {-1.0f, -128}, {0.0f, 0},
-        {-0.0f, 0},    {2.0f, 127},   {-2.0f, -128}, {1e30f, 127}, {-1e30f, -128},
-        {INFINITY, 127}, {-INFINITY, -128}, {NAN, 0}, {0.004f, 0},  {-0.004f, 0},
+        {1.0f, 127},     {0.5f, 63},        {-0.5f, -64},  {-1.0f, -128}, {0.0f, 0},
+        {-0.0f, 0},      {2.0f, 127},       {-2.0f, -128}, {1e30f, 127},  {-1e30f, -128},
+        {INFINITY, 127}, {-INFINITY, -128}, {NAN, 0},      {0.004f, 0},   {-0.004f, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(int(Flt::PackSByte(c.in)), int(c.packed)) << c.in;
 
@@ -183,7 +180,8 @@ TEST(FltTest, PackRoundTripWithinOneStep) {
         EXPECT_FALSE(v < 0 && back > 0) << v;
     }
     // Packing truncates, so a byte may come back one step toward zero.
-    for (int b = -128; b <= 127; ++b) EXPECT_LE(std::abs(Flt::PackSByte(Flt::UnPackSByte(int8_t(b))) - b), 1) << b;
+    for (int b = -128; b <= 127; ++b)
+        EXPECT_LE(std::abs(Flt::PackSByte(Flt::UnPackSByte(int8_t(b))) - b), 1) << b;
 }
 
 TEST(VectorTest, Arithmetic) {

@@ -24,7 +24,8 @@ TEST(PropertyTest, ConstructionTellsNobody) {
 TEST(PropertyTest, EqualWritesAreSilent) {
     Property<int32_t> p("hp", 5);
     Calls calls;
-    p.AddListener([&](const std::string& n, const int32_t& v) { calls.push_back(n + "=" + std::to_string(v)); });
+    p.AddListener(
+        [&](const std::string& n, const int32_t& v) { calls.push_back(n + "=" + std::to_string(v)); });
     p.Value(5);
     p.Value(7);
     p.Value(7);
@@ -47,7 +48,8 @@ TEST(PropertyTest, InitCall) {
     Property<int32_t> p("hp", 5);
     Calls calls;
     p.AddListener([&](const std::string&, const int32_t& v) { calls.push_back("old" + std::to_string(v)); });
-    p.AddListener([&](const std::string& n, const int32_t& v) { calls.push_back(n + std::to_string(v)); }, true);
+    p.AddListener([&](const std::string& n, const int32_t& v) { calls.push_back(n + std::to_string(v)); },
+                  true);
     EXPECT_EQ(calls, (Calls{"hp5"}));  // only the new listener, once
     p.AddListener([&](const std::string&, const int32_t&) { calls.push_back("silent"); }, false);
     EXPECT_EQ(calls.size(), 1u);
@@ -56,8 +58,10 @@ TEST(PropertyTest, InitCall) {
 TEST(PropertyTest, RemoveTakesTheLastOccurrence) {
     Property<int32_t> p("hp", 0);
     Calls calls;
-    auto a = p.AddListener([&](const std::string&, const int32_t& v) { calls.push_back("a" + std::to_string(v)); });
-    auto b = p.AddListener([&](const std::string&, const int32_t& v) { calls.push_back("b" + std::to_string(v)); });
+    auto a = p.AddListener(
+        [&](const std::string&, const int32_t& v) { calls.push_back("a" + std::to_string(v)); });
+    auto b = p.AddListener(
+        [&](const std::string&, const int32_t& v) { calls.push_back("b" + std::to_string(v)); });
     p.AddListener(a);  // a, b, a
     p.Value(1);
     EXPECT_EQ(calls, (Calls{"a1", "b1", "a1"}));
@@ -103,8 +107,9 @@ TEST(PropertyTest, SetValueKinds) {
     Property<int32_t> i("i", 1);
     i.SetValue(int32_t(4));
     EXPECT_EQ(i.Value(), 4);
-    for (const PropertyValue& bad : {PropertyValue(4.0f), PropertyValue(int64_t(4)), PropertyValue(uint8_t(4)),
-                                     PropertyValue(std::string("4")), PropertyValue()}) {
+    for (const PropertyValue& bad :
+         {PropertyValue(4.0f), PropertyValue(int64_t(4)), PropertyValue(uint8_t(4)),
+          PropertyValue(std::string("4")), PropertyValue()}) {
         EXPECT_THROW(i.SetValue(bad), InvalidPropertyCastError);
         EXPECT_EQ(i.Value(), 4);
     }

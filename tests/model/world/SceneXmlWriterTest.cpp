@@ -68,7 +68,9 @@ public:
         w.brothers = m_brothers;
         return w;
     }
-    void FromSerialize(const SceneObjectSerializeWrapper&) override { throw std::logic_error("not implemented"); }
+    void FromSerialize(const SceneObjectSerializeWrapper&) override {
+        throw std::logic_error("not implemented");
+    }
 };
 
 struct DominationRules : TestObject {
@@ -303,7 +305,8 @@ TEST(SceneXmlWriterTest, SaveReplacesTheFile) {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, kGoldenLevel);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
-    EXPECT_THROW(SceneXmlWriter::Save(level.Record(), (dir / "no" / "such" / "dir.xml").string()), XmlFileError);
+    EXPECT_THROW(SceneXmlWriter::Save(level.Record(), (dir / "no" / "such" / "dir.xml").string()),
+                 XmlFileError);
     std::filesystem::remove_all(dir);
 }
 

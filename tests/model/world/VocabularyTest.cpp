@@ -99,7 +99,8 @@ TEST(VocabularyTest, Numbers) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
     // Both "alive" events stay in use inside one royale rules object.
-    EXPECT_NE(N(TeamBattleRoyale::EEvents::ON_SYNCH_ALIVE), N(TeamBattleRoyale::Base::EEvents::ON_SYNCH_ALIVE));
+    EXPECT_NE(N(TeamBattleRoyale::EEvents::ON_SYNCH_ALIVE),
+              N(TeamBattleRoyale::Base::EEvents::ON_SYNCH_ALIVE));
 }
 
 }  // namespace
