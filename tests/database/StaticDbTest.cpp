@@ -35,10 +35,16 @@ protected:
         m_wIndex = StaticDb::Instance().weapon_upgrade_4IDweapon_id;
         m_vIndex = StaticDb::Instance().vehicle_upgrade_4IDvehicle_id;
         m_contents = VorbSerializer().Serialize(m_saved);
+#define RC_SAVE(name) m_rows.name = std::make_shared<SD::TableMap<SD::name>>(*m_saved.name);
+        RC_REPLICATED_TABLES(RC_SAVE)
+#undef RC_SAVE
     }
     void TearDown() override {
         Data& db = StaticDb::Instance();
-#define RC_RESTORE(name) db.name = m_saved.name;
+// The event path changes map objects in place: put their rows back as well.
+#define RC_RESTORE(name)    \
+    db.name = m_saved.name; \
+    *db.name = *m_rows.name;
         RC_REPLICATED_TABLES(RC_RESTORE)
 #undef RC_RESTORE
         db.weapon_upgrade_4IDweapon_id = m_wIndex;
@@ -54,6 +60,7 @@ protected:
         return VorbSerializer().Serialize(rt);
     }
     Data::ReplicateTables m_saved;
+    Data::ReplicateTables m_rows;  // copies of the saved maps' contents
     std::string m_version;
     SD::UpgradeIndex<SD::weapon_upgrade> m_wIndex;
     SD::UpgradeIndex<SD::vehicle_upgrade> m_vIndex;
@@ -67,8 +74,6 @@ TEST(StaticDbBuild, OneContainerAcrossThreads) {
         threads.emplace_back([&, i] { seen[i] = &StaticDb::Instance(); });
     for (auto& t : threads) t.join();
     for (Data* d : seen) EXPECT_EQ(d, &StaticDb::Instance());
-    // Exec reaches the built container through StaticDb without deadlocking.
-    MMO::DbProxy::StaticDataPostProcess::Exec();
 }
 
 TEST(StaticDbBuild, InstantiateVehicleRecord) {
@@ -150,6 +155,19 @@ TEST_F(LiveDb, EventKeepsIndexesAndRefusesAbsentRows) {
     EXPECT_TRUE(db.weapon->ContainsKey(5));
 }
 
+TEST_F(LiveDb, PostProcessReachesTheBuiltContainer) {
+    // Exec goes through StaticDb and appends without clearing.
+    Data& db = StaticDb::Instance();
+    size_t lists = db.weapon_upgrade_4IDweapon_id.Count();
+    size_t indexed = 0;
+    for (const auto& [k, list] : db.weapon_upgrade_4IDweapon_id) indexed += list.size();
+    MMO::DbProxy::StaticDataPostProcess::Exec();
+    EXPECT_EQ(db.weapon_upgrade_4IDweapon_id.Count(), lists);
+    size_t after = 0;
+    for (const auto& [k, list] : db.weapon_upgrade_4IDweapon_id) after += list.size();
+    EXPECT_EQ(after, 2 * indexed);
+}
+
 TEST_F(LiveDb, FileOverrideRebuildsIndexes) {
     Data::ReplicateTables rt;
     rt.m_version = "with upgrades";
@@ -198,6 +216,20 @@ TEST_F(LiveDb, FailedOverrideChangesNothing) {
         RC_REPLICATED_TABLES(RC_CHECK)
 #undef RC_CHECK
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LiveDb, LiveContentPassesTheOverrideReader) {
+    // Whatever rows the container was built with, their own encoding is whole content.
+    auto rt = Data::ReplicateTables::ReadOverride(m_contents);
+    EXPECT_EQ(VorbSerializer().Serialize(rt), m_contents);
+    EXPECT_EQ(rt.weapon->Count(), m_saved.weapon->Count());
+    ASSERT_TRUE(StaticDb::LoadOverride(m_contents));
+    EXPECT_NE(StaticDb::Instance().weapon, m_saved.weapon);
+    EXPECT_EQ(StaticDb::Instance().weapon_upgrade_4IDweapon_id.Count(), m_wIndex.Count());
 }
 
 }  // namespace
