@@ -239,6 +239,8 @@ def cpp_float(token):
 
 
 def cpp_value(value, ctype):
+    if value is None:
+        return "N()"
     if ctype == "string":
         return f"S({cpp_string(value)})"
     if ctype == "float":
@@ -254,10 +256,8 @@ def generate(tables, rows_path):
         "// change the data file, the build regenerates this one.",
         '#include "database/builtin/BuiltinRows.h"',
         "",
-        "#include <cstdint>",
-        "#include <memory>",
-        "",
         '#include "database/Data.h"',
+        '#include "database/builtin/BuiltinCells.h"',
         "",
         "// Texts are UTF-8 on the wire; \\u escapes must come out as UTF-8 bytes.",
         'static_assert(sizeof("\\u0421") == 3 && "\\u0421"[0] == \'\\xD0\' && "\\u0421"[1] == \'\\xA1\',',
@@ -266,30 +266,22 @@ def generate(tables, rows_path):
         "namespace MMO::DbProxy::StaticData {",
         "namespace {",
         "",
-        "// Each present column is a new value object (value, not null).",
-        "VInt I(int32_t v) { return Zoz2Od::MakeInt(v); }",
-        "VUInt U(uint32_t v) { return Zoz2Od::MakeUInt(v); }",
-        "VFloat F(float v) { return Zoz2Od::MakeFloat(v); }",
-        "VString S(const char* v) { return Zoz2Od::MakeString(v); }",
+        "using namespace Builtin;",
         "",
     ]
     for t in tables:
-        lines.append(f"void Fill_{t.name}(TableMap<{t.name}>& t) {{")
-        lines.append(f"    std::shared_ptr<{t.name}> r;")
+        cols = ", ".join(c for c, _ in t.columns)
+        lines.append(f"// {t.name}: {cols}")
+        lines.append(f"constexpr Cell k_{t.name}[] = {{")
         for _, values in t.rows:
-            parts = [f"r = std::make_shared<{t.name}>();"]
-            for (cname, ctype), v in zip(t.columns, values):
-                if v is not None:
-                    parts.append(f"r->{cname} = {cpp_value(v, ctype)};")
-            parts.append(f"t.Add({values[0]}, std::move(r));")
-            lines.append("    " + " ".join(parts))
-        lines.append("}")
+            lines.append("    " + ", ".join(cpp_value(v, ct) for v, (_, ct) in zip(values, t.columns)) + ",")
+        lines.append("};")
         lines.append("")
     lines.append("}  // namespace")
     lines.append("")
     lines.append("void FillBuiltinRows(Data& d) {")
     for t in tables:
-        lines.append(f"    Fill_{t.name}(*d.{t.name});")
+        lines.append(f"    FillTable(*d.{t.name}, k_{t.name});")
     lines.append("}")
     lines.append("")
     lines.append("}  // namespace MMO::DbProxy::StaticData")

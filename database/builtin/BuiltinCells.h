@@ -23,15 +23,27 @@ struct Cell {
     const char* s = nullptr;
 };
 
-constexpr Cell N() { return {}; }
-constexpr Cell I(int32_t v) { return {Cell::Int, v, 0.0f, nullptr}; }
-constexpr Cell U(uint32_t v) { return {Cell::UInt, v, 0.0f, nullptr}; }
-constexpr Cell F(float v) { return {Cell::Float, 0, v, nullptr}; }
-constexpr Cell S(const char* v) { return {Cell::Text, 0, 0.0f, v}; }
+constexpr Cell N() {
+    return {};
+}
+constexpr Cell I(int32_t v) {
+    return {Cell::Int, v, 0.0f, nullptr};
+}
+constexpr Cell U(uint32_t v) {
+    return {Cell::UInt, v, 0.0f, nullptr};
+}
+constexpr Cell F(float v) {
+    return {Cell::Float, 0, v, nullptr};
+}
+constexpr Cell S(const char* v) {
+    return {Cell::Text, 0, 0.0f, v};
+}
 
 // The generator checks every cell's kind against its column; a mismatch here
 // means the generated source and the records went out of step.
-[[noreturn]] inline void WrongCell() { throw std::logic_error("built-in cell does not match its column"); }
+[[noreturn]] inline void WrongCell() {
+    throw std::logic_error("built-in cell does not match its column");
+}
 
 // A present cell becomes a new value object (value, not null); an absent one
 // leaves the column absent.
@@ -59,7 +71,8 @@ inline void SetColumn(VString& col, const Cell& c) {
 // Inserts the rows of cells (row after row, each the record's column count)
 // under their first column, in order.
 template <class Row, std::size_t Count>
-void FillTable(Oradun::Vorb::OrderedMap<int64_t, std::shared_ptr<const Row>>& table, const Cell (&cells)[Count]) {
+void FillTable(Oradun::Vorb::OrderedMap<int64_t, std::shared_ptr<const Row>>& table,
+               const Cell (&cells)[Count]) {
     constexpr std::size_t columns = std::tuple_size_v<decltype(Row::VorbMembers())>;
     static_assert(columns > 0 && Count % columns == 0, "cells must make whole rows");
     for (std::size_t first = 0; first < Count; first += columns) {
