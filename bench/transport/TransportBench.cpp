@@ -66,8 +66,9 @@ public:
         const auto h = MessageFrames::ReadRequestHeader(*m.Bytes);
         const std::span<const uint8_t> body(m.Bytes->data() + MessageFrames::kRequestHeaderSize,
                                             m.Bytes->size() - MessageFrames::kRequestHeaderSize);
-        peer->Send(m.DeliveryMethod, MessageFrames::WriteResponse(MMO::Common::ReturnCode::Ok, h.OperationCode, h.UniqId,
-                                                                  body.first(body.size() - 1)));
+        peer->Send(m.DeliveryMethod,
+                   MessageFrames::WriteResponse(MMO::Common::ReturnCode::Ok, h.OperationCode, h.UniqId,
+                                                body.first(body.size() - 1)));
     }
 
 private:
@@ -193,10 +194,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i) {
         const Result& ours = g_ours[i];
         if (g_bare.medianUs <= 0 || ours.medianUs <= 0) continue;
-        std::printf("%s: median round trip ours %.1f us, bare ENet %.1f us, ratio %.2f (goal <= 1.20); "
-                    "round trips/s ours %.0f, bare %.0f, cost ratio %.2f\n",
-                    names[i], ours.medianUs, g_bare.medianUs, ours.medianUs / g_bare.medianUs, ours.roundTripsPerSecond,
-                    g_bare.roundTripsPerSecond, g_bare.roundTripsPerSecond / ours.roundTripsPerSecond);
+        std::printf(
+            "%s: median round trip ours %.1f us, bare ENet %.1f us, ratio %.2f (goal <= 1.20); "
+            "round trips/s ours %.0f, bare %.0f, cost ratio %.2f\n",
+            names[i], ours.medianUs, g_bare.medianUs, ours.medianUs / g_bare.medianUs,
+            ours.roundTripsPerSecond, g_bare.roundTripsPerSecond,
+            g_bare.roundTripsPerSecond / ours.roundTripsPerSecond);
     }
     return 0;
 }

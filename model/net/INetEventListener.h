@@ -27,7 +27,8 @@ struct ReceivedMessage {
 // or Reject during its call; an unanswered request is rejected.
 class ConnectionRequest {
 public:
-    ConnectionRequest(std::shared_ptr<TransportHost> host, std::shared_ptr<TransportPeer> peer, std::string key)
+    ConnectionRequest(std::shared_ptr<TransportHost> host, std::shared_ptr<TransportPeer> peer,
+                      std::string key)
         : m_host(std::move(host)), m_peer(std::move(peer)), m_key(std::move(key)) {}
 
     // The connection key the client sent. Never log it.

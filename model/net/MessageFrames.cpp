@@ -15,14 +15,15 @@ void PutInt32(std::vector<uint8_t>& out, int32_t value) {
 
 int32_t GetInt32(std::span<const uint8_t> bytes, std::size_t at) {
     const uint32_t u = static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-                       static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+                       static_cast<uint32_t>(bytes[at + 2]) << 16 |
+                       static_cast<uint32_t>(bytes[at + 3]) << 24;
     return static_cast<int32_t>(u);
 }
 
 void Require(std::span<const uint8_t> frame, std::size_t header, const char* what) {
     if (frame.size() < header)
-        throw FrameError(std::string(what) + " frame shorter than its header: " + std::to_string(frame.size()) +
-                         " of " + std::to_string(header) + " bytes");
+        throw FrameError(std::string(what) + " frame shorter than its header: " +
+                         std::to_string(frame.size()) + " of " + std::to_string(header) + " bytes");
 }
 
 }  // namespace

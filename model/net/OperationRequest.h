@@ -18,7 +18,10 @@ struct OperationRequest {
 
     OperationRequest() = default;
     OperationRequest(uint8_t operationCode, int32_t uniqId, ByteBuffer parameters, int32_t dataOffset)
-        : UniqId(uniqId), OperationCode(operationCode), Parameters(std::move(parameters)), DataOffset(dataOffset) {}
+        : UniqId(uniqId),
+          OperationCode(operationCode),
+          Parameters(std::move(parameters)),
+          DataOffset(dataOffset) {}
 };
 
 }  // namespace MMO::Network

@@ -20,8 +20,8 @@ struct OperationResponse {
 
     OperationResponse() = default;
     // Copies code and id from the request.
-    OperationResponse(const OperationRequest& request, MMO::Common::ReturnCode returnCode, ByteBuffer parameters,
-                      int32_t dataOffset)
+    OperationResponse(const OperationRequest& request, MMO::Common::ReturnCode returnCode,
+                      ByteBuffer parameters, int32_t dataOffset)
         : OperationCode(request.OperationCode),
           ReturnCode(returnCode),
           Parameters(std::move(parameters)),

@@ -60,7 +60,9 @@ private:
 ServerPeer::ServerPeer(IClietNetworkListener* listener)
     : m_listener(listener), m_netEventsListener(std::make_unique<NetEventsListener>(*this)) {}
 
-ServerPeer::~ServerPeer() { ServerPeer::Stop(); }
+ServerPeer::~ServerPeer() {
+    ServerPeer::Stop();
+}
 
 void ServerPeer::Stop() {
     m_used = true;
@@ -71,7 +73,9 @@ void ServerPeer::Stop() {
     m_netEventsListener.reset();
 }
 
-void ServerPeer::SetClietNetworkListener(IClietNetworkListener* listener) { m_listener = listener; }
+void ServerPeer::SetClietNetworkListener(IClietNetworkListener* listener) {
+    m_listener = listener;
+}
 
 bool ServerPeer::Connect(const std::string& address, int port, const std::string& key) {
     if (m_used) throw std::logic_error("ServerPeer connects once; make a new one");
@@ -95,7 +99,8 @@ bool ServerPeer::RequestOperation(const OperationRequest& op, bool reliable) {
     auto peer = TransportPeerRef();
     if (!peer) throw std::logic_error("RequestOperation before Connect");
     std::span<const uint8_t> body;
-    if (op.Parameters && op.DataOffset >= 0 && static_cast<std::size_t>(op.DataOffset) <= op.Parameters->size())
+    if (op.Parameters && op.DataOffset >= 0 &&
+        static_cast<std::size_t>(op.DataOffset) <= op.Parameters->size())
         body = std::span<const uint8_t>(*op.Parameters).subspan(static_cast<std::size_t>(op.DataOffset));
     peer->Send(reliable ? Delivery::ReliableOrdered : Delivery::Sequenced,
                MessageFrames::WriteRequest(op.OperationCode, op.UniqId, body));
@@ -111,7 +116,9 @@ bool ServerPeer::IsDisconnected() const {
     return !peer || peer->State() == TransportPeerState::Disconnected;
 }
 
-std::size_t ServerPeer::QueuedEventCount() const { return m_client ? m_client->QueuedEventCount() : 0; }
+std::size_t ServerPeer::QueuedEventCount() const {
+    return m_client ? m_client->QueuedEventCount() : 0;
+}
 
 void ServerPeer::OnConnected(const std::shared_ptr<TransportPeer>& peer) {
     try {
@@ -127,8 +134,8 @@ void ServerPeer::OnDisconnected(const std::shared_ptr<TransportPeer>& peer, Disc
                                 SocketError error) {
     try {
         m_ended = true;
-        NetCore::Log()->Info("Peer disconnected:" + peer->EndPoint().ToString() + " Result:" + ToString(reason) +
-                             " Error:" + ToString(error));
+        NetCore::Log()->Info("Peer disconnected:" + peer->EndPoint().ToString() +
+                             " Result:" + ToString(reason) + " Error:" + ToString(error));
         if (auto* listener = m_listener.load()) {
             listener->SetDisconnected(StatusCode::Disconnect);
             listener->OnStatusChanged(StatusCode::Disconnect);
@@ -154,8 +161,9 @@ void ServerPeer::OnReceived(const ReceivedMessage& message) {
             const auto header = MessageFrames::ReadResponseHeader(frame);
             const bool ok = header.ReturnCode == MMO::Common::ReturnCode::Ok;
             if (!ok && frame.size() > MessageFrames::kResponseHeaderSize) {
-                NetCore::Log()->Warn("Response with return code " + std::string(MMO::Common::ToString(header.ReturnCode)) +
-                                     " carries " + std::to_string(frame.size() - MessageFrames::kResponseHeaderSize) +
+                NetCore::Log()->Warn("Response with return code " +
+                                     std::string(MMO::Common::ToString(header.ReturnCode)) + " carries " +
+                                     std::to_string(frame.size() - MessageFrames::kResponseHeaderSize) +
                                      " body bytes; body ignored");
             }
             OperationResponse response;

@@ -60,7 +60,8 @@ private:
     friend class NetEventsListener;
 
     void OnConnected(const std::shared_ptr<TransportPeer>& peer);
-    void OnDisconnected(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason, SocketError error);
+    void OnDisconnected(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason,
+                        SocketError error);
     void OnReceived(const struct ReceivedMessage& message);
 
     std::atomic<IClietNetworkListener*> m_listener;
@@ -69,8 +70,8 @@ private:
     Packets::EventData m_eventData;
 
     TransportSettings m_transportSettings;
-    bool m_used = false;                // Connect was called
-    std::atomic<bool> m_ended{false};   // the disconnection has been reported
+    bool m_used = false;               // Connect was called
+    std::atomic<bool> m_ended{false};  // the disconnection has been reported
 };
 
 }  // namespace MMO::Network

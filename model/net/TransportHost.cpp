@@ -53,11 +53,14 @@ uint64_t NowMs() {
 
 uint32_t PacketFlags(Delivery delivery) {
     switch (delivery) {
-        case Delivery::Unreliable: return ENET_PACKET_FLAG_UNSEQUENCED;
-        case Delivery::Sequenced: return 0;
+        case Delivery::Unreliable:
+            return ENET_PACKET_FLAG_UNSEQUENCED;
+        case Delivery::Sequenced:
+            return 0;
         case Delivery::ReliableUnordered:
         case Delivery::ReliableOrdered:
-        case Delivery::ReliableSequenced: return ENET_PACKET_FLAG_RELIABLE;
+        case Delivery::ReliableSequenced:
+            return ENET_PACKET_FLAG_RELIABLE;
     }
     return ENET_PACKET_FLAG_RELIABLE;
 }
@@ -71,7 +74,8 @@ bool IsKnownDelivery(Delivery delivery) {
 // bytes, first character in the low byte, unused bytes zero.
 uint32_t EncodeKey(const std::string& key) {
     uint32_t data = 0;
-    for (std::size_t i = 0; i < key.size(); ++i) data |= static_cast<uint32_t>(static_cast<uint8_t>(key[i])) << (8 * i);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        data |= static_cast<uint32_t>(static_cast<uint8_t>(key[i])) << (8 * i);
     return data;
 }
 
@@ -93,7 +97,9 @@ std::string FormatAddress(uint32_t networkOrder) {
     return text;
 }
 
-void LogError(const std::string& what) { NetCore::Log()->Error(what); }
+void LogError(const std::string& what) {
+    NetCore::Log()->Error(what);
+}
 
 std::once_flag g_libraryInit;
 
@@ -226,7 +232,7 @@ void TransportHost::Stop() {
 }
 
 std::shared_ptr<TransportPeer> TransportHost::Connect(const std::string& address, int port,
-                                                     const std::string& key) {
+                                                      const std::string& key) {
     if (key.size() > kMaxConnectionKeyLength || key.find('\0') != std::string::npos)
         throw std::invalid_argument("connection key must be at most 4 bytes without NUL");
     std::shared_ptr<TransportPeer> peer(new TransportPeer(weak_from_this()));
@@ -380,15 +386,21 @@ void TransportHost::Dispatch(Event& event) {
                 request.Reject();  // no effect when answered
                 break;
             }
-            case Event::Kind::Connected: m_listener->OnPeerConnected(event.peer); break;
+            case Event::Kind::Connected:
+                m_listener->OnPeerConnected(event.peer);
+                break;
             case Event::Kind::Disconnected:
                 m_listener->OnPeerDisconnected(event.peer, event.reason, event.error);
                 // The tag may hold the owner's peer object, which holds this
                 // peer: drop it so neither keeps the other alive.
                 event.peer->SetTag({});
                 break;
-            case Event::Kind::Received: m_listener->OnNetworkReceive(event.peer, event.message); break;
-            case Event::Kind::NetworkError: m_listener->OnNetworkError(event.endPoint, event.error); break;
+            case Event::Kind::Received:
+                m_listener->OnNetworkReceive(event.peer, event.message);
+                break;
+            case Event::Kind::NetworkError:
+                m_listener->OnNetworkError(event.endPoint, event.error);
+                break;
         }
     } catch (const std::exception& e) {
         LogError(std::string("Transport listener failed: ") + e.what());
@@ -614,7 +626,8 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
             Event e;
             e.kind = Event::Kind::Received;
             e.peer = peer;
-            e.message.Bytes = MakeByteBuffer(std::vector<uint8_t>(packet->data, packet->data + packet->dataLength));
+            e.message.Bytes =
+                MakeByteBuffer(std::vector<uint8_t>(packet->data, packet->data + packet->dataLength));
             e.message.Offset = 0;
             e.message.DeliveryMethod = static_cast<Delivery>(channel);
             enet_packet_destroy(packet);
@@ -627,11 +640,13 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
             }
             return;
         }
-        case ENET_EVENT_TYPE_NONE: return;
+        case ENET_EVENT_TYPE_NONE:
+            return;
     }
 }
 
-void TransportHost::EndPeer(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason, SocketError error) {
+void TransportHost::EndPeer(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason,
+                            SocketError error) {
     Native& n = *m_native;
     if (auto* native = static_cast<ENetPeer*>(peer->m_native)) {
         native->data = nullptr;

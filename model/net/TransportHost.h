@@ -59,7 +59,8 @@ public:
     void SetBytesSentHook(std::function<void(uint64_t)> hook) { m_bytesSentHook = std::move(hook); }
 
     // Used by TransportPeer and ConnectionRequest.
-    bool QueueSend(const std::shared_ptr<TransportPeer>& peer, Delivery delivery, std::vector<uint8_t> message);
+    bool QueueSend(const std::shared_ptr<TransportPeer>& peer, Delivery delivery,
+                   std::vector<uint8_t> message);
     void QueueDisconnect(const std::shared_ptr<TransportPeer>& peer);
     std::shared_ptr<TransportPeer> Accept(const std::shared_ptr<TransportPeer>& peer);
     void Reject(const std::shared_ptr<TransportPeer>& peer);

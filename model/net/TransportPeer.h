@@ -61,11 +61,11 @@ private:
     std::any m_tag;
 
     // Touched by the network thread only.
-    void* m_native = nullptr;          // the library's peer while it exists
-    bool m_nativeConnected = false;    // the library's handshake has completed
-    bool m_localDisconnect = false;    // we asked for the end
+    void* m_native = nullptr;        // the library's peer while it exists
+    bool m_nativeConnected = false;  // the library's handshake has completed
+    bool m_localDisconnect = false;  // we asked for the end
     bool m_acceptTimedOut = false;
-    uint64_t m_deadlineMs = 0;         // accept wait (client) or reject linger (server)
+    uint64_t m_deadlineMs = 0;  // accept wait (client) or reject linger (server)
 };
 
 }  // namespace MMO::Network

@@ -13,7 +13,9 @@ constexpr int kRejectionSlots = 16;
 TransportServer::TransportServer(INetEventListener* listener, TransportSettings settings)
     : m_host(std::make_shared<TransportHost>(TransportHost::Role::Server, listener, settings)) {}
 
-TransportServer::~TransportServer() { m_host->Stop(); }
+TransportServer::~TransportServer() {
+    m_host->Stop();
+}
 
 bool TransportServer::Start(int port, int maxClients, const std::string& bindAddress) {
     const int slots = std::max(maxClients, 0) + kRejectionSlots;

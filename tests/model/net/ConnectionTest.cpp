@@ -39,7 +39,8 @@ TEST_F(ConnectionTest, BeforeConnectNothingHappens) {
     EXPECT_FALSE(peer.IsConnected());
     EXPECT_TRUE(peer.IsDisconnected());
     peer.Service();
-    EXPECT_THROW(peer.RequestOperation(OperationRequest(1, 1, MakeByteBuffer({}), 0), true), std::logic_error);
+    EXPECT_THROW(peer.RequestOperation(OperationRequest(1, 1, MakeByteBuffer({}), 0), true),
+                 std::logic_error);
     EXPECT_TRUE(listener.Calls().empty());
 }
 
@@ -65,7 +66,8 @@ TEST_F(ConnectionTest, RejectedClientsNeverConnect) {
         bool fillFirst;
         const char* key;
     };
-    const Case cases[] = {{"wrong key", 8, false, "XX"}, {"empty key", 8, false, ""}, {"server full", 1, true, kKey}};
+    const Case cases[] = {
+        {"wrong key", 8, false, "XX"}, {"empty key", 8, false, ""}, {"server full", 1, true, kKey}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StartServer(c.maxClients);
@@ -86,7 +88,8 @@ TEST_F(ConnectionTest, RejectedClientsNeverConnect) {
             peer.Service();
             return rejected.Has("OnStatusChanged:Disconnect");
         }));
-        EXPECT_EQ(rejected.Calls(), (std::vector<std::string>{"SetDisconnected:Disconnect", "OnStatusChanged:Disconnect"}));
+        EXPECT_EQ(rejected.Calls(),
+                  (std::vector<std::string>{"SetDisconnected:Disconnect", "OnStatusChanged:Disconnect"}));
         EXPECT_TRUE(logger->Contains("Result:ConnectionRejected")) << logger->Texts("info").back();
         EXPECT_FALSE(peer.IsConnected());
         EXPECT_EQ(server->Transport().ConnectedPeersCount(), c.fillFirst ? 1 : 0);
@@ -100,8 +103,9 @@ TEST_F(ConnectionTest, ServerStoppingEndsTheConnection) {
     ConnectClient();
     server->Stop();
     ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect"); }));
-    EXPECT_EQ(listener.Calls(), (std::vector<std::string>{"OnStatusChanged:Connect", "SetDisconnected:Disconnect",
-                                                          "OnStatusChanged:Disconnect"}));
+    EXPECT_EQ(listener.Calls(),
+              (std::vector<std::string>{"OnStatusChanged:Connect", "SetDisconnected:Disconnect",
+                                        "OnStatusChanged:Disconnect"}));
     EXPECT_TRUE(logger->Contains("Peer disconnected:127.0.0.1:" + std::to_string(server->Port()) +
                                  " Result:RemoteConnectionClose Error:Success"));
     EXPECT_TRUE(client->IsDisconnected());
@@ -129,7 +133,8 @@ TEST_F(ConnectionTest, NobodyListeningFailsTheAttempt) {
     client->SetTransportSettings(ShortTimeout());
     ASSERT_TRUE(client->Connect("127.0.0.1", port, kKey));
     ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect"); }, 10000));
-    EXPECT_EQ(listener.Calls(), (std::vector<std::string>{"SetDisconnected:Disconnect", "OnStatusChanged:Disconnect"}));
+    EXPECT_EQ(listener.Calls(),
+              (std::vector<std::string>{"SetDisconnected:Disconnect", "OnStatusChanged:Disconnect"}));
     EXPECT_TRUE(logger->Contains("Result:ConnectionFailed"));
 }
 
@@ -138,10 +143,12 @@ TEST_F(ConnectionTest, AcceptThatNeverComesFailsTheAttempt) {
     client = std::make_unique<ServerPeer>(&listener);
     client->SetTransportSettings(ShortTimeout());
     ASSERT_TRUE(client->Connect("127.0.0.1", bare.Port(), kKey));
-    ASSERT_TRUE(PumpUntil([&] {
-        bare.Service(5);
-        return listener.Has("OnStatusChanged:Disconnect");
-    }, 10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            bare.Service(5);
+            return listener.Has("OnStatusChanged:Disconnect");
+        },
+        10000));
     EXPECT_FALSE(listener.Has("OnStatusChanged:Connect"));
     EXPECT_TRUE(logger->Contains("Result:ConnectionFailed"));
 }
@@ -155,10 +162,12 @@ TEST_F(ConnectionTest, HostNamesResolveOffTheCallersThread) {
     RecordingListener unknown;
     ServerPeer lost(&unknown);
     ASSERT_TRUE(lost.Connect("no-such-host.invalid", server->Port(), kKey));
-    ASSERT_TRUE(PumpUntil([&] {
-        lost.Service();
-        return unknown.Has("OnStatusChanged:Disconnect");
-    }, 15000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            lost.Service();
+            return unknown.Has("OnStatusChanged:Disconnect");
+        },
+        15000));
     EXPECT_TRUE(logger->Contains("Result:HostUnreachable Error:HostNotFound"));
 }
 
@@ -166,7 +175,8 @@ TEST_F(ConnectionTest, DisconnectIsReportedThroughService) {
     StartServer();
     ConnectClient();
     client->Disconnect();
-    ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect") && !server->disconnects.empty(); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return listener.Has("OnStatusChanged:Disconnect") && !server->disconnects.empty(); }));
     EXPECT_TRUE(logger->Contains("Result:DisconnectPeerCalled"));
     EXPECT_EQ(server->disconnects.front(), DisconnectReason::RemoteConnectionClose);
     EXPECT_EQ(server->Transport().ConnectedPeersCount(), 0);
@@ -186,7 +196,8 @@ TEST_F(ConnectionTest, ServerDisconnectingAClient) {
     StartServer();
     ConnectClient();
     server->FirstPeer()->Disconnect();
-    ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect") && !server->disconnects.empty(); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return listener.Has("OnStatusChanged:Disconnect") && !server->disconnects.empty(); }));
     EXPECT_EQ(server->disconnects.front(), DisconnectReason::DisconnectPeerCalled);
     EXPECT_TRUE(logger->Contains("Result:RemoteConnectionClose"));
 }

@@ -12,11 +12,13 @@ using namespace MMO::Network;
 using Bytes = std::vector<uint8_t>;
 
 Bytes Numbered(uint32_t n) {
-    return Bytes{0x65, 0x01, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16)};
+    return Bytes{0x65, 0x01, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                 static_cast<uint8_t>(n >> 16)};
 }
 
 uint32_t NumberOf(const std::vector<uint8_t>& body) {
-    return static_cast<uint32_t>(body[0]) | static_cast<uint32_t>(body[1]) << 8 | static_cast<uint32_t>(body[2]) << 16;
+    return static_cast<uint32_t>(body[0]) | static_cast<uint32_t>(body[1]) << 8 |
+           static_cast<uint32_t>(body[2]) << 16;
 }
 
 class DeliveryTest : public NetFixture {
@@ -41,7 +43,8 @@ TEST_F(DeliveryTest, TenThousandReliableOrderedFramesArriveCompleteAndInOrder) {
         client->RequestOperation(OperationRequest(1, static_cast<int32_t>(i), MakeByteBuffer({}), 0), true);
     ASSERT_TRUE(PumpUntil([&] { return server->ReceivedCount() == kCount; }, 30000));
     for (uint32_t i = 0; i < kCount; ++i) {
-        ASSERT_EQ(MessageFrames::ReadRequestHeader(server->received[i].bytes).UniqId, static_cast<int32_t>(i));
+        ASSERT_EQ(MessageFrames::ReadRequestHeader(server->received[i].bytes).UniqId,
+                  static_cast<int32_t>(i));
         ASSERT_EQ(server->received[i].delivery, Delivery::ReliableOrdered);
     }
 }
@@ -50,7 +53,8 @@ TEST_F(DeliveryTest, SequencedNeverDeliversAStaleFrame) {
     constexpr uint32_t kCount = 3000;
     for (uint32_t i = 0; i < kCount; ++i) ASSERT_TRUE(peer->Send(Delivery::Sequenced, Numbered(i)));
     ASSERT_TRUE(peer->Send(Delivery::ReliableOrdered, Bytes{0x65, 0xEE}));  // marker
-    ASSERT_TRUE(PumpUntil([&] { return !listener.events.empty() && listener.events.back().code == 0xEE; }, 10000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !listener.events.empty() && listener.events.back().code == 0xEE; }, 10000));
     int64_t last = -1;
     std::size_t sequenced = 0;
     for (const auto& e : listener.events) {
@@ -72,10 +76,11 @@ TEST_F(DeliveryTest, EachMethodArrivesAsItWasSent) {
     TransportClient transport(&transportListener, {});
     ASSERT_TRUE(transport.Start());
     auto link = transport.Connect("127.0.0.1", server->Port(), kKey);
-    ASSERT_TRUE(RcTest::PumpUntil([&] { return transportListener.connected; }, [&] {
-        server->Pump();
-        transport.Poll(-1, 0);
-    }));
+    ASSERT_TRUE(RcTest::PumpUntil([&] { return transportListener.connected; },
+                                  [&] {
+                                      server->Pump();
+                                      transport.Poll(-1, 0);
+                                  }));
     const Delivery methods[] = {Delivery::Unreliable, Delivery::ReliableUnordered, Delivery::Sequenced,
                                 Delivery::ReliableOrdered, Delivery::ReliableSequenced};
     const std::size_t before = server->ReceivedCount();
@@ -89,7 +94,8 @@ TEST_F(DeliveryTest, EachMethodArrivesAsItWasSent) {
 TEST_F(DeliveryTest, ResponsesGoBackByTheirRequestsMethod) {
     server->onReceive = [](const std::shared_ptr<TransportPeer>& from, const TestServer::Received& r) {
         const auto h = MessageFrames::ReadRequestHeader(r.bytes);
-        from->Send(r.delivery, MessageFrames::WriteResponse(MMO::Common::ReturnCode::Ok, h.OperationCode, h.UniqId, {}));
+        from->Send(r.delivery,
+                   MessageFrames::WriteResponse(MMO::Common::ReturnCode::Ok, h.OperationCode, h.UniqId, {}));
     };
     client->RequestOperation(OperationRequest(4, 11, MakeByteBuffer({}), 0), false);
     client->RequestOperation(OperationRequest(4, 12, MakeByteBuffer({}), 0), true);
@@ -111,13 +117,15 @@ TEST_F(DeliveryTest, ServiceHonoursItsLimits) {
         SCOPED_TRACE(c.queued);
         ASSERT_EQ(client->QueuedEventCount(), 0u);
         listener.events.clear();
-        for (uint32_t i = 0; i < c.queued; ++i) ASSERT_TRUE(peer->Send(Delivery::ReliableOrdered, Numbered(i)));
+        for (uint32_t i = 0; i < c.queued; ++i)
+            ASSERT_TRUE(peer->Send(Delivery::ReliableOrdered, Numbered(i)));
         // Wait without servicing until every event is queued at the client.
         ASSERT_TRUE(RcTest::PumpUntil([&] { return client->QueuedEventCount() == c.queued; }, [] {}));
         client->Service();
         EXPECT_EQ(listener.EventCount(), c.handled);
         // Later calls hand over the rest.
-        ASSERT_TRUE(RcTest::PumpUntil([&] { return listener.EventCount() == c.queued; }, [&] { client->Service(); }));
+        ASSERT_TRUE(
+            RcTest::PumpUntil([&] { return listener.EventCount() == c.queued; }, [&] { client->Service(); }));
     }
 }
 

@@ -28,7 +28,8 @@ protected:
         const std::size_t events = listener.EventCount();
         ASSERT_TRUE(peer->Send(delivery, frame));
         ASSERT_TRUE(peer->Send(delivery, Bytes{0x65, 0xEE}));
-        ASSERT_TRUE(PumpUntil([&] { return listener.EventCount() > events && listener.events.back().code == 0xEE; }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return listener.EventCount() > events && listener.events.back().code == 0xEE; }));
     }
     std::shared_ptr<TransportPeer> peer;
 };
@@ -43,12 +44,18 @@ TEST_F(FrameExchangeTest, RequestsLeaveByteExactWithTheirDelivery) {
         Delivery delivery;
     };
     const Case cases[] = {
-        {true, 0x03, 1, {0x10, 0x20}, {0x6F, 0x03, 0x01, 0x00, 0x00, 0x00, 0x10, 0x20}, Delivery::ReliableOrdered},
+        {true,
+         0x03,
+         1,
+         {0x10, 0x20},
+         {0x6F, 0x03, 0x01, 0x00, 0x00, 0x00, 0x10, 0x20},
+         Delivery::ReliableOrdered},
         {false, 0x31, 0x00010203, {}, {0x6F, 0x31, 0x03, 0x02, 0x01, 0x00}, Delivery::Sequenced},
     };
     for (const auto& c : cases) {
         const std::size_t before = server->ReceivedCount();
-        EXPECT_TRUE(client->RequestOperation(OperationRequest(c.code, c.id, MakeByteBuffer(c.body), 0), c.reliable));
+        EXPECT_TRUE(
+            client->RequestOperation(OperationRequest(c.code, c.id, MakeByteBuffer(c.body), 0), c.reliable));
         ASSERT_TRUE(PumpUntil([&] { return server->ReceivedCount() == before + 1; }));
         EXPECT_EQ(server->received.back().bytes, c.golden);
         EXPECT_EQ(server->received.back().delivery, c.delivery);
@@ -66,10 +73,28 @@ TEST_F(FrameExchangeTest, ResponsesArriveWithTheirFields) {
         Bytes body;
     };
     const Case cases[] = {
-        {"ok with body", {0x6F, 0x00, 0x0A, 0x07, 0x00, 0x00, 0x00, 0x01, 0x02}, 0x0A, ReturnCode::Ok, 7, true, {0x01, 0x02}},
+        {"ok with body",
+         {0x6F, 0x00, 0x0A, 0x07, 0x00, 0x00, 0x00, 0x01, 0x02},
+         0x0A,
+         ReturnCode::Ok,
+         7,
+         true,
+         {0x01, 0x02}},
         {"ok, empty body", {0x6F, 0x00, 0x0B, 0x02, 0x00, 0x00, 0x00}, 0x0B, ReturnCode::Ok, 2, true, {}},
-        {"failure", {0x6F, 0x36, 0x0C, 0x03, 0x00, 0x00, 0x00}, 0x0C, ReturnCode::InvalidOperation, 3, false, {}},
-        {"server-started", {0x6F, 0x00, 0x0D, 0xFF, 0xFF, 0xFF, 0xFF, 0x05}, 0x0D, ReturnCode::Ok, -1, true, {0x05}},
+        {"failure",
+         {0x6F, 0x36, 0x0C, 0x03, 0x00, 0x00, 0x00},
+         0x0C,
+         ReturnCode::InvalidOperation,
+         3,
+         false,
+         {}},
+        {"server-started",
+         {0x6F, 0x00, 0x0D, 0xFF, 0xFF, 0xFF, 0xFF, 0x05},
+         0x0D,
+         ReturnCode::Ok,
+         -1,
+         true,
+         {0x05}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,8 +188,9 @@ TEST_F(AsynchFrameTest, EventsArriveOnTheNetworkThread) {
     StartServer();
     client = std::make_unique<ServerPeer>(&listener);
     ASSERT_TRUE(client->Connect("127.0.0.1", server->Port(), kKey));
-    ASSERT_TRUE(RcTest::PumpUntil([&] { return listener.Has("OnStatusChanged:Connect") && server->FirstPeer(); },
-                                  [&] { server->Pump(); }));
+    ASSERT_TRUE(
+        RcTest::PumpUntil([&] { return listener.Has("OnStatusChanged:Connect") && server->FirstPeer(); },
+                          [&] { server->Pump(); }));
     ASSERT_TRUE(server->FirstPeer()->Send(Delivery::ReliableOrdered, Bytes{0x65, 0x09, 0x01}));
     ASSERT_TRUE(RcTest::PumpUntil([&] { return listener.EventCount() == 1; }, [&] { server->Pump(); }));
     EXPECT_NE(listener.callThreads.back(), std::this_thread::get_id());

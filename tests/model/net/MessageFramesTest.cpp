@@ -1,11 +1,10 @@
 // Golden bytes written by hand from the frame tables in docs/PROTOCOL.md.
-#include "model/net/MessageFrames.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "model/net/ILogger.h"
+#include "model/net/MessageFrames.h"
 
 namespace {
 
@@ -47,13 +46,31 @@ struct ResponseCase {
 
 TEST(MessageFramesTest, ResponseFramesMatchTheTable) {
     const ResponseCase cases[] = {
-        {"ok with body", ReturnCode::Ok, 0x0A, 7, {0x01, 0x02, 0x03},
+        {"ok with body",
+         ReturnCode::Ok,
+         0x0A,
+         7,
+         {0x01, 0x02, 0x03},
          {0x6F, 0x00, 0x0A, 0x07, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03}},
         {"ok, empty body", ReturnCode::Ok, 0x0A, 2, {}, {0x6F, 0x00, 0x0A, 0x02, 0x00, 0x00, 0x00}},
-        {"failure drops the body", ReturnCode::OperationNotSupported, 0x0B, 3, {0x99},
+        {"failure drops the body",
+         ReturnCode::OperationNotSupported,
+         0x0B,
+         3,
+         {0x99},
          {0x6F, 0x34, 0x0B, 0x03, 0x00, 0x00, 0x00}},
-        {"close connect", ReturnCode::CloseConnect, 0x01, 0x01020304, {}, {0x6F, 0x02, 0x01, 0x04, 0x03, 0x02, 0x01}},
-        {"server-started exchange", ReturnCode::Ok, 0x20, -1, {0x42}, {0x6F, 0x00, 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0x42}},
+        {"close connect",
+         ReturnCode::CloseConnect,
+         0x01,
+         0x01020304,
+         {},
+         {0x6F, 0x02, 0x01, 0x04, 0x03, 0x02, 0x01}},
+        {"server-started exchange",
+         ReturnCode::Ok,
+         0x20,
+         -1,
+         {0x42},
+         {0x6F, 0x00, 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0x42}},
         {"item not found", ReturnCode::ItemNotFound, 0x02, 9, {}, {0x6F, 0x68, 0x02, 0x09, 0x00, 0x00, 0x00}},
     };
     for (const auto& c : cases) {

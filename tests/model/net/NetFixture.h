@@ -34,7 +34,8 @@ protected:
         server.reset();
         MMO::Network::NetCore::InitLibriry({});
         // The connection key never reaches the log.
-        for (const auto& line : logger->Lines()) EXPECT_EQ(line.text.find(kKey), std::string::npos) << line.text;
+        for (const auto& line : logger->Lines())
+            EXPECT_EQ(line.text.find(kKey), std::string::npos) << line.text;
     }
 
     void StartServer(int maxClients = 8, MMO::Network::TransportSettings settings = {}) {
@@ -48,14 +49,16 @@ protected:
     }
 
     bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-        return RcTest::PumpUntil(done, [this] { Pump(); }, std::chrono::milliseconds(ms));
+        return RcTest::PumpUntil(
+            done, [this] { Pump(); }, std::chrono::milliseconds(ms));
     }
 
     // Connects `client` (made here) with the key and waits for Connect.
     void ConnectClient(const std::string& key = kKey) {
         client = std::make_unique<MMO::Network::ServerPeer>(&listener);
         ASSERT_TRUE(client->Connect("127.0.0.1", server->Port(), key));
-        ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Connect") && server->FirstPeer(); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return listener.Has("OnStatusChanged:Connect") && server->FirstPeer(); }));
     }
 
     std::shared_ptr<CapturingLogger> logger;

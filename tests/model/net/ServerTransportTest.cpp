@@ -12,7 +12,8 @@ using namespace MMO::Network;
 
 uint32_t KeyWord(const std::string& key) {
     uint32_t w = 0;
-    for (std::size_t i = 0; i < key.size(); ++i) w |= static_cast<uint32_t>(static_cast<uint8_t>(key[i])) << (8 * i);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        w |= static_cast<uint32_t>(static_cast<uint8_t>(key[i])) << (8 * i);
     return w;
 }
 
@@ -22,9 +23,8 @@ TEST_F(ServerTransportTest, TheKeyTravelsInTheConnectRequest) {
     StartServer();
     BareEnetHost bare;
     bool connected = false;
-    std::thread pump([&] {
-        RcTest::PumpUntil([&] { return server->FirstPeer() != nullptr; }, [&] { server->Pump(); });
-    });
+    std::thread pump(
+        [&] { RcTest::PumpUntil([&] { return server->FirstPeer() != nullptr; }, [&] { server->Pump(); }); });
     connected = bare.Connect(server->Port(), KeyWord(kKey), 3000) != nullptr;
     pump.join();
     EXPECT_TRUE(connected);
@@ -36,14 +36,14 @@ TEST_F(ServerTransportTest, OversizedMessagesAreRefusedNotBuffered) {
     StartServer();
     BareEnetHost bare;
     bare.host->maximumPacketSize = 8 * 1024 * 1024;
-    std::thread pump([&] {
-        RcTest::PumpUntil([&] { return server->FirstPeer() != nullptr; }, [&] { server->Pump(); });
-    });
+    std::thread pump(
+        [&] { RcTest::PumpUntil([&] { return server->FirstPeer() != nullptr; }, [&] { server->Pump(); }); });
     ENetPeer* link = bare.Connect(server->Port(), KeyWord(kKey), 3000);
     pump.join();
     ASSERT_NE(link, nullptr);
     std::vector<uint8_t> huge(kMaxMessageSize + 100, 0x6F);
-    ASSERT_EQ(enet_peer_send(link, 3, enet_packet_create(huge.data(), huge.size(), ENET_PACKET_FLAG_RELIABLE)), 0);
+    ASSERT_EQ(
+        enet_peer_send(link, 3, enet_packet_create(huge.data(), huge.size(), ENET_PACKET_FLAG_RELIABLE)), 0);
     const uint8_t small[6] = {0x6F, 1, 1, 0, 0, 0};
     enet_peer_send(link, 2, enet_packet_create(small, sizeof small, 0));
     for (int i = 0; i < 40; ++i) {

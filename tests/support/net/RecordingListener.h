@@ -29,8 +29,12 @@ public:
         int32_t dataOffset;
     };
 
-    void SetDisconnected(MMO::Network::StatusCode statusCode) override { Add("SetDisconnected:" + Name(statusCode)); }
-    void OnStatusChanged(MMO::Network::StatusCode statusCode) override { Add("OnStatusChanged:" + Name(statusCode)); }
+    void SetDisconnected(MMO::Network::StatusCode statusCode) override {
+        Add("SetDisconnected:" + Name(statusCode));
+    }
+    void OnStatusChanged(MMO::Network::StatusCode statusCode) override {
+        Add("OnStatusChanged:" + Name(statusCode));
+    }
     void OnOperationResponse(const MMO::Network::OperationResponse& r) override {
         std::lock_guard lock(m_mutex);
         Response out{r.OperationCode, r.ReturnCode, r.UniqId, r.Parameters != nullptr, {}, r.DataOffset, 0};
@@ -45,8 +49,10 @@ public:
     void OnEvent(const MMO::Network::Packets::EventData& e) override {
         {
             std::lock_guard lock(m_mutex);
-            events.push_back({e.Code(), std::vector<uint8_t>(e.Parameters()->begin() + e.DataOffset(), e.Parameters()->end()),
-                              e.DataOffset()});
+            events.push_back(
+                {e.Code(),
+                 std::vector<uint8_t>(e.Parameters()->begin() + e.DataOffset(), e.Parameters()->end()),
+                 e.DataOffset()});
             calls.push_back("OnEvent");
             callThreads.push_back(std::this_thread::get_id());
         }

@@ -72,8 +72,8 @@ public:
         std::lock_guard lock(m_mutex);
         peers.push_back(peer);
     }
-    void OnPeerDisconnected(const std::shared_ptr<MMO::Network::TransportPeer>&, MMO::Network::DisconnectReason reason,
-                            MMO::Network::SocketError) override {
+    void OnPeerDisconnected(const std::shared_ptr<MMO::Network::TransportPeer>&,
+                            MMO::Network::DisconnectReason reason, MMO::Network::SocketError) override {
         std::lock_guard lock(m_mutex);
         disconnects.push_back(reason);
     }

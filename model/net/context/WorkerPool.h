@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace MMO::Network::Context {
+
+// The worker threads that run the server's requests and disconnections.
+// Items run in any order and in parallel; an item's error is its own
+// business (items catch and log).
+class WorkerPool {
+public:
+    explicit WorkerPool(std::size_t threadCount);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // False after Shutdown.
+    bool Queue(std::function<void()> item);
+    // Runs what is queued, then ends the threads. Idempotent; never call it
+    // from a worker.
+    void Shutdown();
+
+    static std::size_t DefaultThreadCount();
+
+private:
+    void Run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_items;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+}  // namespace MMO::Network::Context
