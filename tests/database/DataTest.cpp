@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "database/Data.h"
@@ -270,6 +271,36 @@ TEST(ReplicateTables, OverrideReaderRefusesEveryCutAndBadContent) {
         {"negative count", negativeCount},
     };
     for (const auto& c : cases) EXPECT_ANY_THROW(Data::ReplicateTables::ReadOverride(c.bytes)) << c.what;
+}
+
+TEST(ReplicateTables, MutatedContentNeverCrashes) {
+    // Fixed seed: flip, drop and insert bytes of a valid record; every result
+    // either reads as whole content or is refused with an error.
+    std::mt19937 rng(12345);
+    const Bytes whole = HandBytes();
+    for (int i = 0; i < 3000; ++i) {
+        Bytes b = whole;
+        int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits && !b.empty(); ++e) {
+            size_t at = rng() % b.size();
+            switch (rng() % 3) {
+                case 0:
+                    b[at] = uint8_t(rng());
+                    break;
+                case 1:
+                    b.erase(b.begin() + std::ptrdiff_t(at));
+                    break;
+                default:
+                    b.insert(b.begin() + std::ptrdiff_t(at), uint8_t(rng()));
+                    break;
+            }
+        }
+        try {
+            auto rt = Data::ReplicateTables::ReadOverride(b);
+            EXPECT_TRUE(rt.m_version.has_value());
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 }  // namespace
