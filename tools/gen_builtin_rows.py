@@ -150,10 +150,10 @@ def parse_rows(path):
             parts = stripped.split()
             name = parts[1]
             cols = []
-            for spec in parts[2:]:
-                cname, _, ctype = spec.partition(":")
+            for column in parts[2:]:
+                cname, _, ctype = column.partition(":")
                 if ctype not in TYPES:
-                    raise DataError(f"{where}: column {spec} needs a type of {sorted(TYPES)}")
+                    raise DataError(f"{where}: column {column} needs a type of {sorted(TYPES)}")
                 cols.append((cname, ctype))
             if not cols:
                 raise DataError(f"{where}: table {name} has no columns")
