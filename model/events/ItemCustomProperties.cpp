@@ -6,9 +6,11 @@
 namespace MMO::Common {
 
 void ItemCustomProperties::FromHashtable(const PropertyTable& table) {
-    for (const auto& [name, value] : table) {
+    for (const auto& entry : table) {
+        const std::string& name = entry.first;
+        const auto& value = entry.second;
         std::visit(
-            [&, &name = name](const auto& v) {
+            [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<T, int32_t>)
                     SetInt(name, v);
