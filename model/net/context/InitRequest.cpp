@@ -2,9 +2,13 @@
 
 namespace MMO::Network {
 
-int InitRequest::LocalPort() const { return m_peer ? m_peer->EndPoint().Port : 0; }
+int InitRequest::LocalPort() const {
+    return m_peer ? m_peer->EndPoint().Port : 0;
+}
 
-std::string InitRequest::RemoteIP() const { return m_peer ? m_peer->EndPoint().Address : std::string(); }
+std::string InitRequest::RemoteIP() const {
+    return m_peer ? m_peer->EndPoint().Address : std::string();
+}
 
 std::optional<std::string> InitRequest::ConnectionKey() const {
     if (!m_peer) return std::nullopt;

@@ -10,7 +10,9 @@ WorkerPool::WorkerPool(std::size_t threadCount) {
     for (std::size_t i = 0; i < threadCount; ++i) m_threads.emplace_back([this] { Run(); });
 }
 
-WorkerPool::~WorkerPool() { Shutdown(); }
+WorkerPool::~WorkerPool() {
+    Shutdown();
+}
 
 std::size_t WorkerPool::DefaultThreadCount() {
     // At least four, so that one slow request never holds up a client's
