@@ -3,6 +3,11 @@
 # Economy and wire rules compute in single-precision float exactly as the
 # servers do: no contraction into fused multiply-add, no fast-math.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+# g++ 12 reports -Wrestrict inside libstdc++'s own string concatenation
+# (a known false positive of that release); it says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 
 if(RC_KEEP_ASSERTS)
   foreach(cfg RELEASE RELWITHDEBINFO MINSIZEREL)
