@@ -201,72 +201,26 @@ struct PrimitivesConvertion {
     static uint64_t ReadVarUInt64(VorbReader& r) { return ReadUInt64Stepped(r); }
 
     // ---- nullable integers ----
-    static void WriteVarInt(VorbWriter& w, std::optional<int32_t> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else if (*v >= 0 && *v <= NullableMaxNumInByte) w.Write(uint8_t(NullableFlagInsideNum + *v));
-        else {
-            w.Write(NoflagNoNumInByte);
-            WriteIntZigzag(w, *v);
-        }
-    }
-    static void WriteVarInt(VorbWriter& w, std::optional<int64_t> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else if (*v >= 0 && *v <= NullableMaxNumInByte) w.Write(uint8_t(NullableFlagInsideNum + *v));
-        else {
-            w.Write(NoflagNoNumInByte);
-            WriteIntZigzag(w, *v);
-        }
-    }
-    static void WriteVarInt(VorbWriter& w, std::optional<uint32_t> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else if (*v <= NullableMaxNumInByte) w.Write(uint8_t(NullableFlagInsideNum + *v));
-        else {
-            w.Write(NoflagNoNumInByte);
-            WriteUIntStepped(w, *v);
-        }
-    }
-    static void WriteVarInt(VorbWriter& w, std::optional<uint64_t> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else if (*v <= NullableMaxNumInByte) w.Write(uint8_t(NullableFlagInsideNum + *v));
-        else {
-            w.Write(NoflagNoNumInByte);
-            WriteUIntStepped(w, *v);
-        }
-    }
-    static void WriteVarInt(VorbWriter& w, std::optional<int16_t> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else if (*v >= 0 && *v <= NullableMaxNumInByte) w.Write(uint8_t(NullableFlagInsideNum + *v));
-        else WriteInt(w, *v);
-    }
-    static void WriteVarInt(VorbWriter& w, std::optional<uint16_t> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else if (*v <= NullableMaxNumInByte) w.Write(uint8_t(NullableFlagInsideNum + *v));
-        else WriteInt(w, *v);
-    }
+    // 0x80 absent, 0x40 + value for 0..63, else 0x00 and the full form.
+    static void WriteVarInt(VorbWriter& w, std::optional<int32_t> v) { WriteNullableWide(w, v); }
+    static void WriteVarInt(VorbWriter& w, std::optional<int64_t> v) { WriteNullableWide(w, v); }
+    static void WriteVarInt(VorbWriter& w, std::optional<uint32_t> v) { WriteNullableWide(w, v); }
+    static void WriteVarInt(VorbWriter& w, std::optional<uint64_t> v) { WriteNullableWide(w, v); }
+    // As above, but a value outside 0..63 is its count byte and bytes.
+    static void WriteVarInt(VorbWriter& w, std::optional<int16_t> v) { WriteNullableShort(w, v); }
+    static void WriteVarInt(VorbWriter& w, std::optional<uint16_t> v) { WriteNullableShort(w, v); }
 
     static std::optional<int32_t> ReadVarInt32Nullable(VorbReader& r) {
-        uint8_t m = r.ReadByte();
-        if (m & NullableFlagNullNum) return std::nullopt;
-        if (m & NullableFlagInsideNum) return int32_t(m & 0x3F);
-        return ReadInt32Zigzag(r);
+        return ReadNullableWide<int32_t>(r, [](VorbReader& x) { return ReadInt32Zigzag(x); });
     }
     static std::optional<int64_t> ReadVarInt64Nullable(VorbReader& r) {
-        uint8_t m = r.ReadByte();
-        if (m & NullableFlagNullNum) return std::nullopt;
-        if (m & NullableFlagInsideNum) return int64_t(m & 0x3F);
-        return ReadInt64Zigzag(r);
+        return ReadNullableWide<int64_t>(r, [](VorbReader& x) { return ReadInt64Zigzag(x); });
     }
     static std::optional<uint32_t> ReadVarUInt32Nullable(VorbReader& r) {
-        uint8_t m = r.ReadByte();
-        if (m & NullableFlagNullNum) return std::nullopt;
-        if (m & NullableFlagInsideNum) return uint32_t(m & 0x3F);
-        return ReadUInt32Stepped(r);
+        return ReadNullableWide<uint32_t>(r, [](VorbReader& x) { return ReadUInt32Stepped(x); });
     }
     static std::optional<uint64_t> ReadVarUInt64Nullable(VorbReader& r) {
-        uint8_t m = r.ReadByte();
-        if (m & NullableFlagNullNum) return std::nullopt;
-        if (m & NullableFlagInsideNum) return uint64_t(m & 0x3F);
-        return ReadUInt64Stepped(r);
+        return ReadNullableWide<uint64_t>(r, [](VorbReader& x) { return ReadUInt64Stepped(x); });
     }
     static std::optional<int16_t> ReadVarInt16Nullable(VorbReader& r) {
         auto v = ReadVarUInt16Nullable(r);
@@ -385,6 +339,36 @@ struct PrimitivesConvertion {
     }
 
 private:
+    template <class T>
+    static bool InsideMarker(T v) {
+        if constexpr (std::is_signed_v<T>) return v >= 0 && v <= T(NullableMaxNumInByte);
+        else return v <= T(NullableMaxNumInByte);
+    }
+    template <class T>
+    static void WriteNullableWide(VorbWriter& w, std::optional<T> v) {
+        if (!v) w.Write(NullableFlagNullNum);
+        else if (InsideMarker(*v)) w.Write(uint8_t(NullableFlagInsideNum + uint8_t(*v)));
+        else {
+            w.Write(NoflagNoNumInByte);
+            if constexpr (std::is_signed_v<T>) WriteIntZigzag(w, *v);
+            else WriteUIntStepped(w, *v);
+        }
+    }
+    template <class T>
+    static void WriteNullableShort(VorbWriter& w, std::optional<T> v) {
+        if (!v) w.Write(NullableFlagNullNum);
+        else if (InsideMarker(*v)) w.Write(uint8_t(NullableFlagInsideNum + uint8_t(*v)));
+        else WriteInt(w, *v);
+    }
+    // Any other marker than "absent" or "inside": the full form follows and
+    // the marker's low bits are ignored.
+    template <class T, class ReadFull>
+    static std::optional<T> ReadNullableWide(VorbReader& r, ReadFull full) {
+        uint8_t m = r.ReadByte();
+        if (m & NullableFlagNullNum) return std::nullopt;
+        if (m & NullableFlagInsideNum) return T(m & 0x3F);
+        return full(r);
+    }
     static VarBinary Le(uint64_t v, int width) {
         VarBinary out;
         for (int i = 0; i < width; ++i) out.bytes[i] = uint8_t(v >> (8 * i));

@@ -128,42 +128,6 @@ DateTime VorbSerializer::ConvertToDateTimeFromEpoch(int64_t seconds) {
     return DateTime{UnixEpochTicks + seconds * DateTime::TicksPerSecond, DateTime::Kind::Utc};
 }
 
-// Length of the well-formed UTF-8 prefix of [p, p + n).
-static size_t ValidUtf8Prefix(const uint8_t* p, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-        // Eight ASCII bytes at a time: the common case for wire texts.
-        while (i + 8 <= n) {
-            uint64_t chunk;
-            std::memcpy(&chunk, p + i, 8);
-            if (chunk & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        uint8_t c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) len = 3, lo = 0xA0;
-        else if (c == 0xED) len = 3, hi = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF) len = 3;
-        else if (c == 0xF0) len = 4, lo = 0x90;
-        else if (c == 0xF4) len = 4, hi = 0x8F;
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        if (!len || i + len > n) return i;
-        for (size_t k = 1; k < len; ++k) {
-            uint8_t b = p[i + k];
-            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return i;
-        }
-        i += len;
-    }
-    return i;
-}
-
 static bool IsAscii(const uint8_t* p, size_t n) {
     uint64_t acc = 0;
     size_t i = 0;
@@ -176,62 +140,62 @@ static bool IsAscii(const uint8_t* p, size_t n) {
     return (acc & 0x8080808080808080ull) == 0;
 }
 
+// The bytes taken by the multi-byte sequence that starts at p[0] (n > 0
+// bytes available): its length when well formed (*valid set), else the
+// length of its maximal ill-formed subpart. Overlong forms, surrogates and
+// values above U+10FFFF are ill formed.
+static size_t Utf8Sequence(const uint8_t* p, size_t n, bool* valid) {
+    uint8_t c = p[0];
+    size_t len = 0;
+    uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) len = 3, lo = 0xA0;
+    else if (c == 0xED) len = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF) len = 3;
+    else if (c == 0xF0) len = 4, lo = 0x90;
+    else if (c == 0xF4) len = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    size_t k = 1;
+    while (k < len && k < n) {
+        uint8_t b = p[k];
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) break;
+        ++k;
+    }
+    *valid = len != 0 && k == len;
+    return k;
+}
+
 void VorbSerializer::DecodeUtf8Into(std::span<const uint8_t> in, std::string& out) {
-    if (IsAscii(in.data(), in.size())) {
-        out.assign(reinterpret_cast<const char*>(in.data()), in.size());
+    const uint8_t* p = in.data();
+    const size_t n = in.size();
+    if (IsAscii(p, n)) {
+        out.assign(reinterpret_cast<const char*>(p), n);
         return;
     }
-    size_t valid = ValidUtf8Prefix(in.data(), in.size());
-    out.assign(reinterpret_cast<const char*>(in.data()), valid);
-    if (valid == in.size()) return;
-    DecodeUtf8Slow(in.subspan(valid), out);
+    out.clear();
+    out.reserve(n);
+    size_t i = 0, run = 0;  // well-formed bytes from `run` are copied in one go
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        bool valid;
+        size_t k = Utf8Sequence(p + i, n - i, &valid);
+        if (!valid) {
+            out.append(reinterpret_cast<const char*>(p + run), i - run);
+            out.append("\xEF\xBF\xBD");
+            run = i + k;
+        }
+        i += k;
+    }
+    out.append(reinterpret_cast<const char*>(p + run), n - run);
 }
 
 std::string VorbSerializer::DecodeUtf8(std::span<const uint8_t> in) {
     std::string out;
     DecodeUtf8Into(in, out);
     return out;
-}
-
-void VorbSerializer::DecodeUtf8Slow(std::span<const uint8_t> in, std::string& out) {
-    const uint8_t* p = in.data();
-    const size_t n = in.size();
-    size_t i = 0;
-    while (i < n) {
-        uint8_t c = p[i];
-        if (c < 0x80) {
-            out.push_back(char(c));
-            ++i;
-            continue;
-        }
-        // Length and the allowed range of the second byte (excludes overlong
-        // forms, surrogates and values above U+10FFFF).
-        size_t len = 0;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) len = 3, lo = 0xA0;
-        else if (c == 0xED) len = 3, hi = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF) len = 3;
-        else if (c == 0xF0) len = 4, lo = 0x90;
-        else if (c == 0xF4) len = 4, hi = 0x8F;
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        size_t k = 1;
-        if (len) {
-            // Maximal subpart: stop at the first byte that cannot continue.
-            while (k < len && i + k < n) {
-                uint8_t b = p[i + k];
-                uint8_t blo = k == 1 ? lo : 0x80, bhi = k == 1 ? hi : 0xBF;
-                if (b < blo || b > bhi) break;
-                ++k;
-            }
-        }
-        if (len && k == len) {
-            out.append(reinterpret_cast<const char*>(p + i), len);
-        } else {
-            out.append("\xEF\xBF\xBD");
-        }
-        i += k;
-    }
 }
 
 }  // namespace Oradun::Vorb

@@ -113,11 +113,6 @@ public:
     static void DecodeUtf8Into(std::span<const uint8_t> bytes, std::string& out);
 
 private:
-    static void DecodeUtf8Slow(std::span<const uint8_t> bytes, std::string& out);
-
-public:
-
-private:
     VorbTypeCache _typeCache;
 };
 
