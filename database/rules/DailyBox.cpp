@@ -18,7 +18,8 @@ constexpr int64_t kTicksPerMinute = 60LL * DateTime::TicksPerSecond;
 
 DateTime UtcNow() {
     auto since = std::chrono::system_clock::now().time_since_epoch();
-    int64_t ticks = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since).count();
+    int64_t ticks =
+        std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since).count();
     return DateTime{kUnixEpochTicks + ticks, DateTime::Kind::Utc};
 }
 
@@ -27,7 +28,8 @@ bool TakesPart(const Data& db, const box_item& c, std::span<const std::shared_pt
     for (const auto& p : playerItems) {
         if (!p) continue;
         if (c.vehicle_id && p->vehicle_id && c.vehicle_id->Value() == p->vehicle_id->Value())
-            return RuleMath::Int(p->count) < RuleMath::Int(db.vehicle->At(c.vehicle_id->Value())->parts_to_craft);
+            return RuleMath::Int(p->count) <
+                   RuleMath::Int(db.vehicle->At(c.vehicle_id->Value())->parts_to_craft);
         if (c.custom_item_id && p->custom_item_id && c.custom_item_id->Value() == p->custom_item_id->Value())
             return RuleMath::Int(p->count) <
                    RuleMath::Int(db.custom_item->At(c.custom_item_id->Value())->parts_to_craft);
@@ -66,8 +68,8 @@ int32_t DailyBox::GetDayStepOnLogin(int32_t currDailyStep, int32_t localUtcMinut
     return GetDayStepOnLogin(currDailyStep, localUtcMinutesOffset, lastConTime, UtcNow());
 }
 
-int32_t DailyBox::GetDayStepOnLogin(int32_t currDailyStep, int32_t localUtcMinutesOffset, DateTime lastConTime,
-                                    DateTime nowUtc) const {
+int32_t DailyBox::GetDayStepOnLogin(int32_t currDailyStep, int32_t localUtcMinutesOffset,
+                                    DateTime lastConTime, DateTime nowUtc) const {
     // Day numbers, not days of the year, so that a run crosses the new year.
     int64_t d = DayNumber(nowUtc, localUtcMinutesOffset) - DayNumber(lastConTime, localUtcMinutesOffset);
     if (d == 1) return currDailyStep < INT32_MAX ? currDailyStep + 1 : currDailyStep;
@@ -76,7 +78,8 @@ int32_t DailyBox::GetDayStepOnLogin(int32_t currDailyStep, int32_t localUtcMinut
 }
 
 std::vector<DailyBox::RouletteEntry> DailyBox::BuildRoulette(
-    const Data& db, float happy, int32_t boxId, std::span<const std::shared_ptr<const item>> playerItems) const {
+    const Data& db, float happy, int32_t boxId,
+    std::span<const std::shared_ptr<const item>> playerItems) const {
     (void)db.box->At(boxId);
     std::vector<RouletteEntry> roulette;
     for (const auto& [key, c] : *db.box_item) {
@@ -106,8 +109,8 @@ std::optional<int32_t> DailyBox::RollOpenBox(float happy, int32_t boxId, IRandom
     return RollOpenBox(StaticDb::Instance(), happy, boxId, globalRnd, missingChance, playerItems);
 }
 
-std::optional<int32_t> DailyBox::RollOpenBox(const Data& db, float happy, int32_t boxId, IRandomSource& globalRnd,
-                                             float& missingChance,
+std::optional<int32_t> DailyBox::RollOpenBox(const Data& db, float happy, int32_t boxId,
+                                             IRandomSource& globalRnd, float& missingChance,
                                              std::span<const std::shared_ptr<const item>> playerItems) const {
     missingChance = 0.0f;
     std::vector<RouletteEntry> roulette = BuildRoulette(db, happy, boxId, playerItems);

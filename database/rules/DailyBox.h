@@ -57,7 +57,8 @@ public:
     // slot count / 10000 for roulettes of 10000 slots or more. Throws
     // std::length_error for a roulette too long to draw from (more than 2^31 - 1
     // slots) and std::out_of_range when the source answers outside the range.
-    std::optional<int32_t> RollOpenBox(float happy, int32_t boxId, IRandomSource& globalRnd, float& missingChance,
+    std::optional<int32_t> RollOpenBox(float happy, int32_t boxId, IRandomSource& globalRnd,
+                                       float& missingChance,
                                        std::span<const std::shared_ptr<const item>> playerItems = {}) const;
     std::optional<int32_t> RollOpenBox(const Data& db, float happy, int32_t boxId, IRandomSource& globalRnd,
                                        float& missingChance,

@@ -95,9 +95,9 @@ float PlayerUtils::CalcRewardMult(const Data& db, int32_t myLevel, int32_t targe
     float m = 1.0f;
     if (targetLvl >= 1 && targetLvl <= 11) {
         const level2killxp& row = *db.level2killxp->At(myLevel);
-        const VFloat* columns[] = {&row.target_level_1, &row.target_level_2,  &row.target_level_3,
-                                   &row.target_level_4, &row.target_level_5,  &row.target_level_6,
-                                   &row.target_level_7, &row.target_level_8,  &row.target_level_9,
+        const VFloat* columns[] = {&row.target_level_1,  &row.target_level_2, &row.target_level_3,
+                                   &row.target_level_4,  &row.target_level_5, &row.target_level_6,
+                                   &row.target_level_7,  &row.target_level_8, &row.target_level_9,
                                    &row.target_level_10, &row.target_level_11};
         m = RuleMath::Float(*columns[targetLvl - 1]);
     }

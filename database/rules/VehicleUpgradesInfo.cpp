@@ -15,11 +15,13 @@ int32_t VehicleUpgradesInfo::SelectMaxUpgradeLevel(const Data& db, int32_t vehic
     return RuleMath::Int(list->back()->level);
 }
 
-std::shared_ptr<const vehicle_upgrade> VehicleUpgradesInfo::SelectUpgradeRec(int32_t vehicleId, int32_t level) {
+std::shared_ptr<const vehicle_upgrade> VehicleUpgradesInfo::SelectUpgradeRec(int32_t vehicleId,
+                                                                             int32_t level) {
     return SelectUpgradeRec(StaticDb::Instance(), vehicleId, level);
 }
 
-std::shared_ptr<const vehicle_upgrade> VehicleUpgradesInfo::SelectUpgradeRec(const Data& db, int32_t vehicleId,
+std::shared_ptr<const vehicle_upgrade> VehicleUpgradesInfo::SelectUpgradeRec(const Data& db,
+                                                                             int32_t vehicleId,
                                                                              int32_t level) {
     if (SelectMaxUpgradeLevel(db, vehicleId) < level) return nullptr;
     if (level == 0) {

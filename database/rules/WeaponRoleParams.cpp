@@ -162,7 +162,8 @@ std::string WeaponRoleParams::GetValueString(EWeaponParamType type, const weapon
 }
 
 std::string WeaponRoleParams::GetUpgradeAddString(EWeaponParamType type, const weapon& weaponRec,
-                                                  const bullet& bulletRec, const weapon_upgrade& upgradeRec) const {
+                                                  const bullet& bulletRec,
+                                                  const weapon_upgrade& upgradeRec) const {
     return Entry(type).GetUpgradeAddString(weaponRec, bulletRec, &upgradeRec);
 }
 

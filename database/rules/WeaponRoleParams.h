@@ -48,7 +48,8 @@ public:
     public:
         using BaseParamInfo::BaseParamInfo;
         std::string CalcValueString(const weapon& w, const bullet& b, const weapon_upgrade* u) const override;
-        std::string GetUpgradeAddString(const weapon& w, const bullet& b, const weapon_upgrade* u) const override;
+        std::string GetUpgradeAddString(const weapon& w, const bullet& b,
+                                        const weapon_upgrade* u) const override;
     };
     class BaseParamInfo_FireRate : public BaseParamInfo {
     public:
@@ -74,7 +75,8 @@ public:
     public:
         // db: the container whose damage_type names are shown; null for the
         // live one.
-        BaseParamInfo_DamageType(std::string name, const Data* db) : BaseParamInfo(std::move(name)), m_db(db) {}
+        BaseParamInfo_DamageType(std::string name, const Data* db)
+            : BaseParamInfo(std::move(name)), m_db(db) {}
         std::string CalcValueString(const weapon& w, const bullet& b, const weapon_upgrade* u) const override;
 
     private:
@@ -84,7 +86,8 @@ public:
     public:
         using BaseParamInfo::BaseParamInfo;
         std::string CalcValueString(const weapon& w, const bullet& b, const weapon_upgrade* u) const override;
-        std::string GetUpgradeAddString(const weapon& w, const bullet& b, const weapon_upgrade* u) const override;
+        std::string GetUpgradeAddString(const weapon& w, const bullet& b,
+                                        const weapon_upgrade* u) const override;
     };
 
     // The seven kinds over the live container.

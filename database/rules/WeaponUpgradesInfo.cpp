@@ -59,7 +59,8 @@ std::shared_ptr<const weapon_upgrade> WeaponUpgradesInfo::SelectUpgradeRec(const
     return nullptr;
 }
 
-void WeaponUpgradesInfo::ApplyUpgrades(int32_t weaponId, int32_t upgrade, std::shared_ptr<const weapon>& weaponRec,
+void WeaponUpgradesInfo::ApplyUpgrades(int32_t weaponId, int32_t upgrade,
+                                       std::shared_ptr<const weapon>& weaponRec,
                                        std::shared_ptr<const bullet>& bulletRec) {
     ApplyUpgrades(StaticDb::Instance(), weaponId, upgrade, weaponRec, bulletRec);
 }
@@ -119,11 +120,13 @@ int32_t WeaponUpgradesInfo::GetUpgradeLevel(const item& weaponItem) {
     return RuleMath::Int(weaponItem.upgrade_level);
 }
 
-std::shared_ptr<const weapon_upgrade> WeaponUpgradesInfo::GetWeaponUpgradeDbRow(int32_t weaponId, int32_t level) {
+std::shared_ptr<const weapon_upgrade> WeaponUpgradesInfo::GetWeaponUpgradeDbRow(int32_t weaponId,
+                                                                                int32_t level) {
     return GetWeaponUpgradeDbRow(StaticDb::Instance(), weaponId, level);
 }
 
-std::shared_ptr<const weapon_upgrade> WeaponUpgradesInfo::GetWeaponUpgradeDbRow(const Data& db, int32_t weaponId,
+std::shared_ptr<const weapon_upgrade> WeaponUpgradesInfo::GetWeaponUpgradeDbRow(const Data& db,
+                                                                                int32_t weaponId,
                                                                                 int32_t level) {
     for (const auto& [key, row] : *db.weapon_upgrade) {
         if (!row || !row->weapon_id || !row->upgrade_level) continue;

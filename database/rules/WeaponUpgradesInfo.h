@@ -33,12 +33,14 @@ public:
     static void ApplyUpgrades(int32_t weaponId, int32_t upgrade, std::shared_ptr<const weapon>& weaponRec,
                               std::shared_ptr<const bullet>& bulletRec);
     static void ApplyUpgrades(const Data& db, int32_t weaponId, int32_t upgrade,
-                              std::shared_ptr<const weapon>& weaponRec, std::shared_ptr<const bullet>& bulletRec);
+                              std::shared_ptr<const weapon>& weaponRec,
+                              std::shared_ptr<const bullet>& bulletRec);
     // The same with the level of an item row (a negative one mapped the same
     // way). The upgrade row is chosen by the weapon row's id.
     static void ApplyUpgrades(const item& weaponItem, std::shared_ptr<const weapon>& weaponRec,
                               std::shared_ptr<const bullet>& bulletRec);
-    static void ApplyUpgrades(const Data& db, const item& weaponItem, std::shared_ptr<const weapon>& weaponRec,
+    static void ApplyUpgrades(const Data& db, const item& weaponItem,
+                              std::shared_ptr<const weapon>& weaponRec,
                               std::shared_ptr<const bullet>& bulletRec);
 
     // Deep copies; an absent source gives an absent copy.
@@ -57,7 +59,8 @@ public:
     // Start price of an upgrade: level `upgradeLevel`, or for a negative one
     // |item level|; 0 for level 0; no value when the table has no such row.
     static std::optional<int32_t> CalcStartPrice(const item& weaponItem, int32_t upgradeLevel);
-    static std::optional<int32_t> CalcStartPrice(const Data& db, const item& weaponItem, int32_t upgradeLevel);
+    static std::optional<int32_t> CalcStartPrice(const Data& db, const item& weaponItem,
+                                                 int32_t upgradeLevel);
 
     // Duration in seconds of the upgrade towards |item level| (the level being
     // reached while one runs); 0 for level 0; no value without a row.

@@ -81,7 +81,7 @@ TEST(BoxesInfo, GoldScalesByLevelAndTheListKeepsItsGold) {
     EXPECT_EQ(b3->m_goldMin, 30);
     EXPECT_EQ(b3->CalcGoldMin(d, 2), 45);
     EXPECT_EQ(b3->CalcGoldMax(d, 2), 450);
-    EXPECT_EQ(b3->CalcGoldMin(d, 3), 9);   // 0.3f * 30 = 9.0000004 truncates to 9
+    EXPECT_EQ(b3->CalcGoldMin(d, 3), 9);          // 0.3f * 30 = 9.0000004 truncates to 9
     EXPECT_EQ(b3->CalcGoldMax(d, 4), INT32_MAX);  // saturates instead of overflowing
     EXPECT_THROW(b3->CalcGoldMin(d, 1), KeyNotFoundError);
 
@@ -104,9 +104,10 @@ TEST(BoxesInfo, OpeningPrice) {
     struct Case {
         int32_t openTime, cost, left, price;
     } cases[] = {
-        {0, 18, 100, 0},   {0, 18, -5, 0},      {3600, 18, 3600, 18}, {3600, 18, 1800, 9},
-        {3600, 18, 100, 1}, {3600, 18, 0, 1},   {3600, 18, -100, 1},  {3600, 18, 7200, 36},
-        {1, INT32_MAX, INT32_MAX, INT32_MAX}, {-60, 10, 30, 1},
+        {0, 18, 100, 0},     {0, 18, -5, 0},       {3600, 18, 3600, 18},
+        {3600, 18, 1800, 9}, {3600, 18, 100, 1},   {3600, 18, 0, 1},
+        {3600, 18, -100, 1}, {3600, 18, 7200, 36}, {1, INT32_MAX, INT32_MAX, INT32_MAX},
+        {-60, 10, 30, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BoxesInfo::CaclPrice(c.left, boxRow(c.openTime, c.cost)), c.price)
@@ -123,7 +124,7 @@ TEST(BoxesInfo, OpeningPrice) {
 TEST(DailyBox, ChestOfAStep) {
     struct Case {
         int32_t step, box;
-    } cases[] = {{INT32_MIN, 7}, {0, 7},  {1, 7},   {2, 7},   {3, 8},   {6, 8},   {7, 9},
+    } cases[] = {{INT32_MIN, 7}, {0, 7},   {1, 7},   {2, 7},   {3, 8},   {6, 8},   {7, 9},
                  {13, 9},        {14, 10}, {20, 10}, {21, 11}, {27, 11}, {28, 12}, {100, 12}};
     DailyBox daily;
     for (const Case& c : cases) EXPECT_EQ(daily.GetCurrentBoxId(c.step), c.box) << c.step;
@@ -173,8 +174,10 @@ TEST(DailyBox, DayNumbers) {
     EXPECT_EQ(DailyBox::DayNumber(Utc(1, 1, 1, 0, 0), 0), 0);
     EXPECT_EQ(DailyBox::DayNumber(Utc(1, 1, 1, 0, 0), -1), -1);
     EXPECT_EQ(DailyBox::DayNumber(Utc(1, 1, 2, 0, 0), 0), 1);
-    EXPECT_EQ(DailyBox::DayNumber(Utc(2024, 1, 1, 0, 0), 0) - DailyBox::DayNumber(Utc(2023, 1, 1, 0, 0), 0), 365);
-    EXPECT_EQ(DailyBox::DayNumber(Utc(2023, 5, 10, 23, 0), 60), DailyBox::DayNumber(Utc(2023, 5, 11, 0, 0), 0));
+    EXPECT_EQ(DailyBox::DayNumber(Utc(2024, 1, 1, 0, 0), 0) - DailyBox::DayNumber(Utc(2023, 1, 1, 0, 0), 0),
+              365);
+    EXPECT_EQ(DailyBox::DayNumber(Utc(2023, 5, 10, 23, 0), 60),
+              DailyBox::DayNumber(Utc(2023, 5, 11, 0, 0), 0));
     EXPECT_EQ(DailyBox::Lerp(0.2f, 0.6f, 1.0f), 0.6f);
     EXPECT_EQ(DailyBox::Lerp(2.0f, 4.0f, 0.5f), 3.0f);
 }
@@ -229,10 +232,11 @@ struct RollFixture {
             r.count = I(1);
         });
     }
-    std::vector<std::pair<int32_t, int32_t>> Slots(float happy, int32_t box,
-                                                   std::span<const std::shared_ptr<const SD::item>> items = {}) {
+    std::vector<std::pair<int32_t, int32_t>> Slots(
+        float happy, int32_t box, std::span<const std::shared_ptr<const SD::item>> items = {}) {
         std::vector<std::pair<int32_t, int32_t>> out;
-        for (const auto& e : daily.BuildRoulette(d, happy, box, items)) out.emplace_back(e.m_boxItemId, e.m_slots);
+        for (const auto& e : daily.BuildRoulette(d, happy, box, items))
+            out.emplace_back(e.m_boxItemId, e.m_slots);
         return out;
     }
 };

@@ -1,12 +1,12 @@
 // The display number formats: digits, rounding, notation and the locale's
 // decimal separator.
-#include "database/rules/NumberFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <locale>
+
+#include "database/rules/NumberFormat.h"
 
 namespace {
 

@@ -1,27 +1,26 @@
 // Levels from experience, friend tags, battle and kill rewards, the pickup
 // pools and the damage curve.
-#include "database/rules/PlayerUtils.h"
-
 #include <gtest/gtest.h>
 
 #include "database/StaticDb.h"
 #include "database/rules/BonusDb.h"
 #include "database/rules/DamageFunc.h"
+#include "database/rules/PlayerUtils.h"
 #include "tests/database/rules/RulesFixture.h"
 
 namespace {
 
 using namespace RulesFixture;
+using Oradun::Vorb::KeyNotFoundError;
 using SD::Player::PlayerUtils;
 using SD::Player::TagFormatError;
 using SD::Player::TagOverflowError;
-using Oradun::Vorb::KeyNotFoundError;
 
 TEST(PlayerUtils, Xp2LevelBuiltin) {
     struct Case {
         int32_t xp, level;
-    } cases[] = {{0, 1},      {799, 1},     {800, 2},       {3199, 2},       {3200, 3},  {99999, 6},
-                 {100000, 7}, {5000000, 7}, {-10, 1},       {INT32_MIN, 1},  {INT32_MAX, 7}};
+    } cases[] = {{0, 1},      {799, 1},     {800, 2}, {3199, 2},      {3200, 3},     {99999, 6},
+                 {100000, 7}, {5000000, 7}, {-10, 1}, {INT32_MIN, 1}, {INT32_MAX, 7}};
     for (const Case& c : cases) EXPECT_EQ(PlayerUtils::Xp2Level(c.xp), c.level) << c.xp;
 }
 
@@ -49,8 +48,13 @@ TEST(PlayerUtils, Tags) {
     struct Case {
         int32_t id;
         const char* tag;
-    } both[] = {{0, "0"}, {255, "FF"}, {48879, "BEEF"}, {-1, "FFFFFFFF"}, {INT32_MIN, "80000000"},
-                {INT32_MAX, "7FFFFFFF"}, {0x1A2B3C, "1A2B3C"}};
+    } both[] = {{0, "0"},
+                {255, "FF"},
+                {48879, "BEEF"},
+                {-1, "FFFFFFFF"},
+                {INT32_MIN, "80000000"},
+                {INT32_MAX, "7FFFFFFF"},
+                {0x1A2B3C, "1A2B3C"}};
     for (const Case& c : both) {
         EXPECT_EQ(PlayerUtils::Id2Tag(c.id), c.tag);
         EXPECT_EQ(PlayerUtils::Tag2Id(c.tag), c.id) << c.tag;
@@ -62,7 +66,9 @@ TEST(PlayerUtils, Tags) {
     } typed[] = {{" beef ", 48879}, {"\tBeEf\r\n", 48879}, {"000000000000ff", 255}, {"ffffffff", -1}};
     for (const Typed& c : typed) EXPECT_EQ(PlayerUtils::Tag2Id(c.text), c.id) << c.text;
 
-    for (const char* bad : {"", "   ", "0x10", "+10", "-1", "1 2", "g", "12h", "\xc2\xa0" "10"})
+    for (const char* bad : {"", "   ", "0x10", "+10", "-1", "1 2", "g", "12h",
+                            "\xc2\xa0"
+                            "10"})
         EXPECT_THROW(PlayerUtils::Tag2Id(bad), TagFormatError) << bad;
     for (const char* big : {"100000000", "FFFFFFFFF", "123456789ABCDEF0123"})
         EXPECT_THROW(PlayerUtils::Tag2Id(big), TagOverflowError) << big;

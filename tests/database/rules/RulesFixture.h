@@ -31,8 +31,9 @@ std::shared_ptr<const Row> Put(SD::Table<Row>& table, int64_t key, Fill fill) {
     return r;
 }
 
-inline std::shared_ptr<const SD::weapon_upgrade> PutWeaponUpgrade(SD::Data& d, int id, int weaponId, int level,
-                                                                  float power, float power2, int price, int time) {
+inline std::shared_ptr<const SD::weapon_upgrade> PutWeaponUpgrade(SD::Data& d, int id, int weaponId,
+                                                                  int level, float power, float power2,
+                                                                  int price, int time) {
     return Put(d.weapon_upgrade, id, [&](SD::weapon_upgrade& r) {
         r.id = I(id);
         r.weapon_id = I(weaponId);

@@ -10,9 +10,9 @@
 namespace {
 
 using namespace RulesFixture;
+using MMO::DbProxy::StaticDb;
 using SD::VehicleUpgradesInfo;
 using SD::WeaponUpgradesInfo;
-using MMO::DbProxy::StaticDb;
 
 TEST(VehicleUpgradesInfo, BuiltinLevels) {
     struct Case {
@@ -45,7 +45,8 @@ TEST(WeaponUpgradesInfo, BuiltinLevels) {
     struct Case {
         int32_t weapon, max;
     } cases[] = {{1, 18}, {2, 4}, {3, 0}, {16, 8}, {19, 5}, {12, 0}, {500, 0}};
-    for (const Case& c : cases) EXPECT_EQ(WeaponUpgradesInfo::SelectMaxUpgradeLevel(c.weapon), c.max) << c.weapon;
+    for (const Case& c : cases)
+        EXPECT_EQ(WeaponUpgradesInfo::SelectMaxUpgradeLevel(c.weapon), c.max) << c.weapon;
 
     auto r = WeaponUpgradesInfo::SelectUpgradeRec(16, 8);
     ASSERT_TRUE(r);
@@ -205,12 +206,9 @@ TEST(WeaponUpgradesInfo, StartPriceAndTime) {
         std::optional<int32_t> price;
     } prices[] = {
         {-3, -1, 300},  // running towards 3: its price
-        {2, 3, 300},
-        {0, 0, 0},
-        {2, 1, 100},
-        {2, 4, std::nullopt},  // above the maximum: no price
-        {0, -1, 0},
-        {INT32_MIN, -1, std::nullopt},
+        {2, 3, 300},   {0, 0, 0},
+        {2, 1, 100},   {2, 4, std::nullopt},  // above the maximum: no price
+        {0, -1, 0},    {INT32_MIN, -1, std::nullopt},
     };
     for (const PriceCase& c : prices)
         EXPECT_EQ(WeaponUpgradesInfo::CalcStartPrice(f.d, item(5, c.stored), c.asked), c.price)

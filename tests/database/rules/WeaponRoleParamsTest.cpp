@@ -1,13 +1,12 @@
 // The hangar's weapon parameter texts over the built-in weapons and over
 // hand-made rows, and under a decimal-comma locale.
-#include "database/rules/WeaponRoleParams.h"
-
 #include <gtest/gtest.h>
 
 #include <locale>
 #include <stdexcept>
 
 #include "database/StaticDb.h"
+#include "database/rules/WeaponRoleParams.h"
 #include "tests/database/rules/RulesFixture.h"
 
 namespace {
@@ -20,7 +19,8 @@ using P = EWeaponParamType;
 
 TEST(WeaponRoleParams, Names) {
     WeaponRoleParams params;
-    const char* names[] = {"Power", "Fire rate", "Reload time", "Range", "Capacity", "Damage type", "Duration"};
+    const char* names[] = {"Power",    "Fire rate",   "Reload time", "Range",
+                           "Capacity", "Damage type", "Duration"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(params.GetParamName(EWeaponParamType(i)), names[i]);
     EXPECT_THROW(params.GetParamName(P::_COUNT), std::out_of_range);
     EXPECT_THROW(params.GetParamName(EWeaponParamType(-1)), std::out_of_range);
@@ -128,7 +128,9 @@ struct Synthetic {
         b.power = F(100.0f);
         b.interactor_id = I(1);
     }
-    std::string Value(P type, int32_t level = 0) const { return WeaponRoleParams(d).GetValueString(type, w, b, level); }
+    std::string Value(P type, int32_t level = 0) const {
+        return WeaponRoleParams(d).GetValueString(type, w, b, level);
+    }
 };
 
 TEST(WeaponRoleParams, SyntheticValues) {
@@ -168,15 +170,19 @@ TEST(WeaponRoleParams, SyntheticValues) {
          P::FIRE_RATE, 0, "2147483647 shot/min"},
         {"magazine, no reload time", [](Synthetic& s) { s.w.reload_time = F(0.0f); }, P::FIRE_RATE, 0,
          "120 shot/min"},
-        {"4 rays", [](Synthetic& s) {
+        {"4 rays",
+         [](Synthetic& s) {
              s.w.rays_per_attack = I(4);
              s.b.power = F(12.5f);
-         }, P::POWER, 0, "12.5 x4"},
+         },
+         P::POWER, 0, "12.5 x4"},
         {"3 bullets per attack", [](Synthetic& s) { s.w.bullets_per_attack = I(3); }, P::POWER, 2, "101 x3"},
-        {"reload multiplier", [](Synthetic& s) {
+        {"reload multiplier",
+         [](Synthetic& s) {
              s.b.interactor_id = I(12);
              s.b.power = F(0.25f);
-         }, P::POWER, 0, "25%"},
+         },
+         P::POWER, 0, "25%"},
         {"burning",
          [](Synthetic& s) {
              s.b.power = F(50.0f);
@@ -201,7 +207,8 @@ TEST(WeaponRoleParams, SyntheticValues) {
              s.b.interactor2_time = F(0.0f);
          },
          P::POWER, 0, "50 + (-/0s)"},
-        {"second interactor not burning", [](Synthetic& s) { s.b.interactor2_id = I(9); }, P::POWER, 1, "100.5"},
+        {"second interactor not burning", [](Synthetic& s) { s.b.interactor2_id = I(9); }, P::POWER, 1,
+         "100.5"},
         {"life-time upgrade: power ignores the row",
          [](Synthetic& s) {
              s.w.weapon_upgrade_type_id = I(2);
