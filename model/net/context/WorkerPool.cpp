@@ -1,6 +1,16 @@
 #include "model/net/context/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+// A worker that runs out of items watches the queue this long before it
+// sleeps. Waking a sleeping thread costs tens of microseconds on a virtual
+// machine, as much as a whole loopback round trip, and a client's next
+// request usually arrives within this window. At most two workers watch.
+constexpr auto kSpinTime = std::chrono::microseconds(300);
+constexpr int kMaxSpinners = 2;
+}  // namespace
 
 namespace MMO::Network::Context {
 
@@ -21,12 +31,17 @@ std::size_t WorkerPool::DefaultThreadCount() {
 }
 
 bool WorkerPool::Queue(std::function<void()> item) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping) return false;
         m_items.push_back(std::move(item));
+        m_pending.fetch_add(1, std::memory_order_release);
+        // A watching worker takes it without a wake-up; it checks the queue
+        // under the lock before it sleeps, so nothing is missed.
+        wake = m_sleeping > 0 && m_spinners.load() == 0;
     }
-    m_wake.notify_one();
+    if (wake) m_wake.notify_one();
     return true;
 }
 
@@ -34,6 +49,7 @@ void WorkerPool::Shutdown() {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_stopFlag = true;
     }
     m_wake.notify_all();
     for (auto& t : m_threads)
@@ -43,13 +59,23 @@ void WorkerPool::Shutdown() {
 
 void WorkerPool::Run() {
     for (;;) {
+        if (m_spinners.fetch_add(1) < kMaxSpinners) {
+            const auto until = std::chrono::steady_clock::now() + kSpinTime;
+            while (m_pending.load(std::memory_order_acquire) == 0 && !m_stopFlag.load() &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
+        m_spinners.fetch_sub(1);
         std::function<void()> item;
         {
             std::unique_lock lock(m_mutex);
+            ++m_sleeping;
             m_wake.wait(lock, [this] { return m_stopping || !m_items.empty(); });
+            --m_sleeping;
             if (m_items.empty()) return;  // stopping, and nothing left
             item = std::move(m_items.front());
             m_items.pop_front();
+            m_pending.fetch_sub(1, std::memory_order_release);
         }
         try {
             item();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,8 +34,12 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_items;
-    bool m_stopping = false;
+    std::deque<std::function<void()>> m_items;  // under m_mutex
+    bool m_stopping = false;                    // under m_mutex
+    int m_sleeping = 0;                         // workers waiting on m_wake, under m_mutex
+    std::atomic<int> m_pending{0};              // m_items.size(), readable without the lock
+    std::atomic<int> m_spinners{0};
+    std::atomic<bool> m_stopFlag{false};
     std::vector<std::thread> m_threads;
 };
 

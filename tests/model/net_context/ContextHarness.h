@@ -125,6 +125,10 @@ public:
         stop = true;
         host.join();
         context->Stop();
+        // The application keeps its peers and they keep it as their handler.
+        for (auto& peer : app->Peers()) peer->SetCurrentOperationHandler(nullptr);
+        std::lock_guard lock(app->mutex);
+        app->peers.clear();
     }
     int Port() const { return context->LocalPort(); }
 

@@ -1,0 +1,312 @@
+// Round trips of a small operation through ClientOperationsManager ->
+// transport -> ServerOperationsManager and back, against the bare transport
+// echoing the same frames, with 1 and 16 clients, all over 127.0.0.1.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/net/IClietNetworkListener.h"
+#include "model/net/MessageFrames.h"
+#include "model/net/NetCore.h"
+#include "model/net/ServerPeer.h"
+#include "model/net/TransportClient.h"
+#include "model/net/TransportServer.h"
+#include "model/net/context/ClientPeer.h"
+#include "model/net/context/IServerApplication.h"
+#include "model/net/context/NetCoreServer.h"
+#include "model/net/context/ServerContext.h"
+#include "model/net/operations/BaseOperation.h"
+#include "model/net/operations/ClBaseOperationHandler.h"
+#include "model/net/operations/ClientOperationsManager.h"
+#include "model/net/operations/ServerOperationsManager.h"
+#include "model/net/operations/SvBaseOperationHandler.h"
+#include "model/serializer/VorbRecord.h"
+
+using namespace MMO::Network;
+using MMO::Common::EOpRet;
+using MMO::Common::ReturnCode;
+using MMO::Common::Operations::EType;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr EType kCode = EType::Cl2Rc_GetUserInfo;
+constexpr const char* kKey = "RC";
+
+struct PingRequest : MMO::Common::OperationRecord<PingRequest> {
+    int32_t m_value = 0;
+    std::string m_text;
+    VORB_RECORD(PingRequest, m_value, m_text)
+};
+struct PingResponse : MMO::Common::OperationRecord<PingResponse> {
+    int32_t m_value = 0;
+    std::string m_text;
+    VORB_RECORD(PingResponse, m_value, m_text)
+};
+
+class PingClientHandler : public MMO::Common::ClBaseOperationHandler<PingRequest, PingResponse> {};
+class PingOperation : public MMO::Common::BaseOperation {
+public:
+    EType OpType() const override { return kCode; }
+};
+class PingServerHandler : public MMO::Common::SvBaseOperationHandler<PingRequest, PingResponse, int> {
+public:
+    PingServerHandler() : SvBaseOperationHandler(0) {}
+
+protected:
+    EOpRet OnStart() override {
+        m_response->m_value = m_request->m_value;
+        m_response->m_text = m_request->m_text;
+        return EOpRet::SUCCESS;
+    }
+};
+class PingServerOperation : public MMO::Common::BaseOperation {
+public:
+    EType OpType() const override { return kCode; }
+    std::shared_ptr<MMO::Common::IOperationHandler> CreateHandler() override {
+        return std::make_shared<PingServerHandler>();
+    }
+};
+
+// ---- the framework's two ends ----
+
+class PingApp : public IServerApplication,
+                public Operations::IReceiveOperationHandler,
+                public std::enable_shared_from_this<PingApp> {
+public:
+    PingApp() { manager.Register(std::make_shared<PingServerOperation>()); }
+    void Setup(const NetConfig&) override {}
+    void Service() override {}
+    std::shared_ptr<PeerBase> CreatePeer(const InitRequest& init) override {
+        auto peer = std::make_shared<ClientPeer>(init);
+        peer->SetCurrentOperationHandler(shared_from_this());
+        std::lock_guard lock(mutex);
+        peers.push_back(peer);
+        return peer;
+    }
+    std::optional<std::vector<std::string>> GetConnectionKeys() override {
+        return std::vector<std::string>{kKey};
+    }
+    std::optional<OperationResponse> OnOperationRequest(PeerBase&, const OperationRequest& request,
+                                                        const SendParameters*) override {
+        ReturnCode code = ReturnCode::Ok;
+        auto bytes = manager.OnOperationRequested(static_cast<EType>(request.OperationCode),
+                                                  *request.Parameters, request.DataOffset, code);
+        return OperationResponse(request, code, std::move(bytes), 0);
+    }
+    void Release() {
+        std::lock_guard lock(mutex);
+        for (auto& p : peers) p->SetCurrentOperationHandler(nullptr);
+        peers.clear();
+    }
+    Operations::ServerOperationsManager manager;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ClientPeer>> peers;
+};
+
+class FrameworkClient : public IClietNetworkListener {
+public:
+    FrameworkClient() { manager.Register(std::make_shared<PingOperation>()); }
+    ~FrameworkClient() override { peer.Stop(); }
+    void SetDisconnected(StatusCode) override {}
+    void OnEvent(const Packets::EventData&) override {}
+    void OnOperationResponse(const OperationResponse& r) override {
+        std::span<const uint8_t> data;
+        if (r.Parameters) data = *r.Parameters;
+        manager.OnOperationResponsed(static_cast<EType>(r.OperationCode), r.UniqId, data, r.DataOffset,
+                                     r.ReturnCode);
+    }
+    void OnStatusChanged(StatusCode code) override { connected = connected || code == StatusCode::Connect; }
+    void Send(int32_t value) {
+        auto handler = std::make_shared<PingClientHandler>();
+        handler->Request()->m_value = value;
+        handler->Request()->m_text = "ping";
+        sentAt = Clock::now();
+        manager.RequestOperation(kCode, handler,
+                                 [this](const std::shared_ptr<MMO::Common::IOperationHandler>&, EOpRet) {
+                                     doneAt = Clock::now();
+                                     ++done;
+                                 });
+    }
+    void Pump() { peer.Service(); }
+    ServerPeer peer{this};
+    Operations::ClientOperationsManager manager{&peer};
+    bool connected = false;
+    int done = 0;
+    Clock::time_point sentAt, doneAt;
+};
+
+// ---- the bare transport's two ends ----
+
+class EchoServer : public INetEventListener {
+public:
+    void OnConnectionRequest(ConnectionRequest& request) override { request.Accept(); }
+    void OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer, const ReceivedMessage& m) override {
+        // The same bytes as the framework's response: header and record.
+        const auto header = MessageFrames::ReadRequestHeader(*m.Bytes);
+        std::span<const uint8_t> body(m.Bytes->data() + MessageFrames::kRequestHeaderSize,
+                                      m.Bytes->size() - MessageFrames::kRequestHeaderSize);
+        peer->Send(m.DeliveryMethod,
+                   MessageFrames::WriteResponse(ReturnCode::Ok, header.OperationCode, header.UniqId, body));
+    }
+};
+
+class BareClient : public INetEventListener {
+public:
+    BareClient() : client(this, TransportSettings{}) {}
+    ~BareClient() override { client.Stop(); }
+    void OnPeerConnected(const std::shared_ptr<TransportPeer>&) override { connected = true; }
+    void OnNetworkReceive(const std::shared_ptr<TransportPeer>&, const ReceivedMessage&) override {
+        doneAt = Clock::now();
+        ++done;
+    }
+    void Send(int32_t value) {
+        PingRequest req;
+        req.m_value = value;
+        req.m_text = "ping";
+        sentAt = Clock::now();
+        peer->Send(Delivery::ReliableOrdered,
+                   MessageFrames::WriteRequest(static_cast<uint8_t>(kCode), value, req.To()));
+    }
+    void Pump() { client.Poll(-1, 0); }
+    TransportClient client;
+    std::shared_ptr<TransportPeer> peer;
+    bool connected = false;
+    int done = 0;
+    Clock::time_point sentAt, doneAt;
+};
+
+// The server's host thread: polls as fast as it can.
+class Host {
+public:
+    explicit Host(std::function<void()> poll)
+        : m_thread([this, poll] {
+              while (!m_stop.load(std::memory_order_relaxed)) {
+                  poll();
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~Host() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct Result {
+    double rps = 0;
+    double medianUs = 0;
+};
+std::mutex g_resultsMutex;
+std::map<std::string, Result> g_results;
+
+template <class Client>
+void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>& clients,
+                   const std::string& key) {
+    for (auto& c : clients)
+        while (!c->connected) {
+            c->Pump();
+            std::this_thread::yield();
+        }
+    std::vector<double> latencies;
+    int32_t value = 0;
+    const auto start = Clock::now();
+    int64_t requests = 0;
+    for (auto _ : state) {
+        for (auto& c : clients) c->Send(++value);
+        std::vector<int> want;
+        for (auto& c : clients) want.push_back(c->done + 1);
+        for (bool all = false; !all;) {
+            all = true;
+            for (size_t i = 0; i < clients.size(); ++i) {
+                if (clients[i]->done < want[i]) {
+                    clients[i]->Pump();
+                    if (clients[i]->done < want[i]) all = false;
+                }
+            }
+        }
+        for (auto& c : clients)
+            latencies.push_back(std::chrono::duration<double, std::micro>(c->doneAt - c->sentAt).count());
+        requests += static_cast<int64_t>(clients.size());
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::nth_element(latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
+    Result r{requests / seconds, latencies.empty() ? 0.0 : latencies[latencies.size() / 2]};
+    state.SetItemsProcessed(requests);
+    state.counters["median_us"] = r.medianUs;
+    std::lock_guard lock(g_resultsMutex);
+    g_results[key] = r;
+}
+
+void BM_BareTransport(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    EchoServer echo;
+    TransportServer server(&echo, TransportSettings{});
+    server.Start(0, n + 4, "127.0.0.1");
+    Host host([&] { server.PollEvents(); });
+    std::vector<std::unique_ptr<BareClient>> clients;
+    for (int i = 0; i < n; ++i) {
+        clients.push_back(std::make_unique<BareClient>());
+        clients.back()->client.Start();
+        clients.back()->peer = clients.back()->client.Connect("127.0.0.1", server.LocalPort(), kKey);
+    }
+    RunRoundTrips(state, clients, "bare/" + std::to_string(n));
+    clients.clear();
+}
+
+void BM_Framework(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto app = std::make_shared<PingApp>();
+    auto config = std::make_shared<ServerConfig>();
+    config->m_maxClients = n + 4;
+    config->m_application = app;
+    auto context = NetCoreServer::StartServer(config);
+    auto* raw = context.get();
+    {
+        Host host([raw] { raw->PollEvents(); });
+        std::vector<std::unique_ptr<FrameworkClient>> clients;
+        for (int i = 0; i < n; ++i) {
+            clients.push_back(std::make_unique<FrameworkClient>());
+            clients.back()->peer.Connect("127.0.0.1", static_cast<Context::ServerContext*>(raw)->LocalPort(),
+                                         kKey);
+        }
+        RunRoundTrips(state, clients, "framework/" + std::to_string(n));
+        clients.clear();
+    }
+    context->Stop();
+    app->Release();
+}
+
+BENCHMARK(BM_BareTransport)->Arg(1)->Arg(16)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Framework)->Arg(1)->Arg(16)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nframework over bare transport (requests/s ratio, median latency ratio):\n");
+    for (const char* n : {"1", "16"}) {
+        auto bare = g_results.find(std::string("bare/") + n);
+        auto fw = g_results.find(std::string("framework/") + n);
+        if (bare == g_results.end() || fw == g_results.end()) continue;
+        std::printf("  %2s clients: %9.0f vs %9.0f req/s (x%.2f), median %7.1f vs %7.1f us (x%.2f)\n", n,
+                    fw->second.rps, bare->second.rps, fw->second.rps / bare->second.rps, fw->second.medianUs,
+                    bare->second.medianUs, fw->second.medianUs / bare->second.medianUs);
+    }
+    return 0;
+}
