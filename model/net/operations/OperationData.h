@@ -59,10 +59,12 @@ private:
         serializer.Initialize<T>();
     }
 
-    // Lookups take the shared side, so they run beside each other and never
-    // beside an insertion; an entry, once made, is never replaced.
-    static std::shared_mutex s_mtAddLocker;
-    static std::unordered_map<std::type_index, std::unique_ptr<Oradun::Vorb::VorbSerializer>> s_serializers;
+    using SerializerMap = std::unordered_map<std::type_index, std::unique_ptr<Oradun::Vorb::VorbSerializer>>;
+    // Made on first use, so records built during static initialisation find
+    // them ready. Lookups take the lock's shared side, so they run beside each
+    // other and never beside an insertion; an entry is never replaced.
+    static std::shared_mutex& AddLocker();
+    static SerializerMap& Serializers();
 };
 
 // The per-type half of OperationData, filled in for the record type Self.
