@@ -210,7 +210,7 @@ struct Result {
     double medianUs = 0;
 };
 std::mutex g_resultsMutex;
-std::map<std::string, Result> g_results;
+std::map<std::string, std::vector<Result>> g_results;  // one entry per repetition
 
 template <class Client>
 void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>& clients,
@@ -247,7 +247,7 @@ void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>
     state.SetItemsProcessed(requests);
     state.counters["median_us"] = r.medianUs;
     std::lock_guard lock(g_resultsMutex);
-    g_results[key] = r;
+    g_results[key].push_back(r);
 }
 
 void BM_BareTransport(benchmark::State& state) {
@@ -299,14 +299,22 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Medians over the repetitions (--benchmark_repetitions), each figure on its own.
+    auto median = [](std::vector<Result> v, double Result::*field) {
+        std::sort(v.begin(), v.end(),
+                  [field](const Result& a, const Result& b) { return a.*field < b.*field; });
+        return v[v.size() / 2].*field;
+    };
     std::printf("\nframework over bare transport (requests/s ratio, median latency ratio):\n");
     for (const char* n : {"1", "16"}) {
         auto bare = g_results.find(std::string("bare/") + n);
         auto fw = g_results.find(std::string("framework/") + n);
         if (bare == g_results.end() || fw == g_results.end()) continue;
+        const double fwRps = median(fw->second, &Result::rps), bareRps = median(bare->second, &Result::rps);
+        const double fwUs = median(fw->second, &Result::medianUs),
+                     bareUs = median(bare->second, &Result::medianUs);
         std::printf("  %2s clients: %9.0f vs %9.0f req/s (x%.2f), median %7.1f vs %7.1f us (x%.2f)\n", n,
-                    fw->second.rps, bare->second.rps, fw->second.rps / bare->second.rps, fw->second.medianUs,
-                    bare->second.medianUs, fw->second.medianUs / bare->second.medianUs);
+                    fwRps, bareRps, fwRps / bareRps, fwUs, bareUs, fwUs / bareUs);
     }
     return 0;
 }
