@@ -260,6 +260,8 @@ TEST_F(GridFileTest, BadFilesKeepThePreviousGrid) {
          "<GridSerializeWrapper width=\"-1\" height=\"2\" radius=\"1\"><cells /></GridSerializeWrapper>"},
         {"negative height", "<GridSerializeWrapper width=\"2\" height=\"-3\" radius=\"1\" />"},
         {"huge", "<GridSerializeWrapper width=\"2147483647\" height=\"2147483647\" radius=\"1\" />"},
+        // No cells at all, but a side that would keep the loaders looping.
+        {"huge side, zero other", "<GridSerializeWrapper width=\"2013110397\" height=\"0\" radius=\"1\" />"},
         {"bad number", "<GridSerializeWrapper width=\"2x\" height=\"1\" radius=\"1\" />"},
         {"too wide", "<GridSerializeWrapper width=\"99999999999\" height=\"1\" radius=\"1\" />"},
         {"bad height value",
