@@ -157,6 +157,7 @@ GridSerializeWrapper Grid::ToSerialize() const {
     w.height = m_height;
     w.radius = m_cellSize;
     w.cells.resize(size_t(m_width) * size_t(m_height));
+    if (w.cells.empty()) return w;  // a zero side: nothing to walk along the other
     for (int32_t c = 0; c < m_width; ++c)
         for (int32_t r = 0; r < m_height; ++r)
             w.cells[size_t(r) * size_t(m_width) + size_t(c)] = CellAt(c, r)->ToSerialize();
@@ -186,7 +187,7 @@ void Grid::FromSerialize(const GridSerializeWrapper& wrapper) {
     // computes the same floats.
     Vec3 run(-1.5f * R, 0.0f, -2.0f * h);
     next.m_arCells.reserve(count);
-    for (int32_t c = 0; c < wrapper.width; ++c) {
+    for (int32_t c = 0; count > 0 && c < wrapper.width; ++c) {
         run.x = run.x + 1.5f * R;
         if (c % 2 == 1) run.z = h + -2.0f * h;
         for (int32_t r = 0; r < wrapper.height; ++r) {
