@@ -57,10 +57,12 @@ int32_t DailyBox::GetCurrentBoxId(int32_t dailyStep) const {
 }
 
 int64_t DailyBox::DayNumber(DateTime t, int32_t minutesOffset) {
-    int64_t ticks = t.ticks + int64_t(minutesOffset) * kTicksPerMinute;
-    int64_t day = ticks / DateTime::TicksPerDay;
+    // A stored time may hold any 64-bit tick count: the sum is formed wider
+    // so that no offset overflows it.
+    __int128 ticks = __int128(t.ticks) + __int128(minutesOffset) * kTicksPerMinute;
+    __int128 day = ticks / DateTime::TicksPerDay;
     if (ticks % DateTime::TicksPerDay < 0) --day;
-    return day;
+    return int64_t(day);
 }
 
 int32_t DailyBox::GetDayStepOnLogin(int32_t currDailyStep, int32_t localUtcMinutesOffset,

@@ -178,6 +178,17 @@ TEST(DailyBox, DayNumbers) {
               365);
     EXPECT_EQ(DailyBox::DayNumber(Utc(2023, 5, 10, 23, 0), 60),
               DailyBox::DayNumber(Utc(2023, 5, 11, 0, 0), 0));
+    // Tick counts outside the calendar, as a damaged stored time may hold.
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kTicksPerDay = DateTime::TicksPerDay;
+    EXPECT_EQ(DailyBox::DayNumber({kMax, DateTime::Kind::Utc}, 0), kMax / kTicksPerDay);
+    EXPECT_EQ(DailyBox::DayNumber({kMax, DateTime::Kind::Utc}, INT32_MAX),
+              kMax / kTicksPerDay + 1491308);  // 2^31 - 1 minutes: 1491308 days and some
+    EXPECT_EQ(DailyBox::DayNumber({kMin, DateTime::Kind::Utc}, INT32_MIN), kMin / kTicksPerDay - 1491309);
+    DailyBox daily;
+    EXPECT_EQ(daily.GetDayStepOnLogin(3, INT32_MIN, {kMin, DateTime::Kind::Utc}, {kMax, DateTime::Kind::Utc}), 1);
+    EXPECT_EQ(daily.GetDayStepOnLogin(3, INT32_MAX, {kMax, DateTime::Kind::Utc}, {kMin, DateTime::Kind::Utc}), 3);
     EXPECT_EQ(DailyBox::Lerp(0.2f, 0.6f, 1.0f), 0.6f);
     EXPECT_EQ(DailyBox::Lerp(2.0f, 4.0f, 0.5f), 3.0f);
 }
