@@ -99,12 +99,15 @@ bool ServerPeer::RequestOperation(const OperationRequest& op, bool reliable) {
     auto peer = TransportPeerRef();
     if (!peer) throw std::logic_error("RequestOperation before Connect");
     std::span<const uint8_t> body;
-    if (op.Parameters && op.DataOffset >= 0 &&
-        static_cast<std::size_t>(op.DataOffset) <= op.Parameters->size())
+    if (op.Parameters) {
+        if (op.DataOffset < 0 || static_cast<std::size_t>(op.DataOffset) > op.Parameters->size())
+            throw std::out_of_range("RequestOperation: data offset outside the parameters");
         body = std::span<const uint8_t>(*op.Parameters).subspan(static_cast<std::size_t>(op.DataOffset));
-    peer->Send(reliable ? Delivery::ReliableOrdered : Delivery::Sequenced,
-               MessageFrames::WriteRequest(op.OperationCode, op.UniqId, body));
-    return true;
+    }
+    // False when the transport refused it (not connected, or too large):
+    // the caller must not wait for an answer to a request that never left.
+    return peer->Send(reliable ? Delivery::ReliableOrdered : Delivery::Sequenced,
+                      MessageFrames::WriteRequest(op.OperationCode, op.UniqId, body));
 }
 
 void ServerPeer::Service() {

@@ -40,8 +40,9 @@ public:
     // std::invalid_argument for a key longer than 4 bytes.
     virtual bool Connect(const std::string& address, int port, const std::string& key);
     // Sends a request frame, ReliableOrdered when reliable and Sequenced
-    // otherwise; returns true. Any thread. Throws std::logic_error before
-    // Connect.
+    // otherwise. False when the transport refused it (not connected, frame
+    // larger than kMaxMessageSize). Any thread. Throws std::logic_error
+    // before Connect and std::out_of_range for an offset outside Parameters.
     virtual bool RequestOperation(const OperationRequest& op, bool reliable);
     // Hands queued transport events to this connection and its listener.
     virtual void Service();

@@ -39,7 +39,8 @@ constexpr uint64_t kRejectLingerMs = 2000;
 // How long Stop waits for peers to acknowledge that we leave.
 constexpr int kShutdownWaitMs = 200;
 // Messages a client keeps that arrive on data channels before the accept
-// message (channels are not ordered against each other).
+// message (channels are not ordered against each other); at most
+// kMaxWaitingData bytes of them, as the library holds per peer.
 constexpr std::size_t kMaxEarlyMessages = 1024;
 // Housekeeping (round-trip times, deadlines) at most this often.
 constexpr uint64_t kHousekeepingMs = 5;
@@ -176,6 +177,11 @@ struct TransportHost::Native {
     // Our peer object for each library peer slot.
     std::vector<std::shared_ptr<TransportPeer>> slots;
     std::vector<Event> early;  // client: data that overtook the accept message
+    std::size_t earlyBytes = 0;  // their size: a hostile server could send 1024 large ones
+    void ClearEarly() {
+        early.clear();
+        earlyBytes = 0;
+    }
     uint64_t lastHousekeeping = 0;
     uint64_t lastNetworkError = 0;
 };
@@ -204,7 +210,6 @@ bool TransportHost::Start(const std::string& bindAddress, int port, std::size_t 
     m_native->slots.assign(m_native->peerCount, nullptr);
     auto started = m_native->started.get_future();
     m_thread = std::thread([this] { ThreadMain(); });
-    m_threadId = m_thread.get_id();
     m_started = true;
     if (!started.get()) {
         m_thread.join();
@@ -215,8 +220,7 @@ bool TransportHost::Start(const std::string& bindAddress, int port, std::size_t 
 }
 
 void TransportHost::Stop() {
-    if (!m_started || m_stopped) return;
-    m_stopped = true;
+    if (!m_started || m_stopped.exchange(true)) return;
     m_stopRequested = true;
     const uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
@@ -240,7 +244,9 @@ std::shared_ptr<TransportPeer> TransportHost::Connect(const std::string& address
     command.kind = Command::Kind::Connect;
     command.peer = peer;
     command.keyData = EncodeKey(key);
-    if (port < 1 || port > 65535 || m_stopped) {
+    // Not running: nothing would resolve or connect, and a resolver thread
+    // would outlive a Stop that has nothing to stop.
+    if (port < 1 || port > 65535 || !m_started || m_stopped) {
         command.kind = Command::Kind::ConnectFailed;
         Push(std::move(command));
         return peer;
@@ -325,17 +331,27 @@ void TransportHost::QueueDisconnect(const std::shared_ptr<TransportPeer>& peer) 
 }
 
 std::shared_ptr<TransportPeer> TransportHost::Accept(const std::shared_ptr<TransportPeer>& peer) {
-    auto expected = TransportPeerState::Connecting;
-    if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Connected)) return nullptr;
-    m_connectedPeers.fetch_add(1);
+    Event event;
+    event.kind = Event::Kind::Connected;
+    event.peer = peer;
+    {
+        // The network thread may end this peer at any moment; its
+        // disconnection event must queue behind our connection event, so the
+        // state change and the queueing happen under the event lock (EndPeer
+        // queues under it too). With AsynchEvents we are on the network
+        // thread and nothing can come between.
+        std::unique_lock lock(m_eventMutex, std::defer_lock);
+        if (!m_settings.AsynchEvents) lock.lock();
+        auto expected = TransportPeerState::Connecting;
+        if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Connected)) return nullptr;
+        m_connectedPeers.fetch_add(1);
+        if (!m_settings.AsynchEvents) m_events.push_back(std::move(event));
+    }
     Command command;
     command.kind = Command::Kind::Accept;
     command.peer = peer;
     Push(std::move(command));
-    Event event;
-    event.kind = Event::Kind::Connected;
-    event.peer = peer;
-    Emit(std::move(event));
+    if (m_settings.AsynchEvents) Dispatch(event);
     return peer;
 }
 
@@ -410,6 +426,7 @@ void TransportHost::Dispatch(Event& event) {
 }
 
 void TransportHost::ThreadMain() {
+    m_threadId = std::this_thread::get_id();  // published to Start by the promise
     std::call_once(g_libraryInit, [] { enet_initialize(); });
     Native& n = *m_native;
     n.host = enet_host_create(&n.bindAddress, n.peerCount, kChannelCount, 0, 0);
@@ -608,7 +625,7 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
                 if (m_role != Role::Client || !accept || !peer->m_nativeConnected) return;
                 auto expected = TransportPeerState::Connecting;
                 if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Connected)) {
-                    n.early.clear();
+                    n.ClearEarly();
                     return;
                 }
                 Event e;
@@ -616,7 +633,7 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
                 e.peer = peer;
                 Emit(std::move(e));
                 for (auto& early : n.early) Emit(std::move(early));
-                n.early.clear();
+                n.ClearEarly();
                 return;
             }
             if (!peer || channel >= kDeliveryCount) {
@@ -635,7 +652,9 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
             if (state == TransportPeerState::Connected) {
                 Emit(std::move(e));
             } else if (m_role == Role::Client && state == TransportPeerState::Connecting &&
-                       n.early.size() < kMaxEarlyMessages) {
+                       n.early.size() < kMaxEarlyMessages &&
+                       n.earlyBytes + e.message.Bytes->size() <= kMaxWaitingData) {
+                n.earlyBytes += e.message.Bytes->size();
                 n.early.push_back(std::move(e));
             }
             return;
@@ -660,7 +679,7 @@ void TransportHost::EndPeer(const std::shared_ptr<TransportPeer>& peer, Disconne
         if (old == TransportPeerState::Connecting) return;  // never admitted: nothing to report
         m_connectedPeers.fetch_sub(1);
     } else {
-        n.early.clear();
+        n.ClearEarly();
     }
     Event e;
     e.kind = Event::Kind::Disconnected;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -92,10 +91,12 @@ private:
     std::unique_ptr<Native> m_native;
 
     std::thread m_thread;
+    // Written by the network thread before Start returns, read by any thread.
     std::thread::id m_threadId;
     std::atomic<bool> m_stopRequested{false};
-    bool m_started = false;
-    bool m_stopped = false;
+    // Read by senders on any thread.
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_stopped{false};
     int m_wakeFd = -1;
 
     std::mutex m_commandMutex;

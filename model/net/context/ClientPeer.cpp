@@ -10,9 +10,6 @@ namespace {
 
 std::atomic<uint64_t> g_nextSessionId{0};
 
-// Frames start in a buffer of this size; most fit.
-constexpr std::size_t kInitialFrameCapacity = 64;
-
 std::string CodeName(uint8_t code) {
     return ToString(static_cast<MMO::Common::Operations::EType>(code));
 }
@@ -75,10 +72,7 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
         }
         body = std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(response->DataOffset));
     }
-    std::vector<uint8_t> frame;
-    frame.reserve(std::max(kInitialFrameCapacity, MessageFrames::kResponseHeaderSize + body.size()));
-    auto written = MessageFrames::WriteResponse(response->ReturnCode, code, operationRequest.UniqId, body);
-    frame.insert(frame.end(), written.begin(), written.end());
+    auto frame = MessageFrames::WriteResponse(response->ReturnCode, code, operationRequest.UniqId, body);
 
     auto peer = TransportPeerRef();
     if (!peer) {
@@ -86,7 +80,8 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
         return;
     }
     const auto length = static_cast<int64_t>(frame.size());
-    peer->Send(deliveryMethod, std::move(frame));
+    // A client that has left gets nothing, and nothing is counted for it.
+    if (!peer->Send(deliveryMethod, std::move(frame))) return;
     if (config.m_benchmark) {
         std::lock_guard lock(config.m_benchmark->m_lock);
         config.m_benchmark->m_operationsSendBytes[code] += length;
@@ -94,11 +89,7 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
 }
 
 std::vector<uint8_t> ClientPeer::CreateEventPacket(uint8_t eventCode, std::span<const uint8_t> body) {
-    std::vector<uint8_t> frame;
-    frame.reserve(std::max(kInitialFrameCapacity, MessageFrames::kEventHeaderSize + body.size()));
-    auto written = MessageFrames::WriteEvent(eventCode, body);
-    frame.insert(frame.end(), written.begin(), written.end());
-    return frame;
+    return MessageFrames::WriteEvent(eventCode, body);
 }
 
 void ClientPeer::BenchmarkEvent(int eventId, int64_t bytesSend) {
@@ -113,7 +104,9 @@ bool ClientPeer::SendEventFrame(uint8_t eventCode, std::vector<uint8_t> frame,
     auto peer = TransportPeerRef();
     if (!peer) return false;
     const auto length = static_cast<int64_t>(frame.size());
-    peer->Send(DeliveryOf(sendParams), std::move(frame));
+    // False, and nothing counted, when the transport refused the frame (the
+    // client has left, or the frame is too large).
+    if (!peer->Send(DeliveryOf(sendParams), std::move(frame))) return false;
     BenchmarkEvent(eventCode, length);
     return true;
 }
@@ -127,8 +120,7 @@ bool ClientPeer::BroadcastEventFrame(const std::vector<std::shared_ptr<ClientPee
         if (!client) continue;
         auto peer = client->TransportPeerRef();
         if (!peer || !peer->IsConnected()) continue;
-        peer->Send(delivery, frame);
-        ++receivers;
+        if (peer->Send(delivery, frame)) ++receivers;
     }
     BenchmarkEvent(eventCode, receivers * static_cast<int64_t>(frame.size()));
     return true;

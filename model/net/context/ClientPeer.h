@@ -38,8 +38,8 @@ public:
     void SetCurrentOperationHandler(std::shared_ptr<Operations::IReceiveOperationHandler> handler);
 
     // One event frame to this client. The record needs EventDataId() and
-    // To(). False when there is no transport peer. Null parameters mean
-    // ReliableOrdered.
+    // To(). False when there is no transport peer or the transport refused
+    // the frame (the client has left). Null parameters mean ReliableOrdered.
     template <class Data>
     bool SendEvent(const Data& data, const SendParameters* sendParams = nullptr) {
         return SendEventFrame(data.EventDataId(), CreateEventPacket(data), sendParams);

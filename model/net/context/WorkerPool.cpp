@@ -67,6 +67,7 @@ void WorkerPool::Run() {
         }
         m_spinners.fetch_sub(1);
         std::function<void()> item;
+        bool wakeAnother = false;
         {
             std::unique_lock lock(m_mutex);
             ++m_sleeping;
@@ -76,7 +77,12 @@ void WorkerPool::Run() {
             item = std::move(m_items.front());
             m_items.pop_front();
             m_pending.fetch_sub(1, std::memory_order_release);
+            // Queue skips the wake-up while a worker watches; that watcher
+            // takes one item, so pass the rest on to a sleeper, or they would
+            // wait behind a long item with idle workers around.
+            wakeAnother = !m_items.empty() && m_sleeping > 0;
         }
+        if (wakeAnother) m_wake.notify_one();
         try {
             item();
         } catch (...) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tests/model/net/NetFixture.h"
+#include "model/net/TransportClient.h"
 #include "tests/support/net/BareEnetHost.h"
 
 namespace RcTest {
@@ -153,6 +154,67 @@ TEST_F(ConnectionTest, AcceptThatNeverComesFailsTheAttempt) {
     EXPECT_TRUE(logger->Contains("Result:ConnectionFailed"));
 }
 
+// Data that overtakes the accept message is kept for after Connect, but only
+// as much as the library itself would hold for a peer: a hostile server must
+// not make the client hold 1024 messages of 1 MiB.
+TEST_F(ConnectionTest, DataBeforeTheAcceptIsKeptWithinABound) {
+    BareEnetHost bare;
+    client = std::make_unique<ServerPeer>(&listener);
+    ASSERT_TRUE(client->Connect("127.0.0.1", bare.Port(), kKey));
+    ENetPeer* peer = bare.WaitForConnection(5000);
+    ASSERT_NE(peer, nullptr);
+    std::vector<uint8_t> big(1000 * 1000, 0x00);
+    big[0] = 0x65;
+    big[1] = 7;
+    for (int i = 0; i < 8; ++i) BareEnetHost::Send(peer, 3, big);
+    ASSERT_TRUE(bare.ServiceUntilAcknowledged(peer, 20000));
+    BareEnetHost::Send(peer, 5, {0x01});  // the accept
+    BareEnetHost::Send(peer, 3, {0x65, 8});
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            bare.Service(1);
+            return listener.EventCount() >= 5;
+        },
+        10000));
+    bare.Service(200);
+    client->Service();
+    // 4 MiB of early data: four of the eight, then the one after the accept.
+    EXPECT_EQ(listener.EventCount(), 5u);
+    EXPECT_TRUE(listener.Has("OnStatusChanged:Connect"));
+}
+
+// A transport endpoint that was never started resolves nothing: no helper
+// thread is left behind (that would end the process when the endpoint goes).
+TEST(TransportClientTest, ConnectBeforeStartLeavesNoThreadBehind) {
+    INetEventListener silent;
+    {
+        TransportClient unstarted(&silent, {});
+        auto peer = unstarted.Connect("localhost", 4000, kKey);
+        ASSERT_NE(peer, nullptr);
+        EXPECT_FALSE(peer->IsConnected());
+        EXPECT_FALSE(peer->Send(Delivery::ReliableOrdered, {0x6F}));
+    }
+    SUCCEED();
+}
+
+// RequestOperation says whether the request left: the operations manager
+// fails the exchange at once when it did not.
+TEST_F(ConnectionTest, RequestsTheTransportRefusesReportFalse) {
+    StartServer();
+    ConnectClient();
+    const auto request = [](std::size_t bodySize) {
+        return OperationRequest(1, 1, MakeByteBuffer(std::vector<uint8_t>(bodySize, 0xAB)), 0);
+    };
+    EXPECT_TRUE(client->RequestOperation(request(10), true));
+    // Header and body beyond the largest message.
+    EXPECT_FALSE(client->RequestOperation(request(kMaxMessageSize), true));
+    EXPECT_THROW(client->RequestOperation(OperationRequest(1, 1, MakeByteBuffer({1, 2}), 3), true),
+                 std::out_of_range);
+    client->Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect"); }));
+    EXPECT_FALSE(client->RequestOperation(request(10), true));
+}
+
 TEST_F(ConnectionTest, HostNamesResolveOffTheCallersThread) {
     StartServer();
     client = std::make_unique<ServerPeer>(&listener);
@@ -215,6 +277,10 @@ TEST_F(ConnectionTest, ServerCountsBytesSentInSixtyFourBits) {
     ASSERT_TRUE(server->FirstPeer()->Send(Delivery::ReliableOrdered, std::vector<uint8_t>(3000, 0x65)));
     ASSERT_TRUE(PumpUntil([&] { return listener.EventCount() == 1; }));
     EXPECT_GT(server->Transport().BytesSent(), 3000u);
+    // The hook still runs while the server stops, so stop it before the
+    // counter and its mutex go out of scope.
+    client->Stop();
+    server.reset();
     std::lock_guard lock(m);
     EXPECT_GT(hooked, 3000u);
 }

@@ -414,3 +414,48 @@ TEST_F(ContextTest, PortInUseIsLoggedAndTheContextStillExists) {
     }
     ::close(fd);
 }
+
+// What the transport refuses is reported as such, in both directions: a
+// request too large for a message fails its exchange at once (nothing would
+// ever answer it), and an event for a client that has left is neither
+// reported as sent nor counted.
+TEST_F(ContextTest, RefusedSendsAreFailuresNotSuccesses) {
+    TestServer server(app);
+    TestClient c, gone;
+    c.Connect(server.Port());
+    gone.Connect(server.Port());
+    ASSERT_TRUE(PumpUntil({&c, &gone}, [&] { return c.connected && gone.connected; }));
+    ASSERT_TRUE(PumpUntil({}, [&] { return app->Peers().size() == 2; }));
+
+    auto handler = std::make_shared<EchoClientHandler>();
+    handler->Request()->m_text.assign(MMO::Network::kMaxMessageSize, 'x');
+    int calls = 0;
+    EOpRet result = EOpRet::SUCCESS;
+    EXPECT_FALSE(c.manager.RequestOperation(TestOps::kEchoCode, handler,
+                                            [&](const std::shared_ptr<MMO::Common::IOperationHandler>&,
+                                                EOpRet ret) {
+                                                ++calls;
+                                                result = ret;
+                                            }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result, EOpRet::FAULED);
+    EXPECT_EQ(c.manager.WaitOperationsCount(), 0);
+    // The connection goes on.
+    bool answered = false;
+    ASSERT_TRUE(c.Send(5, EchoMode::Echo, 0, [&](EchoClientHandler&, EOpRet ret) {
+        answered = ret == EOpRet::SUCCESS;
+    }));
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return answered; }));
+
+    auto peers = app->Peers();
+    gone.peer.Stop();
+    std::shared_ptr<ClientPeer> leaver;
+    ASSERT_TRUE(PumpUntil({}, [&] {
+        for (auto& p : peers)
+            if (p->disconnected) leaver = p;
+        return leaver != nullptr;
+    }));
+    TestEvent ev;
+    EXPECT_FALSE(leaver->SendEvent(ev));
+    EXPECT_EQ(server.config->m_benchmark->EventSendBytes(9), 0);
+}

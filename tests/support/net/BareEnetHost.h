@@ -74,6 +74,39 @@ public:
                 enet_packet_destroy(event.packet);
     }
 
+    // Services until a client has completed the library's handshake (not
+    // accepted with our message); null after `ms`.
+    ENetPeer* WaitForConnection(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        ENetEvent event;
+        while (std::chrono::steady_clock::now() < end) {
+            if (enet_host_service(host, &event, 5) <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_CONNECT) return peer = event.peer;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        }
+        return nullptr;
+    }
+
+    // Queues one message to `to` on `channel`.
+    static void Send(ENetPeer* to, uint8_t channel, const std::vector<uint8_t>& bytes, bool reliable = true) {
+        enet_peer_send(to, channel,
+                       enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+    }
+
+    // Services (without accepting) until everything sent to `to` has been
+    // acknowledged, or `ms` have passed; true when it was.
+    bool ServiceUntilAcknowledged(ENetPeer* to, int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        ENetEvent event;
+        while (std::chrono::steady_clock::now() < end) {
+            if (enet_host_service(host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+            if (enet_list_empty(&to->outgoingCommands) && enet_list_empty(&to->sentReliableCommands))
+                return true;
+        }
+        return false;
+    }
+
     // Drops the host without telling anyone.
     void Vanish() {
         if (host) enet_host_destroy(host);
