@@ -1,12 +1,8 @@
 #include "model/net/ServerPeer.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <exception>
 #include <stdexcept>
-#include <typeinfo>
 
+#include "model/net/ErrorText.h"
 #include "model/net/INetEventListener.h"
 #include "model/net/MessageFrames.h"
 #include "model/net/NetCore.h"
@@ -15,27 +11,11 @@
 namespace MMO::Network {
 namespace {
 
-// C++ exceptions carry no stack trace; the line names the exception's type
-// where the trace would stand.
-std::string DescribeCurrentException(const char* message) {
-    std::string trace = "(no stack trace)";
-    if (const std::type_info* type = abi::__cxa_current_exception_type()) {
-        int status = 0;
-        char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-        trace = std::string("at ") + (status == 0 && name ? name : type->name());
-        std::free(name);
-    }
-    return std::string(message) + " \r\n" + trace;
-}
-
+// One line: message, " \r\n", then "at <exception type>" where a stack trace
+// would stand.
 void LogCurrentException() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        NetCore::Log()->Error(DescribeCurrentException(e.what()));
-    } catch (...) {
-        NetCore::Log()->Error(DescribeCurrentException("unknown error"));
-    }
+    const auto error = MMO::Common::ErrorText::OfCurrent();
+    NetCore::Log()->Error(error.Message + " \r\n" + error.StackTrace);
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <chrono>
 
-#include "model/net/NetCore.h"
-#include "model/net/operations/OperationErrors.h"
+#include "model/net/ErrorText.h"
 
 namespace MMO::Network::Fibers {
 
@@ -72,10 +71,7 @@ void ScheduleFiber::Run() {
         try {
             if (m_call) m_call();
         } catch (...) {
-            const auto error = MMO::Common::ErrorText::OfCurrent();
-            auto log = NetCore::Log();
-            log->Error(error.Message);
-            log->Error(error.StackTrace);
+            MMO::Common::ErrorText::LogCurrent();
             OnException();
             return;
         }

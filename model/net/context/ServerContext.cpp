@@ -9,14 +9,9 @@
 namespace MMO::Network::Context {
 namespace {
 
-using MMO::Common::ErrorText;
-
 // The two error lines of a failed step: message, then trace.
 void LogCurrentError() {
-    const auto error = ErrorText::OfCurrent();
-    auto log = NetCore::Log();
-    log->Error(error.Message);
-    log->Error(error.StackTrace);
+    MMO::Common::ErrorText::LogCurrent();
 }
 
 std::shared_ptr<ClientPeer> ClientPeerOf(const TransportPeer& peer) {

@@ -15,22 +15,13 @@ using MMO::Common::Operations::EType;
 ClientOperationsManager::ClientOperationsManager(ServerPeer* peer) : m_peer(peer) {}
 
 bool ClientOperationsManager::Register(std::shared_ptr<IOperation> op) {
-    if (!op) return false;
     std::lock_guard lock(m_locker);
-    const EType type = op->OpType();
-    if (m_arOperations.count(type) != 0) return false;
-    op->OpManager(this);
-    m_arOperations.emplace(type, std::move(op));
-    return true;
+    return m_arOperations.Register(std::move(op), this);
 }
 
 bool ClientOperationsManager::UnRegister(EType eType) {
     std::lock_guard lock(m_locker);
-    auto it = m_arOperations.find(eType);
-    if (it == m_arOperations.end()) return false;
-    it->second->OpManager(nullptr);
-    m_arOperations.erase(it);
-    return true;
+    return m_arOperations.UnRegister(eType);
 }
 
 ByteBuffer ClientOperationsManager::OnOperationRequested(EType, std::span<const uint8_t>, int32_t,
@@ -45,7 +36,7 @@ bool ClientOperationsManager::RequestOperation(EType eType, std::shared_ptr<IOpe
     bool sent = false;
     try {
         std::lock_guard lock(m_locker);
-        if (m_arOperations.count(eType) == 0) return false;
+        if (!m_arOperations.Find(eType)) return false;
         id = ++m_iNextOperationId;
         m_arActiveOperations[id] = ActiveOperationData{handler, finishCallback};
         m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
@@ -89,9 +80,8 @@ bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, s
     {
         std::unique_lock lock(m_locker);
         if (iOpId == kServerStartedExchangeId) {
-            auto it = m_arOperations.find(eType);
-            if (it == m_arOperations.end()) return false;
-            auto op = it->second;
+            auto op = m_arOperations.Find(eType);
+            if (!op) return false;
             // Outside the lock, so that a handler's constructor may send.
             // Client operation classes give no CreateHandler: the error goes
             // to the connection, which logs it.

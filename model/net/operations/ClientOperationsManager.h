@@ -10,6 +10,7 @@
 #include "model/net/operations/ActiveOperationData.h"
 #include "model/net/operations/IOperation.h"
 #include "model/net/operations/IOperationsManager.h"
+#include "model/net/operations/OperationTable.h"
 
 namespace MMO::Network::Operations {
 
@@ -55,8 +56,7 @@ private:
     int32_t m_iNextOperationId = 0;
     ServerPeer* m_peer;
     mutable std::mutex m_locker;
-    std::unordered_map<MMO::Common::Operations::EType, std::shared_ptr<MMO::Common::IOperation>>
-        m_arOperations;
+    MMO::Common::OperationTable m_arOperations;
     std::unordered_map<int32_t, ActiveOperationData> m_arActiveOperations;
     std::atomic<int> m_waitCount{0};  // size of m_arActiveOperations, readable without the lock
 };

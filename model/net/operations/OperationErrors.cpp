@@ -1,10 +1,5 @@
 #include "model/net/operations/OperationErrors.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <typeinfo>
-
 #include "model/net/operations/EOpRet.h"
 
 namespace MMO::Common {
@@ -21,27 +16,6 @@ const char* ToString(EOpRet ret) {
             return "CLOSE_CONNECT";
     }
     return "Unknown";
-}
-
-ErrorText ErrorText::OfCurrent() {
-    ErrorText text;
-    std::string type = "unknown exception";
-    if (const std::type_info* info = abi::__cxa_current_exception_type()) {
-        int status = 0;
-        char* name = abi::__cxa_demangle(info->name(), nullptr, nullptr, &status);
-        type = status == 0 && name ? name : info->name();
-        std::free(name);
-    }
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        text.Message = e.what();
-    } catch (...) {
-        text.Message = "unknown error";
-    }
-    text.FullText = type + ": " + text.Message;
-    text.StackTrace = "at " + type;
-    return text;
 }
 
 }  // namespace MMO::Common

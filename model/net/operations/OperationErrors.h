@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/net/ErrorText.h"
+
 namespace MMO::Common {
 
 // Raised by the members that a class leaves to its subclasses, and by the
@@ -17,17 +19,6 @@ public:
 class RecordTypeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// How an error is written to the network log. C++ exceptions carry no stack
-// trace, so the trace line names the exception's type.
-struct ErrorText {
-    std::string Message;     // what()
-    std::string FullText;    // "<type>: <message>"
-    std::string StackTrace;  // "at <type>"
-
-    // Describes the exception being handled; call inside a catch block.
-    static ErrorText OfCurrent();
 };
 
 }  // namespace MMO::Common

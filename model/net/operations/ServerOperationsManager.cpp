@@ -13,20 +13,11 @@ using MMO::Common::ReturnCode;
 using MMO::Common::Operations::EType;
 
 bool ServerOperationsManager::Register(std::shared_ptr<IOperation> op) {
-    if (!op) return false;
-    const EType type = op->OpType();
-    if (m_arOperations.count(type) != 0) return false;
-    op->OpManager(this);
-    m_arOperations.emplace(type, std::move(op));
-    return true;
+    return m_arOperations.Register(std::move(op), this);
 }
 
 bool ServerOperationsManager::UnRegister(EType eType) {
-    auto it = m_arOperations.find(eType);
-    if (it == m_arOperations.end()) return false;
-    it->second->OpManager(nullptr);
-    m_arOperations.erase(it);
-    return true;
+    return m_arOperations.UnRegister(eType);
 }
 
 bool ServerOperationsManager::OnOperationResponsed(EType, int32_t, std::span<const uint8_t>, int32_t,
@@ -37,11 +28,11 @@ bool ServerOperationsManager::OnOperationResponsed(EType, int32_t, std::span<con
 ByteBuffer ServerOperationsManager::OnOperationRequested(EType eType, std::span<const uint8_t> data,
                                                          int32_t dataOffset, ReturnCode& returnCode) {
     returnCode = ReturnCode::OperationNotSupported;
-    auto it = m_arOperations.find(eType);
-    if (it == m_arOperations.end()) return nullptr;
+    auto op = m_arOperations.Find(eType);
+    if (!op) return nullptr;
     std::shared_ptr<IOperationHandler> handler;
     try {
-        handler = it->second->CreateHandler();
+        handler = op->CreateHandler();
         if (!handler) throw std::logic_error("CreateHandler gave no handler");
         ByteBuffer result;
         try {

@@ -2,11 +2,11 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "model/net/SendParameters.h"
 #include "model/net/operations/IOperation.h"
 #include "model/net/operations/IOperationsManager.h"
+#include "model/net/operations/OperationTable.h"
 
 namespace MMO::Network::Operations {
 
@@ -39,8 +39,7 @@ public:
     void DebugInfo(std::string text) { m_debugInfo = std::move(text); }
 
 private:
-    std::unordered_map<MMO::Common::Operations::EType, std::shared_ptr<MMO::Common::IOperation>>
-        m_arOperations;
+    MMO::Common::OperationTable m_arOperations;
     SendParameters m_currSendParams;
     std::string m_debugInfo;
 };

@@ -1,0 +1,41 @@
+#include "model/net/ErrorText.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+
+#include "model/net/NetCore.h"
+
+namespace MMO::Common {
+
+ErrorText ErrorText::OfCurrent() {
+    ErrorText text;
+    std::string type = "unknown exception";
+    if (const std::type_info* info = abi::__cxa_current_exception_type()) {
+        int status = 0;
+        char* name = abi::__cxa_demangle(info->name(), nullptr, nullptr, &status);
+        type = status == 0 && name ? name : info->name();
+        std::free(name);
+    }
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        text.Message = e.what();
+    } catch (...) {
+        text.Message = "unknown error";
+    }
+    text.FullText = type + ": " + text.Message;
+    text.StackTrace = "at " + type;
+    return text;
+}
+
+void ErrorText::LogCurrent() {
+    const auto error = OfCurrent();
+    auto log = MMO::Network::NetCore::Log();
+    log->Error(error.Message);
+    log->Error(error.StackTrace);
+}
+
+}  // namespace MMO::Common
