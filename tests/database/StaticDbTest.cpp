@@ -2,6 +2,8 @@
 // event, and what holders of the old maps see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -230,6 +232,44 @@ TEST_F(LiveDb, LiveContentPassesTheOverrideReader) {
     ASSERT_TRUE(StaticDb::LoadOverride(m_contents));
     EXPECT_NE(StaticDb::Instance().weapon, m_saved.weapon);
     EXPECT_EQ(StaticDb::Instance().weapon_upgrade_4IDweapon_id.Count(), m_wIndex.Count());
+}
+
+TEST_F(LiveDb, DamagedContentInstallsWholeOrNothing) {
+    // Seeded damage to the whole live content: overwritten, inserted and
+    // dropped bytes, and cuts. Each input either installs exactly what it
+    // encodes or changes nothing; none may crash or hang the reader.
+    std::mt19937 rng(20240517u);
+    for (int round = 0; round < 200; ++round) {
+        Bytes in = m_contents;
+        for (int n = 1 + int(rng() % 6); n > 0; --n) {
+            size_t at = rng() % in.size();
+            switch (rng() % 3) {
+                case 0:
+                    in[at] = uint8_t(rng());
+                    break;
+                case 1:
+                    in.insert(in.begin() + std::ptrdiff_t(at), uint8_t(rng()));
+                    break;
+                default:
+                    in.erase(in.begin() + std::ptrdiff_t(at));
+                    break;
+            }
+        }
+        if (rng() % 4 == 0) in.resize(rng() % in.size());
+        Data& db = StaticDb::Instance();
+        std::string versionBefore = Data::DATA_VERSION;
+        Bytes before = VorbSerializer().Serialize(db.GetReplicationTables());
+        std::string error;
+        if (StaticDb::LoadOverride(in, &error)) {
+            Bytes now = VorbSerializer().Serialize(db.GetReplicationTables());
+            ASSERT_LE(now.size(), in.size()) << round;
+            EXPECT_TRUE(std::equal(now.begin(), now.end(), in.begin())) << round;
+        } else {
+            EXPECT_FALSE(error.empty()) << round;
+            EXPECT_EQ(Data::DATA_VERSION, versionBefore) << round;
+            EXPECT_EQ(VorbSerializer().Serialize(db.GetReplicationTables()), before) << round;
+        }
+    }
 }
 
 }  // namespace

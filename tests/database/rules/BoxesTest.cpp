@@ -187,8 +187,10 @@ TEST(DailyBox, DayNumbers) {
               kMax / kTicksPerDay + 1491308);  // 2^31 - 1 minutes: 1491308 days and some
     EXPECT_EQ(DailyBox::DayNumber({kMin, DateTime::Kind::Utc}, INT32_MIN), kMin / kTicksPerDay - 1491309);
     DailyBox daily;
-    EXPECT_EQ(daily.GetDayStepOnLogin(3, INT32_MIN, {kMin, DateTime::Kind::Utc}, {kMax, DateTime::Kind::Utc}), 1);
-    EXPECT_EQ(daily.GetDayStepOnLogin(3, INT32_MAX, {kMax, DateTime::Kind::Utc}, {kMin, DateTime::Kind::Utc}), 3);
+    EXPECT_EQ(daily.GetDayStepOnLogin(3, INT32_MIN, {kMin, DateTime::Kind::Utc}, {kMax, DateTime::Kind::Utc}),
+              1);
+    EXPECT_EQ(daily.GetDayStepOnLogin(3, INT32_MAX, {kMax, DateTime::Kind::Utc}, {kMin, DateTime::Kind::Utc}),
+              3);
     EXPECT_EQ(DailyBox::Lerp(0.2f, 0.6f, 1.0f), 0.6f);
     EXPECT_EQ(DailyBox::Lerp(2.0f, 4.0f, 0.5f), 3.0f);
 }
