@@ -15,6 +15,8 @@ namespace MMO::Network::Fibers {
 // then each interval after the previous run ended. A job that raises an
 // error is logged and the fiber starts over on a new thread (start delay
 // again). Never two runs at once; nothing runs once Dispose has returned.
+// Never destroy a fiber from inside its own job: the worker still runs
+// after the job returns.
 class ScheduleFiber : public IFiber {
 public:
     ScheduleFiber(std::function<void()> call, int32_t startDelayMs, int32_t intervalMs);
