@@ -176,7 +176,7 @@ struct TransportHost::Native {
     std::promise<bool> started;
     // Our peer object for each library peer slot.
     std::vector<std::shared_ptr<TransportPeer>> slots;
-    std::vector<Event> early;  // client: data that overtook the accept message
+    std::vector<Event> early;    // client: data that overtook the accept message
     std::size_t earlyBytes = 0;  // their size: a hostile server could send 1024 large ones
     void ClearEarly() {
         early.clear();

@@ -64,7 +64,7 @@ private:
     void* m_native = nullptr;        // the library's peer while it exists
     bool m_nativeConnected = false;  // the library's handshake has completed
     bool m_localDisconnect = false;  // we asked for the end
-    uint64_t m_deadlineMs = 0;  // accept wait (client) or reject linger (server)
+    uint64_t m_deadlineMs = 0;       // accept wait (client) or reject linger (server)
 };
 
 }  // namespace MMO::Network

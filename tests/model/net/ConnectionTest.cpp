@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "tests/model/net/NetFixture.h"
 #include "model/net/TransportClient.h"
+#include "tests/model/net/NetFixture.h"
 #include "tests/support/net/BareEnetHost.h"
 
 namespace RcTest {

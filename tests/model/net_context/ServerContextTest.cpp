@@ -431,20 +431,18 @@ TEST_F(ContextTest, RefusedSendsAreFailuresNotSuccesses) {
     handler->Request()->m_text.assign(MMO::Network::kMaxMessageSize, 'x');
     int calls = 0;
     EOpRet result = EOpRet::SUCCESS;
-    EXPECT_FALSE(c.manager.RequestOperation(TestOps::kEchoCode, handler,
-                                            [&](const std::shared_ptr<MMO::Common::IOperationHandler>&,
-                                                EOpRet ret) {
-                                                ++calls;
-                                                result = ret;
-                                            }));
+    EXPECT_FALSE(c.manager.RequestOperation(
+        TestOps::kEchoCode, handler, [&](const std::shared_ptr<MMO::Common::IOperationHandler>&, EOpRet ret) {
+            ++calls;
+            result = ret;
+        }));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(result, EOpRet::FAULED);
     EXPECT_EQ(c.manager.WaitOperationsCount(), 0);
     // The connection goes on.
     bool answered = false;
-    ASSERT_TRUE(c.Send(5, EchoMode::Echo, 0, [&](EchoClientHandler&, EOpRet ret) {
-        answered = ret == EOpRet::SUCCESS;
-    }));
+    ASSERT_TRUE(c.Send(5, EchoMode::Echo, 0,
+                       [&](EchoClientHandler&, EOpRet ret) { answered = ret == EOpRet::SUCCESS; }));
     ASSERT_TRUE(PumpUntil({&c}, [&] { return answered; }));
 
     auto peers = app->Peers();

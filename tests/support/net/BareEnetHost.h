@@ -89,8 +89,9 @@ public:
 
     // Queues one message to `to` on `channel`.
     static void Send(ENetPeer* to, uint8_t channel, const std::vector<uint8_t>& bytes, bool reliable = true) {
-        enet_peer_send(to, channel,
-                       enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+        enet_peer_send(
+            to, channel,
+            enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
     }
 
     // Services (without accepting) until everything sent to `to` has been
