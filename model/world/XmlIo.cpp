@@ -96,6 +96,13 @@ void XmlIo::Save(const pugi::xml_document& doc, const std::string& path) {
 }
 
 void XmlIo::Load(const std::string& path, pugi::xml_document& doc, size_t maxBytes) {
+    // Only plain files: opening a FIFO would wait for a writer, and a device
+    // or a directory has no size to check against maxBytes.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        if (!std::filesystem::exists(path, ec)) throw XmlFileError("cannot open " + path);
+        throw XmlFileError(path + " is not a regular file");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw XmlFileError("cannot open " + path);
     in.seekg(0, std::ios::end);

@@ -1,11 +1,15 @@
 // The hex grid: neighbour tables, centres, point lookups, and its file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "model/world/Grid.h"
 #include "model/world/XmlIo.h"
@@ -281,6 +285,40 @@ TEST_F(GridFileTest, BadFilesKeepThePreviousGrid) {
     }
     EXPECT_THROW(g.Load(Path("missing.xml")), XmlFileError);
     EXPECT_THROW(g.FromSerialize(Record(-1, 0, 1.0f)), GridFormatError);
+    EXPECT_EQ(g.ToSerialize(), before);
+}
+
+TEST_F(GridFileTest, OnlyPlainFilesAreRead) {
+    Grid g;
+    g.FromSerialize(Record(2, 2, 1.0f));
+    GridSerializeWrapper before = g.ToSerialize();
+    std::filesystem::create_directory(Path("dir.xml"));
+    ASSERT_EQ(::mkfifo(Path("fifo.xml").c_str(), 0600), 0);
+    // Stands in for a writer if the loader opened the FIFO, so that a loader
+    // that did would fail the test instead of waiting for ever.
+    std::atomic<bool> loaderOpened{false}, releasing{false};
+    std::thread writer([&] {
+        int fd = ::open(Path("fifo.xml").c_str(), O_WRONLY);
+        if (fd >= 0) {
+            loaderOpened = !releasing;
+            ::close(fd);
+        }
+    });
+    for (const char* name : {"dir.xml", "fifo.xml", "/dev/zero"}) {
+        std::string path = name[0] == '/' ? name : Path(name);
+        try {
+            g.Load(path);
+            ADD_FAILURE() << name << " loaded";
+        } catch (const XmlFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(g.ToSerialize(), before) << name;
+    }
+    releasing = true;
+    int fd = ::open(Path("fifo.xml").c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer finish
+    writer.join();
+    if (fd >= 0) ::close(fd);
+    EXPECT_FALSE(loaderOpened);
     EXPECT_EQ(g.ToSerialize(), before);
 }
 
