@@ -45,26 +45,8 @@ struct PrimitivesConvertion {
     static constexpr int64_t UZigZagInt64(uint64_t u) { return int64_t((u >> 1) ^ (0ull - (u & 1ull))); }
 
     // ---- stepped integers ----
-    static void WriteUIntStepped(VorbWriter& w, uint32_t v) {
-        uint8_t* p = w.Reserve(5);
-        size_t k = 0;
-        while (v >= 0x80) {
-            p[k++] = uint8_t(v | 0x80);
-            v >>= 7;
-        }
-        p[k++] = uint8_t(v);
-        w.Commit(k);
-    }
-    static void WriteUIntStepped(VorbWriter& w, uint64_t v) {
-        uint8_t* p = w.Reserve(10);
-        size_t k = 0;
-        while (v >= 0x80) {
-            p[k++] = uint8_t(v | 0x80);
-            v >>= 7;
-        }
-        p[k++] = uint8_t(v);
-        w.Commit(k);
-    }
+    static void WriteUIntStepped(VorbWriter& w, uint32_t v) { WriteStepped(w, uint64_t(v), 5); }
+    static void WriteUIntStepped(VorbWriter& w, uint64_t v) { WriteStepped(w, v, 10); }
     static void WriteIntZigzag(VorbWriter& w, int32_t v) { WriteUIntStepped(w, ZigZagInt32(v)); }
     static void WriteIntZigzag(VorbWriter& w, int64_t v) { WriteUIntStepped(w, ZigZagInt64(v)); }
 
@@ -339,6 +321,17 @@ struct PrimitivesConvertion {
     }
 
 private:
+    // 7-bit groups, lowest first, bit 7 set on every byte but the last.
+    static void WriteStepped(VorbWriter& w, uint64_t v, size_t maxBytes) {
+        uint8_t* p = w.Reserve(maxBytes);
+        size_t k = 0;
+        while (v >= 0x80) {
+            p[k++] = uint8_t(v | 0x80);
+            v >>= 7;
+        }
+        p[k++] = uint8_t(v);
+        w.Commit(k);
+    }
     template <class T>
     static bool InsideMarker(T v) {
         if constexpr (std::is_signed_v<T>) return v >= 0 && v <= T(NullableMaxNumInByte);
