@@ -344,6 +344,9 @@ TEST_F(ContextTest, ServerStartedResponseWithoutCreateHandlerIsLoggedByTheConnec
     TestClient c;
     c.Connect(server.Port());
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.connected; }));
+    // The client can see its connection before the server's application has
+    // made the peer for it.
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return app->Peers().size() == 1; }));
     auto peer = app->Peers().at(0)->NativePeer();
     TestOps::EchoResponse resp;
     peer->Send(Delivery::ReliableOrdered, MessageFrames::WriteResponse(ReturnCode::Ok, 22, -1, resp.To()));
