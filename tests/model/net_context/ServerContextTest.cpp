@@ -221,6 +221,8 @@ TEST_F(ContextTest, AdmissionByCountAndKey) {
     a.Connect(server.Port());
     b.Connect(server.Port());
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.connected && b.connected; }));
+    // Clients see their connection before the application has made its peers.
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return app->Peers().size() == 2; }));
     c.Connect(server.Port());
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.ended; }));
     EXPECT_FALSE(c.connected);
@@ -233,9 +235,16 @@ TEST_F(ContextTest, AdmissionByCountAndKey) {
     // After the ClientPeer is made, the tag holds it and no key.
     EXPECT_FALSE(InitRequest(app->Peers()[0]->NativePeer()).ConnectionKey());
 
+    // Free a place first, so that the wrong key, not the count, refuses the next one.
+    auto first = app->Peers();
+    a.peer.Stop();
+    ASSERT_TRUE(PumpUntil({&b}, [&] {
+        for (auto& p : first)
+            if (p->disconnected) return true;
+        return false;
+    }));
     TestClient wrong;
     wrong.Connect(server.Port(), "ZQ");
-    a.peer.Stop();
     ASSERT_TRUE(PumpUntil({&wrong}, [&] { return wrong.ended; }));
     EXPECT_FALSE(wrong.connected);
     EXPECT_TRUE(logger->Contains('E', "Connection reject! Invalid connection key"));
