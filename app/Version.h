@@ -1,9 +1,7 @@
 #pragma once
-// What this build is and what it speaks. The protocol and content versions
-// move to their owners (the login record and the content container) once
-// those exist.
+// What this build is. The protocol version moves to the login record once
+// the operation catalogue exists; the content version is the database's own.
 namespace Roboclient {
 inline constexpr const char* kClientVersion = "0.1.0";
 inline constexpr const char* kProtocolVersion = "R11";
-inline constexpr const char* kContentVersion = "19.03.2021 17:59:06";
 }  // namespace Roboclient
