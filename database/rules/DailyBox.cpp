@@ -5,6 +5,7 @@
 
 #include "database/StaticDb.h"
 #include "database/rules/RuleMath.h"
+#include "model/serializer/VorbSerializer.h"
 
 namespace MMO::DbProxy::StaticData::Boxes {
 
@@ -12,15 +13,13 @@ using Oradun::Vorb::DateTime;
 
 namespace {
 
-// Ticks of 1970-01-01 counted from 0001-01-01.
-constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
 constexpr int64_t kTicksPerMinute = 60LL * DateTime::TicksPerSecond;
 
 DateTime UtcNow() {
     auto since = std::chrono::system_clock::now().time_since_epoch();
     int64_t ticks =
         std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since).count();
-    return DateTime{kUnixEpochTicks + ticks, DateTime::Kind::Utc};
+    return DateTime{Oradun::Vorb::VorbSerializer::UnixEpochTicks + ticks, DateTime::Kind::Utc};
 }
 
 // Whether candidate c may still come out for a player who holds the items.
