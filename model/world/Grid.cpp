@@ -205,12 +205,7 @@ void Grid::FromSerialize(const GridSerializeWrapper& wrapper) {
 bool Grid::Save(const std::string& strFileName) const {
     GridSerializeWrapper w = ToSerialize();
     pugi::xml_document doc;
-    auto decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "utf-8";
-    auto root = doc.append_child("GridSerializeWrapper");
-    root.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
-    root.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
+    auto root = XmlIo::NewDocument(doc, "GridSerializeWrapper");
     root.append_attribute("width") = w.width;
     root.append_attribute("height") = w.height;
     root.append_attribute("radius") = XmlIo::FormatFloat(w.radius).c_str();

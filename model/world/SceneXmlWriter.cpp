@@ -77,13 +77,7 @@ void WriteObject(pugi::xml_node n, const SceneObjectSerializeWrapper& o) {
 }  // namespace
 
 void SceneXmlWriter::ToDocument(const SceneSerializeWrapper& scene, pugi::xml_document& doc) {
-    doc.reset();
-    auto decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "utf-8";
-    auto root = doc.append_child("SceneSerializeWrapper");
-    root.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
-    root.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
+    auto root = XmlIo::NewDocument(doc, "SceneSerializeWrapper");
     SetText(root.append_child("name"), scene.name);
     WriteInts(root.append_child("rulesObjectIds"), scene.rulesObjectIds);
     auto objects = root.append_child("objects");

@@ -65,6 +65,17 @@ bool XmlIo::ParseFloat(std::string_view text, float& out) {
     return ec == std::errc() && p == text.data() + text.size();
 }
 
+pugi::xml_node XmlIo::NewDocument(pugi::xml_document& doc, const char* rootName) {
+    doc.reset();
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "utf-8";
+    auto root = doc.append_child(rootName);
+    root.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
+    root.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
+    return root;
+}
+
 std::string XmlIo::ToString(const pugi::xml_document& doc) {
     std::ostringstream os;
     doc.save(os, "  ", pugi::format_indent, pugi::encoding_utf8);

@@ -10,6 +10,7 @@
 
 namespace pugi {
 class xml_document;
+class xml_node;
 }
 
 namespace MMO::Common::World {
@@ -29,6 +30,9 @@ struct XmlIo {
     static bool ParseInt(std::string_view text, int32_t& out);
     static bool ParseFloat(std::string_view text, float& out);
 
+    // Empties doc and gives it the UTF-8 declaration and a root element with
+    // the schema-instance and schema namespaces; returns the root.
+    static pugi::xml_node NewDocument(pugi::xml_document& doc, const char* rootName);
     // The document as UTF-8 text with a declaration and two-space indents.
     static std::string ToString(const pugi::xml_document& doc);
     // Writes doc to a temporary file beside path, then renames it over path.
