@@ -59,8 +59,7 @@ void ServerPeer::SetClietNetworkListener(IClietNetworkListener* listener) {
 
 bool ServerPeer::Connect(const std::string& address, int port, const std::string& key) {
     if (m_used) throw std::logic_error("ServerPeer connects once; make a new one");
-    if (key.size() > kMaxConnectionKeyLength || key.find('\0') != std::string::npos)
-        throw std::invalid_argument("connection key must be at most 4 bytes without NUL");
+    CheckConnectionKey(key);
     m_used = true;
     TransportSettings settings = m_transportSettings;
     settings.AsynchEvents = NetCore::Config().m_asynchEvents;

@@ -9,10 +9,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <future>
-#include <stdexcept>
 
 #include "model/net/NetCore.h"
 
@@ -237,8 +235,7 @@ void TransportHost::Stop() {
 
 std::shared_ptr<TransportPeer> TransportHost::Connect(const std::string& address, int port,
                                                       const std::string& key) {
-    if (key.size() > kMaxConnectionKeyLength || key.find('\0') != std::string::npos)
-        throw std::invalid_argument("connection key must be at most 4 bytes without NUL");
+    CheckConnectionKey(key);
     std::shared_ptr<TransportPeer> peer(new TransportPeer(weak_from_this()));
     Command command;
     command.kind = Command::Kind::Connect;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace MMO::Network {
 
@@ -29,5 +31,11 @@ inline constexpr std::size_t kMaxMessageSize = 1024 * 1024;
 inline constexpr std::size_t kMaxWaitingData = 4 * 1024 * 1024;
 // Longest connection key the connect request carries (see docs/net.md).
 inline constexpr std::size_t kMaxConnectionKeyLength = 4;
+
+// Throws std::invalid_argument for a key the connect request cannot carry.
+inline void CheckConnectionKey(const std::string& key) {
+    if (key.size() > kMaxConnectionKeyLength || key.find('\0') != std::string::npos)
+        throw std::invalid_argument("connection key must be at most 4 bytes without NUL");
+}
 
 }  // namespace MMO::Network
