@@ -1,18 +1,13 @@
 #include "model/net/context/ServerContext.h"
 
+#include "model/net/ErrorText.h"
 #include "model/net/MessageFrames.h"
 #include "model/net/NetCore.h"
 #include "model/net/context/IServerApplication.h"
 #include "model/net/operations/EType.h"
-#include "model/net/operations/OperationErrors.h"
 
 namespace MMO::Network::Context {
 namespace {
-
-// The two error lines of a failed step: message, then trace.
-void LogCurrentError() {
-    MMO::Common::ErrorText::LogCurrent();
-}
 
 std::shared_ptr<ClientPeer> ClientPeerOf(const TransportPeer& peer) {
     const std::any tag = peer.Tag();
@@ -55,10 +50,7 @@ ServerContext::~ServerContext() {
 void ServerContext::Init(std::shared_ptr<ServerConfig> config) {
     m_config = std::move(config);
     if (!m_config) m_config = std::make_shared<ServerConfig>();
-    TransportSettings settings;
-    settings.DisconnectTimeoutMs = 35000;
-    settings.UpdatePeriodMs = 33;
-    m_server = std::make_unique<TransportServer>(m_listener.get(), settings);
+    m_server = std::make_unique<TransportServer>(m_listener.get(), TransportSettings{});
     if (auto benchmark = m_config->m_benchmark) {
         m_server->SetBytesSentHook(
             [benchmark](uint64_t bytes) { benchmark->m_bytesSend.fetch_add(static_cast<int64_t>(bytes)); });
@@ -120,7 +112,7 @@ void ServerContext::OnConnectionRequest(ConnectionRequest& request) {
         request.Reject();
     } catch (...) {
         request.Reject();
-        LogCurrentError();
+        MMO::Common::ErrorText::LogCurrent();
     }
 }
 
@@ -146,7 +138,7 @@ void ServerContext::OnPeerConnected(const std::shared_ptr<TransportPeer>& peer) 
             }
         }
     } catch (...) {
-        LogCurrentError();
+        MMO::Common::ErrorText::LogCurrent();
     }
 }
 
@@ -163,7 +155,7 @@ void ServerContext::OnPeerDisconnected(const std::shared_ptr<TransportPeer>& pee
         if (!m_pool.Queue([env = std::move(env)] { RunDisconnect(env); }))
             throw std::runtime_error("The worker pool has stopped");
     } catch (...) {
-        LogCurrentError();
+        MMO::Common::ErrorText::LogCurrent();
     }
 }
 
@@ -207,7 +199,7 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
         if (!m_pool.Queue([env = std::move(env)] { RunOperation(env); }))
             throw std::runtime_error("The worker pool has stopped");
     } catch (...) {
-        LogCurrentError();
+        MMO::Common::ErrorText::LogCurrent();
     }
 }
 
@@ -229,7 +221,7 @@ void ServerContext::RunOperation(const OperationThreadEnv& env) {
             env.clientPeer->ReceiveOperation(env.request, env.deliveryMethod, *env.config);
         completed = true;
     } catch (...) {
-        LogCurrentError();
+        MMO::Common::ErrorText::LogCurrent();
     }
     if (benchmark) {
         // Restored also after an error, so the gauge never drifts upward.
@@ -243,7 +235,7 @@ void ServerContext::RunDisconnect(const DisconnectThreadEnv& env) {
     try {
         env.peer->OnDisconnect(env.reason, env.info);
     } catch (...) {
-        LogCurrentError();
+        MMO::Common::ErrorText::LogCurrent();
     }
 }
 
