@@ -211,6 +211,19 @@ inline int32_t ReadCount(VorbReader& r, size_t bytesPerEntry) {
     return n;
 }
 
+// A count, then that many elements appended to out.
+template <class List>
+void ReadElements(VorbReader& r, List& out) {
+    int32_t n = ReadCount(r, 1);
+    if constexpr (requires { out.reserve(size_t(1)); }) {
+        if (n > 0) out.reserve(out.size() + std::min<size_t>(size_t(n), 4096));
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        out.emplace_back();
+        ReadValue(r, out.back());
+    }
+}
+
 // The bytes of a value after its presence byte.
 template <class T>
 void WriteBody(VorbWriter& w, const T& v) {
@@ -242,12 +255,7 @@ void ReadBody(VorbReader& r, T& out) {
         out = VorbSerializer::ReadBytes(r);
     } else if constexpr (IsVector<T>::value) {
         out.clear();
-        int32_t n = ReadCount(r, 1);
-        if (n > 0) out.reserve(std::min<size_t>(size_t(n), 4096));
-        for (int32_t i = 0; i < n; ++i) {
-            out.emplace_back();
-            ReadValue(r, out.back());
-        }
+        ReadElements(r, out);
     } else if constexpr (IsOrderedMap<T>::value) {
         out.Clear();
         int32_t n = ReadCount(r, 2);
@@ -387,11 +395,7 @@ void VorbSerializer::WritePairObject(VorbWriter& w, const A& first, const B& sec
 template <class List>
 List VorbSerializer::ReadIListImpl(VorbReader& r) const {
     List out;
-    int32_t n = detail::ReadCount(r, 1);
-    for (int32_t i = 0; i < n; ++i) {
-        out.emplace_back();
-        detail::ReadValue(r, out.back());
-    }
+    detail::ReadElements(r, out);
     return out;
 }
 

@@ -136,6 +136,15 @@ TEST(ObjectLayer, ListsAndMaps) {
     // A count of 0 or less gives an empty list.
     EXPECT_TRUE(Dec<WithList>("00 00 01").m_list->empty());
 
+    // A bare list: count 3, then 1, -1, 2 (zigzag).
+    const auto bare = Hex("06 02 01 04");
+    VorbReader r(bare);
+    EXPECT_EQ(VorbSerializer{}.ReadIListImpl<std::vector<int32_t>>(r), (std::vector<int32_t>{1, -1, 2}));
+    EXPECT_TRUE(r.AtEnd());
+    const auto cut = Hex("06 02");
+    VorbReader shortList(cut);
+    EXPECT_THROW(VorbSerializer{}.ReadIListImpl<std::vector<int32_t>>(shortList), EndOfStreamError);
+
     WithMap m;
     m.m_map.Add("hp", 100);
     EXPECT_EQ(Enc(m), "00 00 02 42 68 70 C8 01");
