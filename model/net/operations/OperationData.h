@@ -37,10 +37,14 @@ public:
     template <class T>
     static std::shared_ptr<T> From(std::span<const uint8_t> data, int32_t dataOffset);
 
-    // The process-wide serializer of T, made on first use.
+    // The process-wide serializer of T, made on first use. Entries are never
+    // replaced, so each type looks its entry up once and every later encode
+    // and decode goes without the lock.
     template <class T>
     static const Oradun::Vorb::VorbSerializer& GetSerializer() {
-        return GetSerializer(std::type_index(typeid(T)), &InitializeFor<T>);
+        static const Oradun::Vorb::VorbSerializer& serializer =
+            GetSerializer(std::type_index(typeid(T)), &InitializeFor<T>);
+        return serializer;
     }
     // The same by run-time type; init prepares a new serializer for it.
     static const Oradun::Vorb::VorbSerializer& GetSerializer(std::type_index type,
