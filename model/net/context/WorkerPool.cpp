@@ -49,7 +49,6 @@ void WorkerPool::Shutdown() {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        m_stopFlag = true;
     }
     m_wake.notify_all();
     for (auto& t : m_threads)
@@ -61,7 +60,7 @@ void WorkerPool::Run() {
     for (;;) {
         if (m_spinners.fetch_add(1) < kMaxSpinners) {
             const auto until = std::chrono::steady_clock::now() + kSpinTime;
-            while (m_pending.load(std::memory_order_acquire) == 0 && !m_stopFlag.load() &&
+            while (m_pending.load(std::memory_order_acquire) == 0 && !m_stopping.load() &&
                    std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
         }

@@ -35,11 +35,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_items;  // under m_mutex
-    bool m_stopping = false;                    // under m_mutex
+    std::atomic<bool> m_stopping{false};        // set under m_mutex, read anywhere
     int m_sleeping = 0;                         // workers waiting on m_wake, under m_mutex
     std::atomic<int> m_pending{0};              // m_items.size(), readable without the lock
     std::atomic<int> m_spinners{0};
-    std::atomic<bool> m_stopFlag{false};
     std::vector<std::thread> m_threads;
 };
 
