@@ -224,7 +224,7 @@ protected:
         NetCore::InitLibriry(NetConfig{});
         NetCoreServer::SetConfig(nullptr);
     }
-    std::shared_ptr<TestOps::RecordingLogger> logger = std::make_shared<TestOps::RecordingLogger>();
+    std::shared_ptr<RcTest::CapturingLogger> logger = std::make_shared<RcTest::CapturingLogger>();
 };
 
 }  // namespace TestCtx

@@ -66,7 +66,7 @@ TEST(ScheduleFiber, StartDelayThenIntervalsAfterEachRun) {
 }
 
 TEST(ScheduleFiber, FailingJobIsLoggedAndRestartsOnANewThreadAfterTheStartDelay) {
-    auto logger = std::make_shared<TestOps::RecordingLogger>();
+    auto logger = std::make_shared<RcTest::CapturingLogger>();
     MMO::Network::NetConfig config;
     config.m_logger = logger;
     MMO::Network::NetCore::InitLibriry(config);
@@ -86,8 +86,8 @@ TEST(ScheduleFiber, FailingJobIsLoggedAndRestartsOnANewThreadAfterTheStartDelay)
     EXPECT_GE(Ms(runs.times[2] - runs.times[1]), 50);
     EXPECT_NE(runs.threads[0], runs.threads[1]);
     EXPECT_EQ(runs.threads[1], runs.threads[2]);
-    EXPECT_TRUE(logger->Contains('E', "job failed"));
-    EXPECT_TRUE(logger->Contains('E', "at std::runtime_error"));
+    EXPECT_TRUE(logger->Contains("error", "job failed"));
+    EXPECT_TRUE(logger->Contains("error", "at std::runtime_error"));
 }
 
 TEST(ScheduleFiber, DisposeInterruptsTheWaitAndNothingRunsAfter) {

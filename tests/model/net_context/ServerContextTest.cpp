@@ -210,9 +210,9 @@ TEST_F(ContextTest, DisconnectWithRequestsInFlight) {
     const auto peers = app->Peers();
     ASSERT_EQ(peers.size(), 2u);
     ASSERT_TRUE(PumpUntil({}, [&] { return peers[0]->disconnected.load(); }));
-    EXPECT_TRUE(logger->Contains('I', "OnDisconnect:"));
-    EXPECT_TRUE(logger->Contains('I', " Detail:"));
-    EXPECT_TRUE(logger->Contains('I', " ConTime:0"));
+    EXPECT_TRUE(logger->Contains("info", "OnDisconnect:"));
+    EXPECT_TRUE(logger->Contains("info", " Detail:"));
+    EXPECT_TRUE(logger->Contains("info", " ConTime:0"));
 }
 
 TEST_F(ContextTest, AdmissionByCountAndKey) {
@@ -226,7 +226,7 @@ TEST_F(ContextTest, AdmissionByCountAndKey) {
     c.Connect(server.Port());
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.ended; }));
     EXPECT_FALSE(c.connected);
-    EXPECT_TRUE(logger->Contains('E', "Connection reject! Max connection:2/2"));
+    EXPECT_TRUE(logger->Contains("error", "Connection reject! Max connection:2/2"));
     {
         std::lock_guard lock(app->mutex);
         EXPECT_EQ(app->keysSeen,
@@ -247,7 +247,7 @@ TEST_F(ContextTest, AdmissionByCountAndKey) {
     wrong.Connect(server.Port(), "ZQ");
     ASSERT_TRUE(PumpUntil({&wrong}, [&] { return wrong.ended; }));
     EXPECT_FALSE(wrong.connected);
-    EXPECT_TRUE(logger->Contains('E', "Connection reject! Invalid connection key"));
+    EXPECT_TRUE(logger->Contains("error", "Connection reject! Invalid connection key"));
     for (const auto& line : logger->Lines()) EXPECT_EQ(line.text.find("ZQ"), std::string::npos) << line.text;
 }
 
@@ -312,7 +312,7 @@ TEST_F(ContextTest, ShortMessagesAreDroppedAndEventFramesDisconnect) {
     ASSERT_GE(frame.size(), 8u);
     EXPECT_EQ(std::vector<uint8_t>(frame.begin(), frame.begin() + 8),
               (std::vector<uint8_t>{0x6F, 0x00, 22, 9, 0, 0, 0, 0x00}));
-    EXPECT_TRUE(logger->Contains('E', "Request shorter than its header dropped"));
+    EXPECT_TRUE(logger->Contains("error", "Request shorter than its header dropped"));
 
     // A request with a body the record reader refuses comes back as 52.
     raw.peer->Send(Delivery::ReliableOrdered, {0x6F, 22, 10, 0, 0, 0});
@@ -331,21 +331,21 @@ TEST_F(ContextTest, MissingHandlerOrResponse) {
     app->noResponse = true;
     ASSERT_TRUE(c.Send(1));
     ASSERT_TRUE(PumpUntil({&c}, [&] {
-        return logger->Contains('W', "Null operation responce! OP:Cl2Rc_GetUserInfo [Ignore]");
+        return logger->Contains("warn", "Null operation responce! OP:Cl2Rc_GetUserInfo [Ignore]");
     }));
     app->noResponse = false;
 
     app->throwInHandler = true;
     ASSERT_TRUE(c.Send(2));
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return logger->Contains('E', "receive handler failed"); }));
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return logger->Contains("error", "receive handler failed"); }));
     ASSERT_TRUE(PumpUntil({}, [&] { return server.config->m_benchmark->OperationsInProgress() == 0; }));
-    EXPECT_TRUE(logger->Contains('E', "at std::runtime_error"));
+    EXPECT_TRUE(logger->Contains("error", "at std::runtime_error"));
     app->throwInHandler = false;
 
     app->Peers()[0]->SetCurrentOperationHandler(nullptr);
     ASSERT_TRUE(c.Send(3));
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.ended; }));
-    EXPECT_TRUE(logger->Contains('E', "Null operations handler! OP:Cl2Rc_GetUserInfo [Disconnect]"));
+    EXPECT_TRUE(logger->Contains("error", "Null operations handler! OP:Cl2Rc_GetUserInfo [Disconnect]"));
 }
 
 TEST_F(ContextTest, ServerStartedResponseWithoutCreateHandlerIsLoggedByTheConnection) {
@@ -360,7 +360,7 @@ TEST_F(ContextTest, ServerStartedResponseWithoutCreateHandlerIsLoggedByTheConnec
     TestOps::EchoResponse resp;
     peer->Send(Delivery::ReliableOrdered, MessageFrames::WriteResponse(ReturnCode::Ok, 22, -1, resp.To()));
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.responses == 1; }));
-    EXPECT_TRUE(logger->Contains('E', "The method or operation is not implemented."));
+    EXPECT_TRUE(logger->Contains("error", "The method or operation is not implemented."));
     EXPECT_TRUE(c.peer.IsConnected());
 }
 
@@ -421,7 +421,7 @@ TEST_F(ContextTest, PortInUseIsLoggedAndTheContextStillExists) {
     {
         TestServer server(app, 4, port);
         EXPECT_EQ(server.Port(), 0);
-        EXPECT_TRUE(logger->Contains('I', "Server ip bind fauled: " + std::to_string(port)));
+        EXPECT_TRUE(logger->Contains("info", "Server ip bind fauled: " + std::to_string(port)));
         EXPECT_EQ(server.context->GetApplication(), app);
     }
     ::close(fd);

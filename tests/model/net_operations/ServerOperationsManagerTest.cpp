@@ -34,7 +34,7 @@ protected:
         return frame;
     }
 
-    std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+    std::shared_ptr<RcTest::CapturingLogger> logger = std::make_shared<RcTest::CapturingLogger>();
     std::shared_ptr<EchoServerOperation<>> op = std::make_shared<EchoServerOperation<>>();
     ServerOperationsManager manager;
 };
@@ -87,7 +87,7 @@ TEST_F(ServerManagerTest, HandlerErrorIsLoggedInThreeLines) {
     EXPECT_EQ(op->disposed, 1);
     const auto lines = logger->Lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].level, 'E');
+    EXPECT_EQ(lines[0].level, "error");
     EXPECT_EQ(lines[0].text.rfind("srv#1/OnOperationRequested - FAULED:Cl2Rc_GetUserInfo E:", 0), 0u)
         << lines[0].text;
     EXPECT_NE(lines[0].text.find("echo handler failed"), std::string::npos);

@@ -1,19 +1,18 @@
 #pragma once
-// A small operation of the tests' own and a logger that keeps its lines.
+// A small operation of the tests' own.
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "model/net/ILogger.h"
 #include "model/net/operations/BaseOperation.h"
 #include "model/net/operations/ClBaseOperationHandler.h"
 #include "model/net/operations/OperationData.h"
 #include "model/net/operations/SvBaseOperationHandler.h"
 #include "model/serializer/VorbRecord.h"
+#include "tests/support/net/CapturingLogger.h"
 
 namespace TestOps {
 
@@ -156,49 +155,6 @@ public:
         return std::make_shared<EchoServerHandler<PEER>>(PEER{}, &disposed);
     }
     std::atomic<int> disposed{0};
-};
-
-// Keeps every line, with its level, for the tests to look at.
-class RecordingLogger : public MMO::Common::Utils::ILogger {
-public:
-    struct Line {
-        char level;  // 'I', 'W', 'E'
-        std::string text;
-    };
-    void Info(const std::string& m) override { Add('I', m); }
-    void InfoFormat(const std::string& s, const MMO::Common::Utils::LogArgs& a) override {
-        Add('I', Compose(s, a));
-    }
-    void Error(const std::string& m) override { Add('E', m); }
-    void ErrorFormat(const std::string& s, const MMO::Common::Utils::LogArgs& a) override {
-        Add('E', Compose(s, a));
-    }
-    void Warn(const std::string& m) override { Add('W', m); }
-    void WarnFormat(const std::string& s, const MMO::Common::Utils::LogArgs& a) override {
-        Add('W', Compose(s, a));
-    }
-
-    std::vector<Line> Lines() const {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-    bool Contains(char level, const std::string& part) const {
-        for (const auto& line : Lines())
-            if (line.level == level && line.text.find(part) != std::string::npos) return true;
-        return false;
-    }
-    void Clear() {
-        std::lock_guard lock(m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    void Add(char level, std::string text) {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back({level, std::move(text)});
-    }
-    mutable std::mutex m_mutex;
-    std::vector<Line> m_lines;
 };
 
 }  // namespace TestOps

@@ -44,6 +44,11 @@ public:
             if (l.text.find(part) != std::string::npos) return true;
         return false;
     }
+    bool Contains(const std::string& level, const std::string& part) const {
+        for (const auto& l : Lines())
+            if (l.level == level && l.text.find(part) != std::string::npos) return true;
+        return false;
+    }
     void Clear() {
         std::lock_guard lock(m_mutex);
         m_lines.clear();
