@@ -80,11 +80,17 @@ struct PrimitivesConvertion {
     // ---- building blocks ----
     // Little-endian bytes without zero high-order bytes (at least one);
     // negative signed values keep their full width.
-    static VarBinary ConvertToVarBinary(int16_t v) { return v < 0 ? Le(uint16_t(v), 2) : Trim(uint16_t(v), 2); }
+    static VarBinary ConvertToVarBinary(int16_t v) {
+        return v < 0 ? Le(uint16_t(v), 2) : Trim(uint16_t(v), 2);
+    }
     static VarBinary ConvertToVarBinary(uint16_t v) { return Trim(v, 2); }
-    static VarBinary ConvertToVarBinary(int32_t v) { return v < 0 ? Le(uint32_t(v), 4) : Trim(uint32_t(v), 4); }
+    static VarBinary ConvertToVarBinary(int32_t v) {
+        return v < 0 ? Le(uint32_t(v), 4) : Trim(uint32_t(v), 4);
+    }
     static VarBinary ConvertToVarBinary(uint32_t v) { return Trim(v, 4); }
-    static VarBinary ConvertToVarBinary(int64_t v) { return v < 0 ? Le(uint64_t(v), 8) : Trim(uint64_t(v), 8); }
+    static VarBinary ConvertToVarBinary(int64_t v) {
+        return v < 0 ? Le(uint64_t(v), 8) : Trim(uint64_t(v), 8);
+    }
     static VarBinary ConvertToVarBinary(uint64_t v) { return Trim(v, 8); }
     // The high-order IEEE bytes left after dropping low-order zero bytes; a
     // positive zero keeps one zero byte.
@@ -133,16 +139,22 @@ struct PrimitivesConvertion {
     static int16_t ReadInt16(VorbReader& r, int count) { return int16_t(ReadLowCounted(r, count, 2)); }
     static uint16_t ReadUInt16(VorbReader& r, int count) { return uint16_t(ReadLowCounted(r, count, 2)); }
     static int32_t ReadInt32Flagged(VorbReader& r, int count) { return int32_t(ReadLowCounted(r, count, 4)); }
-    static uint32_t ReadUInt32Flagged(VorbReader& r, int count) { return uint32_t(ReadLowCounted(r, count, 4)); }
+    static uint32_t ReadUInt32Flagged(VorbReader& r, int count) {
+        return uint32_t(ReadLowCounted(r, count, 4));
+    }
     static int64_t ReadInt64Flagged(VorbReader& r, int count) { return int64_t(ReadLowCounted(r, count, 8)); }
     static uint64_t ReadUInt64Flagged(VorbReader& r, int count) { return ReadLowCounted(r, count, 8); }
 
     // Floating point: a one-byte form carries the top byte; a count places
     // bytes at the high end.
     static float ReadFloat(uint8_t topByte) { return std::bit_cast<float>(uint32_t(topByte) << 24); }
-    static float ReadFloat(VorbReader& r, int count) { return std::bit_cast<float>(uint32_t(ReadHighCounted(r, count, 4))); }
+    static float ReadFloat(VorbReader& r, int count) {
+        return std::bit_cast<float>(uint32_t(ReadHighCounted(r, count, 4)));
+    }
     static double ReadDouble(uint8_t topByte) { return std::bit_cast<double>(uint64_t(topByte) << 56); }
-    static double ReadDouble(VorbReader& r, int count) { return std::bit_cast<double>(ReadHighCounted(r, count, 8)); }
+    static double ReadDouble(VorbReader& r, int count) {
+        return std::bit_cast<double>(ReadHighCounted(r, count, 8));
+    }
     static Decimal ReadDecimal(uint8_t wholeNumber) { return Decimal{wholeNumber, 0, 0, 0}; }
     static Decimal ReadDecimal(VorbReader& r, int count) {
         if (count < 0 || count > 16) throw FormatError(kInvalidCount);
@@ -158,12 +170,16 @@ struct PrimitivesConvertion {
 
     // ---- compact 16-bit form ----
     static void WriteVarInt(VorbWriter& w, int16_t v) {
-        if (uint16_t(v) < 0x80) w.Write(uint8_t(0x80 | uint16_t(v)));
-        else WriteInt(w, v);
+        if (uint16_t(v) < 0x80)
+            w.Write(uint8_t(0x80 | uint16_t(v)));
+        else
+            WriteInt(w, v);
     }
     static void WriteVarInt(VorbWriter& w, uint16_t v) {
-        if (v < 0x80) w.Write(uint8_t(0x80 | v));
-        else WriteInt(w, v);
+        if (v < 0x80)
+            w.Write(uint8_t(0x80 | v));
+        else
+            WriteInt(w, v);
     }
     static int16_t ReadVarInt16(VorbReader& r) { return int16_t(ReadVarUInt16(r)); }
     static uint16_t ReadVarUInt16(VorbReader& r) {
@@ -217,28 +233,42 @@ struct PrimitivesConvertion {
     }
 
     // ---- trimmed floating point and decimal ----
-    static void WriteVarDecimal(VorbWriter& w, float v) { WriteTrimmedBits(w, std::bit_cast<uint32_t>(v), 4); }
-    static void WriteVarDecimal(VorbWriter& w, double v) { WriteTrimmedBits(w, std::bit_cast<uint64_t>(v), 8); }
+    static void WriteVarDecimal(VorbWriter& w, float v) {
+        WriteTrimmedBits(w, std::bit_cast<uint32_t>(v), 4);
+    }
+    static void WriteVarDecimal(VorbWriter& w, double v) {
+        WriteTrimmedBits(w, std::bit_cast<uint64_t>(v), 8);
+    }
     static void WriteVarDecimal(VorbWriter& w, const Decimal& v) {
         VarBinary b = ConvertToVarBinary(v);
-        if (b.count == 0) w.Write(ActualFlagInsideNum);
-        else if (b.count == 1 && b.bytes[0] < 0x80) w.Write(uint8_t(ActualFlagInsideNum | b.bytes[0]));
-        else WriteCounted(w, b);
+        if (b.count == 0)
+            w.Write(ActualFlagInsideNum);
+        else if (b.count == 1 && b.bytes[0] < 0x80)
+            w.Write(uint8_t(ActualFlagInsideNum | b.bytes[0]));
+        else
+            WriteCounted(w, b);
     }
     static void WriteVarDecimal(VorbWriter& w, std::optional<float> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else WriteNullableTrimmed(w, ConvertToVarBinary(*v));
+        if (!v)
+            w.Write(NullableFlagNullNum);
+        else
+            WriteNullableTrimmed(w, ConvertToVarBinary(*v));
     }
     static void WriteVarDecimal(VorbWriter& w, std::optional<double> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else WriteNullableTrimmed(w, ConvertToVarBinary(*v));
+        if (!v)
+            w.Write(NullableFlagNullNum);
+        else
+            WriteNullableTrimmed(w, ConvertToVarBinary(*v));
     }
     static void WriteVarDecimal(VorbWriter& w, const std::optional<Decimal>& v) {
-        if (!v) w.Write(NullableFlagNullNum);
+        if (!v)
+            w.Write(NullableFlagNullNum);
         else {
             VarBinary b = ConvertToVarBinary(*v);
-            if (b.count == 0) w.Write(NullableFlagInsideNum);
-            else WriteNullableTrimmed(w, b);
+            if (b.count == 0)
+                w.Write(NullableFlagInsideNum);
+            else
+                WriteNullableTrimmed(w, b);
         }
     }
 
@@ -286,26 +316,39 @@ struct PrimitivesConvertion {
     }
     template <class U>
     static void WriteNullableNumberOrNone(VorbWriter& w, const std::optional<U>& v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else WriteNullableNumber(w, *v);
+        if (!v)
+            w.Write(NullableFlagNullNum);
+        else
+            WriteNullableNumber(w, *v);
     }
     template <class U>
     static std::optional<U> ReadNullableNumber(VorbReader& r) {
-        if constexpr (std::is_same_v<U, int16_t>) return ReadVarInt16Nullable(r);
-        else if constexpr (std::is_same_v<U, uint16_t>) return ReadVarUInt16Nullable(r);
-        else if constexpr (std::is_same_v<U, int32_t>) return ReadVarInt32Nullable(r);
-        else if constexpr (std::is_same_v<U, uint32_t>) return ReadVarUInt32Nullable(r);
-        else if constexpr (std::is_same_v<U, int64_t>) return ReadVarInt64Nullable(r);
-        else if constexpr (std::is_same_v<U, uint64_t>) return ReadVarUInt64Nullable(r);
-        else if constexpr (std::is_same_v<U, float>) return ReadVarSingleNullable(r);
-        else if constexpr (std::is_same_v<U, double>) return ReadVarDoubleNullable(r);
-        else return ReadVarDecimalNullable(r);
+        if constexpr (std::is_same_v<U, int16_t>)
+            return ReadVarInt16Nullable(r);
+        else if constexpr (std::is_same_v<U, uint16_t>)
+            return ReadVarUInt16Nullable(r);
+        else if constexpr (std::is_same_v<U, int32_t>)
+            return ReadVarInt32Nullable(r);
+        else if constexpr (std::is_same_v<U, uint32_t>)
+            return ReadVarUInt32Nullable(r);
+        else if constexpr (std::is_same_v<U, int64_t>)
+            return ReadVarInt64Nullable(r);
+        else if constexpr (std::is_same_v<U, uint64_t>)
+            return ReadVarUInt64Nullable(r);
+        else if constexpr (std::is_same_v<U, float>)
+            return ReadVarSingleNullable(r);
+        else if constexpr (std::is_same_v<U, double>)
+            return ReadVarDoubleNullable(r);
+        else
+            return ReadVarDecimalNullable(r);
     }
 
     // ---- little-endian reads over a byte buffer ----
     static int16_t ReadInt16(std::span<const uint8_t> b) { return int16_t(LeAt(b, 0, 2)); }
     static uint16_t ReadUInt16(std::span<const uint8_t> b) { return uint16_t(LeAt(b, 0, 2)); }
-    static int32_t ReadInt32(std::span<const uint8_t> b, size_t start = 0) { return int32_t(LeAt(b, start, 4)); }
+    static int32_t ReadInt32(std::span<const uint8_t> b, size_t start = 0) {
+        return int32_t(LeAt(b, start, 4));
+    }
     static uint32_t ReadUInt32(std::span<const uint8_t> b) { return uint32_t(LeAt(b, 0, 4)); }
     static int64_t ReadInt64(std::span<const uint8_t> b) { return int64_t(LeAt(b, 0, 8)); }
     static uint64_t ReadUInt64(std::span<const uint8_t> b) { return LeAt(b, 0, 8); }
@@ -313,7 +356,8 @@ struct PrimitivesConvertion {
     // ---- object indicator ----
     static void WriteNullableObjectIndicator(VorbWriter& w) { w.Write(NullableObjectIndicator); }
     static bool ReadNullableObjectIndicator(VorbReader& r, bool resetAfterRead) {
-        if (!r.CanSeek()) throw NotSupportedError("Readers' base stream doesn't support seeking back/forward.");
+        if (!r.CanSeek())
+            throw NotSupportedError("Readers' base stream doesn't support seeking back/forward.");
         size_t at = r.Position();
         if (r.ReadByte() == NullableObjectIndicator) return true;
         if (resetAfterRead) r.Seek(at);
@@ -334,24 +378,33 @@ private:
     }
     template <class T>
     static bool InsideMarker(T v) {
-        if constexpr (std::is_signed_v<T>) return v >= 0 && v <= T(NullableMaxNumInByte);
-        else return v <= T(NullableMaxNumInByte);
+        if constexpr (std::is_signed_v<T>)
+            return v >= 0 && v <= T(NullableMaxNumInByte);
+        else
+            return v <= T(NullableMaxNumInByte);
     }
     template <class T>
     static void WriteNullableWide(VorbWriter& w, std::optional<T> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else if (InsideMarker(*v)) w.Write(uint8_t(NullableFlagInsideNum + uint8_t(*v)));
+        if (!v)
+            w.Write(NullableFlagNullNum);
+        else if (InsideMarker(*v))
+            w.Write(uint8_t(NullableFlagInsideNum + uint8_t(*v)));
         else {
             w.Write(NoflagNoNumInByte);
-            if constexpr (std::is_signed_v<T>) WriteIntZigzag(w, *v);
-            else WriteUIntStepped(w, *v);
+            if constexpr (std::is_signed_v<T>)
+                WriteIntZigzag(w, *v);
+            else
+                WriteUIntStepped(w, *v);
         }
     }
     template <class T>
     static void WriteNullableShort(VorbWriter& w, std::optional<T> v) {
-        if (!v) w.Write(NullableFlagNullNum);
-        else if (InsideMarker(*v)) w.Write(uint8_t(NullableFlagInsideNum + uint8_t(*v)));
-        else WriteInt(w, *v);
+        if (!v)
+            w.Write(NullableFlagNullNum);
+        else if (InsideMarker(*v))
+            w.Write(uint8_t(NullableFlagInsideNum + uint8_t(*v)));
+        else
+            WriteInt(w, *v);
     }
     // Any other marker than "absent" or "inside": the full form follows and
     // the marker's low bits are ignored.
@@ -405,8 +458,10 @@ private:
         w.Commit(size_t(count) + 1);
     }
     static void WriteNullableTrimmed(VorbWriter& w, const VarBinary& b) {
-        if (b.count == 1 && b.bytes[0] <= NullableMaxNumInByte) w.Write(uint8_t(NullableFlagInsideNum + b.bytes[0]));
-        else WriteCounted(w, b);
+        if (b.count == 1 && b.bytes[0] <= NullableMaxNumInByte)
+            w.Write(uint8_t(NullableFlagInsideNum + b.bytes[0]));
+        else
+            WriteCounted(w, b);
     }
     static uint64_t ReadHighCounted(VorbReader& r, int count, int width) {
         if (count < 0 || count > width) throw FormatError(kInvalidCount);

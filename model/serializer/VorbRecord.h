@@ -108,22 +108,32 @@ void WriteRecordMembers(VorbWriter& w, const T& obj);
 #define VORB_EXPAND2(...) VORB_EXPAND1(VORB_EXPAND1(VORB_EXPAND1(VORB_EXPAND1(__VA_ARGS__))))
 #define VORB_EXPAND1(...) __VA_ARGS__
 #define VORB_FOR_EACH(macro, ...) __VA_OPT__(VORB_EXPAND(VORB_FOR_EACH_HELPER(macro, __VA_ARGS__)))
-#define VORB_FOR_EACH_HELPER(macro, a1, ...) macro(a1) __VA_OPT__(, VORB_FOR_EACH_AGAIN VORB_PARENS(macro, __VA_ARGS__))
+#define VORB_FOR_EACH_HELPER(macro, a1, ...) \
+    macro(a1) __VA_OPT__(, VORB_FOR_EACH_AGAIN VORB_PARENS(macro, __VA_ARGS__))
 #define VORB_FOR_EACH_AGAIN() VORB_FOR_EACH_HELPER
 
 // One field entry of a VORB_MEMBERS list.
-#define VORB_FIELD(name) ::Oradun::Vorb::FieldMember<&VorbSelf::name>{#name}
+#define VORB_FIELD(name)                           \
+    ::Oradun::Vorb::FieldMember<&VorbSelf::name> { \
+#name                                      \
+    }
 // One property entry: wire name, const getter, setter.
-#define VORB_PROP(name, getter, setter) \
-    ::Oradun::Vorb::PropertyMember<&VorbSelf::getter, &VorbSelf::setter> { #name }
+#define VORB_PROP(name, getter, setter)                                    \
+    ::Oradun::Vorb::PropertyMember<&VorbSelf::getter, &VorbSelf::setter> { \
+#name                                                              \
+    }
 
-#define VORB_DECLARE_COMMON(Type, isValue, ...)                                                        \
-    using VorbSelf = Type;                                                                             \
-    static constexpr bool VorbIsValueRecord = isValue;                                                 \
-    static constexpr const char* VorbTypeName() { return #Type; }                                      \
-    static constexpr auto VorbMembers() { return std::make_tuple(__VA_ARGS__); }                       \
-    void VorbWriteMembers(::Oradun::Vorb::VorbWriter& vorbWriter) const {                              \
-        ::Oradun::Vorb::detail::WriteRecordMembers(vorbWriter, *this);                                 \
+#define VORB_DECLARE_COMMON(Type, isValue, ...)                           \
+    using VorbSelf = Type;                                                \
+    static constexpr bool VorbIsValueRecord = isValue;                    \
+    static constexpr const char* VorbTypeName() {                         \
+        return #Type;                                                     \
+    }                                                                     \
+    static constexpr auto VorbMembers() {                                 \
+        return std::make_tuple(__VA_ARGS__);                              \
+    }                                                                     \
+    void VorbWriteMembers(::Oradun::Vorb::VorbWriter& vorbWriter) const { \
+        ::Oradun::Vorb::detail::WriteRecordMembers(vorbWriter, *this);    \
     }
 
 // A reference record whose members are the listed public fields, in order.

@@ -69,7 +69,8 @@ DateTime VorbSerializer::ReadDateTime(VorbReader& r) {
     int64_t n = P::ReadInt64Zigzag(r);
     if (n == 0) return DateTime::MinValue();
     if (n == 1) return DateTime::MaxValue();
-    if (n < DateTime::MinTicks || n > DateTime::MaxTicks) throw FormatError("Invalid date-time ticks in the input stream.");
+    if (n < DateTime::MinTicks || n > DateTime::MaxTicks)
+        throw FormatError("Invalid date-time ticks in the input stream.");
     if (kind > 2) throw FormatError("Invalid date-time kind in the input stream.");
     return DateTime{n, DateTime::Kind(kind)};
 }
@@ -84,9 +85,11 @@ DateTimeOffset VorbSerializer::ReadDateTimeOffset(VorbReader& r) {
     int64_t ticks = P::ReadInt64Zigzag(r);
     if (offset > DateTimeOffset::MaxOffsetMinutes || offset < -DateTimeOffset::MaxOffsetMinutes)
         throw FormatError("Invalid date-time offset in the input stream.");
-    if (ticks < 0 || ticks > DateTime::MaxTicks) throw FormatError("Invalid date-time ticks in the input stream.");
+    if (ticks < 0 || ticks > DateTime::MaxTicks)
+        throw FormatError("Invalid date-time ticks in the input stream.");
     int64_t utc = ticks - int64_t(offset) * 60 * DateTime::TicksPerSecond;
-    if (utc < 0 || utc > DateTime::MaxTicks) throw FormatError("Invalid date-time ticks in the input stream.");
+    if (utc < 0 || utc > DateTime::MaxTicks)
+        throw FormatError("Invalid date-time ticks in the input stream.");
     return DateTimeOffset{ticks, offset};
 }
 
@@ -103,7 +106,8 @@ Guid VorbSerializer::ReadGuid(VorbReader& r) {
     int32_t n = P::ReadInt32Zigzag(r);
     Guid g;
     if (n == 0) return g;
-    if (n != 16 || r.ReadBytes(g.bytes.data(), 16) != 16) throw FormatError("Invalid identifier length in the input stream.");
+    if (n != 16 || r.ReadBytes(g.bytes.data(), 16) != 16)
+        throw FormatError("Invalid identifier length in the input stream.");
     return g;
 }
 
@@ -148,13 +152,20 @@ static size_t Utf8Sequence(const uint8_t* p, size_t n, bool* valid) {
     uint8_t c = p[0];
     size_t len = 0;
     uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c == 0xED) len = 3, hi = 0x9F;
-    else if (c >= 0xE1 && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
+    else if (c == 0xE0)
+        len = 3, lo = 0xA0;
+    else if (c == 0xED)
+        len = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF)
+        len = 3;
+    else if (c == 0xF0)
+        len = 4, lo = 0x90;
+    else if (c == 0xF4)
+        len = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3)
+        len = 4;
     size_t k = 1;
     while (k < len && k < n) {
         uint8_t b = p[k];

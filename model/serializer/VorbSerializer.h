@@ -94,7 +94,9 @@ public:
     static DateTime ReadDateTime(VorbReader& r);
     static void WriteDateTimeOffset(VorbWriter& w, const DateTimeOffset& v);
     static DateTimeOffset ReadDateTimeOffset(VorbReader& r);
-    static void WriteTimeSpan(VorbWriter& w, const TimeSpan& v) { PrimitivesConvertion::WriteIntZigzag(w, v.ticks); }
+    static void WriteTimeSpan(VorbWriter& w, const TimeSpan& v) {
+        PrimitivesConvertion::WriteIntZigzag(w, v.ticks);
+    }
     static TimeSpan ReadTimeSpan(VorbReader& r) { return {PrimitivesConvertion::ReadInt64Zigzag(r)}; }
     static void WriteGuid(VorbWriter& w, const Guid& v);
     static Guid ReadGuid(VorbReader& r);
@@ -128,47 +130,78 @@ void ReadValue(VorbReader& r, T& out);
 // A value of a kind without presence byte, in its plain form.
 template <class T>
 void WritePlain(VorbWriter& w, const T& v) {
-    if constexpr (std::is_same_v<T, bool>) w.Write(v ? 1 : 0);
-    else if constexpr (std::is_same_v<T, uint8_t>) w.Write(v);
-    else if constexpr (std::is_same_v<T, int8_t>) w.Write(uint8_t(v));
-    else if constexpr (std::is_same_v<T, char16_t>) w.WriteUInt16(uint16_t(v));
-    else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t>) P::WriteVarInt(w, v);
-    else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) P::WriteIntZigzag(w, v);
-    else if constexpr (std::is_same_v<T, uint32_t> || std::is_same_v<T, uint64_t>) P::WriteUIntStepped(w, v);
+    if constexpr (std::is_same_v<T, bool>)
+        w.Write(v ? 1 : 0);
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        w.Write(v);
+    else if constexpr (std::is_same_v<T, int8_t>)
+        w.Write(uint8_t(v));
+    else if constexpr (std::is_same_v<T, char16_t>)
+        w.WriteUInt16(uint16_t(v));
+    else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t>)
+        P::WriteVarInt(w, v);
+    else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>)
+        P::WriteIntZigzag(w, v);
+    else if constexpr (std::is_same_v<T, uint32_t> || std::is_same_v<T, uint64_t>)
+        P::WriteUIntStepped(w, v);
     else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, Decimal>)
         P::WriteVarDecimal(w, v);
-    else if constexpr (std::is_same_v<T, DateTime>) VorbSerializer::WriteDateTime(w, v);
-    else if constexpr (std::is_same_v<T, DateTimeOffset>) VorbSerializer::WriteDateTimeOffset(w, v);
-    else if constexpr (std::is_same_v<T, TimeSpan>) VorbSerializer::WriteTimeSpan(w, v);
-    else if constexpr (std::is_same_v<T, Guid>) VorbSerializer::WriteGuid(w, v);
+    else if constexpr (std::is_same_v<T, DateTime>)
+        VorbSerializer::WriteDateTime(w, v);
+    else if constexpr (std::is_same_v<T, DateTimeOffset>)
+        VorbSerializer::WriteDateTimeOffset(w, v);
+    else if constexpr (std::is_same_v<T, TimeSpan>)
+        VorbSerializer::WriteTimeSpan(w, v);
+    else if constexpr (std::is_same_v<T, Guid>)
+        VorbSerializer::WriteGuid(w, v);
     else if constexpr (std::is_enum_v<T>) {
         static_assert(std::is_same_v<std::underlying_type_t<T>, int32_t>,
                       "only enumerations over a 32-bit signed integer travel on the wire");
         VorbSerializer::WriteEnum(w, static_cast<int32_t>(v));
-    } else static_assert(sizeof(T) == 0, "type has no wire form");
+    } else
+        static_assert(sizeof(T) == 0, "type has no wire form");
 }
 
 template <class T>
 void ReadPlain(VorbReader& r, T& out) {
-    if constexpr (std::is_same_v<T, bool>) out = r.ReadByte() != 0;
-    else if constexpr (std::is_same_v<T, uint8_t>) out = r.ReadByte();
-    else if constexpr (std::is_same_v<T, int8_t>) out = int8_t(r.ReadByte());
-    else if constexpr (std::is_same_v<T, char16_t>) out = char16_t(r.ReadUInt16());
-    else if constexpr (std::is_same_v<T, int16_t>) out = P::ReadVarInt16(r);
-    else if constexpr (std::is_same_v<T, uint16_t>) out = P::ReadVarUInt16(r);
-    else if constexpr (std::is_same_v<T, int32_t>) out = P::ReadInt32Zigzag(r);
-    else if constexpr (std::is_same_v<T, int64_t>) out = P::ReadInt64Zigzag(r);
-    else if constexpr (std::is_same_v<T, uint32_t>) out = P::ReadUInt32Stepped(r);
-    else if constexpr (std::is_same_v<T, uint64_t>) out = P::ReadUInt64Stepped(r);
-    else if constexpr (std::is_same_v<T, float>) out = P::ReadVarSingle(r);
-    else if constexpr (std::is_same_v<T, double>) out = P::ReadVarDouble(r);
-    else if constexpr (std::is_same_v<T, Decimal>) out = P::ReadVarDecimal(r);
-    else if constexpr (std::is_same_v<T, DateTime>) out = VorbSerializer::ReadDateTime(r);
-    else if constexpr (std::is_same_v<T, DateTimeOffset>) out = VorbSerializer::ReadDateTimeOffset(r);
-    else if constexpr (std::is_same_v<T, TimeSpan>) out = VorbSerializer::ReadTimeSpan(r);
-    else if constexpr (std::is_same_v<T, Guid>) out = VorbSerializer::ReadGuid(r);
-    else if constexpr (std::is_enum_v<T>) out = VorbSerializer::ReadEnum<T>(r);
-    else static_assert(sizeof(T) == 0, "type has no wire form");
+    if constexpr (std::is_same_v<T, bool>)
+        out = r.ReadByte() != 0;
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        out = r.ReadByte();
+    else if constexpr (std::is_same_v<T, int8_t>)
+        out = int8_t(r.ReadByte());
+    else if constexpr (std::is_same_v<T, char16_t>)
+        out = char16_t(r.ReadUInt16());
+    else if constexpr (std::is_same_v<T, int16_t>)
+        out = P::ReadVarInt16(r);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        out = P::ReadVarUInt16(r);
+    else if constexpr (std::is_same_v<T, int32_t>)
+        out = P::ReadInt32Zigzag(r);
+    else if constexpr (std::is_same_v<T, int64_t>)
+        out = P::ReadInt64Zigzag(r);
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        out = P::ReadUInt32Stepped(r);
+    else if constexpr (std::is_same_v<T, uint64_t>)
+        out = P::ReadUInt64Stepped(r);
+    else if constexpr (std::is_same_v<T, float>)
+        out = P::ReadVarSingle(r);
+    else if constexpr (std::is_same_v<T, double>)
+        out = P::ReadVarDouble(r);
+    else if constexpr (std::is_same_v<T, Decimal>)
+        out = P::ReadVarDecimal(r);
+    else if constexpr (std::is_same_v<T, DateTime>)
+        out = VorbSerializer::ReadDateTime(r);
+    else if constexpr (std::is_same_v<T, DateTimeOffset>)
+        out = VorbSerializer::ReadDateTimeOffset(r);
+    else if constexpr (std::is_same_v<T, TimeSpan>)
+        out = VorbSerializer::ReadTimeSpan(r);
+    else if constexpr (std::is_same_v<T, Guid>)
+        out = VorbSerializer::ReadGuid(r);
+    else if constexpr (std::is_enum_v<T>)
+        out = VorbSerializer::ReadEnum<T>(r);
+    else
+        static_assert(sizeof(T) == 0, "type has no wire form");
 }
 
 template <class T>
@@ -288,8 +321,10 @@ void WriteValue(VorbWriter& w, const T& v) {
             w.Write(1);
         } else {
             w.Write(0);
-            if constexpr (HasNullableForm<U>) P::WriteNullableNumber(w, *v);
-            else WriteBody(w, *v);
+            if constexpr (HasNullableForm<U>)
+                P::WriteNullableNumber(w, *v);
+            else
+                WriteBody(w, *v);
         }
     } else if constexpr (IsSharedPtr<T>::value) {
         if (!v) {
@@ -297,8 +332,10 @@ void WriteValue(VorbWriter& w, const T& v) {
         } else {
             w.Write(0);
             // A derived value written under its base declaration carries its own members.
-            if constexpr (std::is_base_of_v<DynamicRecord, typename T::element_type>) v->VorbWriteMembers(w);
-            else WriteBody(w, *v);
+            if constexpr (std::is_base_of_v<DynamicRecord, typename T::element_type>)
+                v->VorbWriteMembers(w);
+            else
+                WriteBody(w, *v);
         }
     } else if constexpr (IsFunction<T>::value) {
         w.Write(v ? 0 : 1);
@@ -340,7 +377,8 @@ void ReadValue(VorbReader& r, T& out) {
             out = std::move(p);
         }
     } else if constexpr (IsFunction<T>::value) {
-        if (r.ReadByte() == 0) throw MissingConstructorError("No parameterless constructor defined for this object.");
+        if (r.ReadByte() == 0)
+            throw MissingConstructorError("No parameterless constructor defined for this object.");
         out = nullptr;
     } else if constexpr (IsReferenceKind<T>) {
         // An absent value held directly reads as a fresh default value.

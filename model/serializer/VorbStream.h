@@ -16,9 +16,7 @@ namespace Oradun::Vorb {
 // byte costs a compare and a store: read the vector after either.
 class VorbWriter {
 public:
-    explicit VorbWriter(std::vector<uint8_t>& out) : m_out(&out), m_pos(out.size()) {
-        Grow(kInitial);
-    }
+    explicit VorbWriter(std::vector<uint8_t>& out) : m_out(&out), m_pos(out.size()) { Grow(kInitial); }
     ~VorbWriter() { Flush(); }
     VorbWriter(const VorbWriter&) = delete;
     VorbWriter& operator=(const VorbWriter&) = delete;

@@ -15,32 +15,44 @@
 
 namespace Oradun::Vorb {
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T> struct IsSharedPtr : std::false_type {};
-template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
-template <class T> struct IsOrderedMap : std::false_type {};
-template <class K, class V, class H> struct IsOrderedMap<OrderedMap<K, V, H>> : std::true_type {};
-template <class T> struct IsFunction : std::false_type {};
-template <class S> struct IsFunction<std::function<S>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsOrderedMap : std::false_type {};
+template <class K, class V, class H>
+struct IsOrderedMap<OrderedMap<K, V, H>> : std::true_type {};
+template <class T>
+struct IsFunction : std::false_type {};
+template <class S>
+struct IsFunction<std::function<S>> : std::true_type {};
 
 template <class T>
-concept VorbRecordType = requires { T::VorbMembers(); };
+concept VorbRecordType = requires {
+    T::VorbMembers();
+};
 
 // 16-, 32- and 64-bit signed integers: written in their plain or nullable form
 // alone, never behind a presence byte.
 template <class T>
-inline constexpr bool IsFastInt = std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>;
+inline constexpr bool IsFastInt =
+    std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>;
 
 // Kinds that have a nullable marker-byte form.
 template <class T>
-inline constexpr bool HasNullableForm = std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> ||
-                                        std::is_same_v<T, int64_t> || std::is_same_v<T, uint16_t> ||
-                                        std::is_same_v<T, uint32_t> || std::is_same_v<T, uint64_t> ||
-                                        std::is_same_v<T, float> || std::is_same_v<T, double> ||
-                                        std::is_same_v<T, Decimal>;
+inline constexpr bool HasNullableForm =
+    std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> ||
+    std::is_same_v<T, uint16_t> || std::is_same_v<T, uint32_t> || std::is_same_v<T, uint64_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, Decimal>;
 
 // Value kinds written without a presence byte when held directly.
 template <class T>
@@ -54,15 +66,18 @@ inline constexpr bool IsPlainValueKind =
 
 template <class T>
 constexpr bool IsValueRecord() {
-    if constexpr (VorbRecordType<T>) return T::VorbIsValueRecord;
-    else return false;
+    if constexpr (VorbRecordType<T>)
+        return T::VorbIsValueRecord;
+    else
+        return false;
 }
 
 // A declared type that is a reference type: a presence byte stands before it
 // (text excepted, whose length form carries absence itself).
 template <class T>
-inline constexpr bool IsReferenceKind = (VorbRecordType<T> && !IsValueRecord<T>()) || IsVector<T>::value ||
-                                        IsOrderedMap<T>::value || std::is_same_v<T, Version> ||
-                                        IsFunction<T>::value || IsSharedPtr<T>::value;
+inline constexpr bool IsReferenceKind = (VorbRecordType<T> && !IsValueRecord<T>()) || IsVector<T>::value
+                                        || IsOrderedMap<T>::value
+                                        || std::is_same_v<T, Version> || IsFunction<T>::value
+                                        || IsSharedPtr<T>::value;
 
 }  // namespace Oradun::Vorb

@@ -18,7 +18,7 @@ std::shared_ptr<const VorbMemberInfo> VorbTypeCache::GetTypeInfo(const VorbType&
 }
 
 std::shared_ptr<const VorbMemberInfo> VorbTypeCache::CacheInsert(const VorbType& type,
-                                                                std::shared_ptr<const VorbMemberInfo> info) {
+                                                                 std::shared_ptr<const VorbMemberInfo> info) {
     std::unique_lock lock(_lock);
     auto [it, inserted] = _cache.try_emplace(type.id, std::move(info));
     return it->second;

@@ -103,7 +103,8 @@ public:
 
     // Keeps `info` unless an entry for the type is already there; returns the
     // entry that stays.
-    std::shared_ptr<const VorbMemberInfo> CacheInsert(const VorbType& type, std::shared_ptr<const VorbMemberInfo> info);
+    std::shared_ptr<const VorbMemberInfo> CacheInsert(const VorbType& type,
+                                                      std::shared_ptr<const VorbMemberInfo> info);
 
     template <class T>
     static T CreateInstance() {
@@ -138,14 +139,19 @@ void DescribeKind(VorbMemberInfo& d, VorbTypeCache* cache) {
     } else if constexpr (IsSharedPtr<T>::value) {
         DescribeKind<std::remove_const_t<typename T::element_type>>(d, cache);
         d.IsNullable = true;
-    } else if constexpr (std::is_same_v<T, char16_t>) d.KnownType = K::Char;
-    else if constexpr (std::is_same_v<T, bool>) d.KnownType = K::Bool;
-    else if constexpr (std::is_same_v<T, DateTime>) d.KnownType = K::DateTime;
-    else if constexpr (std::is_same_v<T, DateTimeOffset>) d.KnownType = K::DateTimeOffset;
+    } else if constexpr (std::is_same_v<T, char16_t>)
+        d.KnownType = K::Char;
+    else if constexpr (std::is_same_v<T, bool>)
+        d.KnownType = K::Bool;
+    else if constexpr (std::is_same_v<T, DateTime>)
+        d.KnownType = K::DateTime;
+    else if constexpr (std::is_same_v<T, DateTimeOffset>)
+        d.KnownType = K::DateTimeOffset;
     else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
         d.KnownType = K::ByteArray;
         d.IsArray = d.IsNullable = true;
-    } else if constexpr (std::is_enum_v<T>) d.KnownType = K::Enum;
+    } else if constexpr (std::is_enum_v<T>)
+        d.KnownType = K::Enum;
     else if constexpr (IsOrderedMap<T>::value) {
         d.IsDictionary = d.IsGeneric = d.IsNullable = true;
         d.KeyType = TypeOf<typename T::key_type>();
@@ -153,7 +159,8 @@ void DescribeKind(VorbMemberInfo& d, VorbTypeCache* cache) {
     } else if constexpr (IsVector<T>::value) {
         d.IsGeneric = d.IsCollection = d.IsArray = d.IsNullable = true;
         d.ElementType = TypeOf<typename T::value_type>();
-    } else if constexpr (std::is_same_v<T, TimeSpan>) d.KnownType = K::TimeSpan;
+    } else if constexpr (std::is_same_v<T, TimeSpan>)
+        d.KnownType = K::TimeSpan;
     else if constexpr (std::is_same_v<T, Version>) {
         d.KnownType = K::Version;
         d.IsNullable = true;
@@ -166,15 +173,24 @@ void DescribeKind(VorbMemberInfo& d, VorbTypeCache* cache) {
     } else if constexpr (std::is_same_v<T, int16_t>) {
         d.KnownType = K::Int16;
         d.IsSupportedPrimitive = true;
-    } else if constexpr (std::is_same_v<T, double>) d.KnownType = K::Double;
-    else if constexpr (std::is_same_v<T, Decimal>) d.KnownType = K::Decimal;
-    else if constexpr (std::is_same_v<T, float>) d.KnownType = K::Single;
-    else if constexpr (std::is_same_v<T, uint8_t>) d.KnownType = K::Byte;
-    else if constexpr (std::is_same_v<T, int8_t>) d.KnownType = K::SByte;
-    else if constexpr (std::is_same_v<T, uint16_t>) d.KnownType = K::UInt16;
-    else if constexpr (std::is_same_v<T, uint32_t>) d.KnownType = K::UInt32;
-    else if constexpr (std::is_same_v<T, uint64_t>) d.KnownType = K::UInt64;
-    else if constexpr (std::is_same_v<T, Guid>) d.KnownType = K::Guid;
+    } else if constexpr (std::is_same_v<T, double>)
+        d.KnownType = K::Double;
+    else if constexpr (std::is_same_v<T, Decimal>)
+        d.KnownType = K::Decimal;
+    else if constexpr (std::is_same_v<T, float>)
+        d.KnownType = K::Single;
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        d.KnownType = K::Byte;
+    else if constexpr (std::is_same_v<T, int8_t>)
+        d.KnownType = K::SByte;
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        d.KnownType = K::UInt16;
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        d.KnownType = K::UInt32;
+    else if constexpr (std::is_same_v<T, uint64_t>)
+        d.KnownType = K::UInt64;
+    else if constexpr (std::is_same_v<T, Guid>)
+        d.KnownType = K::Guid;
     else if constexpr (IsFunction<T>::value) {
         d.IsContainerObject = d.IsNullable = true;  // a record with no members
     } else if constexpr (VorbRecordType<T>) {
@@ -224,8 +240,10 @@ std::shared_ptr<VorbMemberInfo> Describe(VorbTypeCache* cache) {
 
 template <class T>
 const char* TypeName() {
-    if constexpr (VorbRecordType<T>) return T::VorbTypeName();
-    else return typeid(T).name();
+    if constexpr (VorbRecordType<T>)
+        return T::VorbTypeName();
+    else
+        return typeid(T).name();
 }
 
 }  // namespace detail

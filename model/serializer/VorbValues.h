@@ -31,7 +31,9 @@ struct Decimal {
     int Scale() const { return int((flags & kScaleMask) >> 16); }
     bool IsNegative() const { return (flags & kSignMask) != 0; }
     // Flags that a decimal may legally hold.
-    static bool ValidFlags(uint32_t f) { return (f & ~(kScaleMask | kSignMask)) == 0 && ((f & kScaleMask) >> 16) <= 28; }
+    static bool ValidFlags(uint32_t f) {
+        return (f & ~(kScaleMask | kSignMask)) == 0 && ((f & kScaleMask) >> 16) <= 28;
+    }
     auto operator<=>(const Decimal&) const = default;
 };
 
