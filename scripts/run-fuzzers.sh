@@ -20,7 +20,7 @@ for bin in "$build"/fuzz/fuzz_*; do
   work=$(mktemp -d)
   echo "fuzzing $name for ${seconds}s"
   "$bin" -seed="$seed" -runs="$runs" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$root/fuzz/artifacts/" -print_final_stats=1 "$work" "$corpus" 2>&1 | tail -n 15 || status=1
+    -artifact_prefix="$root/fuzz/artifacts/" -print_final_stats=1 "$work" "$corpus" 2>&1 | tail -n 60 || status=1
   rm -rf "$work"
 done
 exit $status
