@@ -252,13 +252,13 @@ struct PrimitivesConvertion {
         if (!v)
             w.Write(NullableFlagNullNum);
         else
-            WriteNullableTrimmed(w, ConvertToVarBinary(*v));
+            WriteNullableTrimmedBits(w, std::bit_cast<uint32_t>(*v), 4);
     }
     static void WriteVarDecimal(VorbWriter& w, std::optional<double> v) {
         if (!v)
             w.Write(NullableFlagNullNum);
         else
-            WriteNullableTrimmed(w, ConvertToVarBinary(*v));
+            WriteNullableTrimmedBits(w, std::bit_cast<uint64_t>(*v), 8);
     }
     static void WriteVarDecimal(VorbWriter& w, const std::optional<Decimal>& v) {
         if (!v)
@@ -426,36 +426,45 @@ private:
         while (out.count > 1 && out.bytes[out.count - 1] == 0) --out.count;
         return out;
     }
+    // IEEE bits without their low-order zero bytes: how many bytes are kept
+    // (a positive zero keeps one zero byte) and those bytes, lowest first.
+    struct TrimmedBits {
+        int count;
+        uint64_t kept;
+    };
+    static TrimmedBits TrimLowBits(uint64_t v, int width) {
+        if (v == 0) return {1, 0};
+        int first = std::countr_zero(v) >> 3;
+        return {width - first, v >> (8 * first)};
+    }
     static VarBinary TrimLow(uint64_t v, int width) {
+        TrimmedBits t = TrimLowBits(v, width);
         VarBinary out;
-        if (v == 0) {
-            out.count = 1;  // positive zero keeps one zero byte
-            return out;
-        }
-        int first = std::countr_zero(v) / 8;  // low-order zero bytes
-        out.count = width - first;
-        v >>= 8 * first;
-        for (int i = 0; i < out.count; ++i) out.bytes[i] = uint8_t(v >> (8 * i));
+        out.count = t.count;
+        for (int i = 0; i < t.count; ++i) out.bytes[i] = uint8_t(t.kept >> (8 * i));
         return out;
     }
-    // The trimmed floating-point form straight from the IEEE bits: the hot
-    // path of every position and angle on the wire.
-    static void WriteTrimmedBits(VorbWriter& w, uint64_t bits, int width) {
-        if (bits == 0) {
-            w.Write(ActualFlagInsideNum);
-            return;
-        }
-        int first = std::countr_zero(bits) >> 3;
-        int count = width - first;
-        bits >>= 8 * first;
-        if (count == 1 && bits < 0x80) {
-            w.Write(uint8_t(ActualFlagInsideNum | bits));
-            return;
-        }
+    // Count byte, then the kept bytes; written through a local pointer since
+    // this is the hot path of every position and angle on the wire.
+    static void WriteCountedBits(VorbWriter& w, TrimmedBits t) {
         uint8_t* p = w.Reserve(9);
-        p[0] = uint8_t(count);
-        for (int i = 0; i < count; ++i) p[1 + i] = uint8_t(bits >> (8 * i));
-        w.Commit(size_t(count) + 1);
+        p[0] = uint8_t(t.count);
+        for (int i = 0; i < t.count; ++i) p[1 + i] = uint8_t(t.kept >> (8 * i));
+        w.Commit(size_t(t.count) + 1);
+    }
+    static void WriteTrimmedBits(VorbWriter& w, uint64_t bits, int width) {
+        TrimmedBits t = TrimLowBits(bits, width);
+        if (t.count == 1 && t.kept < 0x80)
+            w.Write(uint8_t(ActualFlagInsideNum | t.kept));
+        else
+            WriteCountedBits(w, t);
+    }
+    static void WriteNullableTrimmedBits(VorbWriter& w, uint64_t bits, int width) {
+        TrimmedBits t = TrimLowBits(bits, width);
+        if (t.count == 1 && t.kept <= NullableMaxNumInByte)
+            w.Write(uint8_t(NullableFlagInsideNum + t.kept));
+        else
+            WriteCountedBits(w, t);
     }
     static void WriteNullableTrimmed(VorbWriter& w, const VarBinary& b) {
         if (b.count == 1 && b.bytes[0] <= NullableMaxNumInByte)

@@ -51,10 +51,6 @@ public:
     size_t Length() const { return m_pos; }
     // Trims the vector to the bytes written so far.
     void Flush() { m_out->resize(m_pos); }
-    std::vector<uint8_t>& Buffer() {
-        Flush();
-        return *m_out;
-    }
 
 private:
     static constexpr size_t kInitial = 64;
