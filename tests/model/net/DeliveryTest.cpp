@@ -21,16 +21,7 @@ uint32_t NumberOf(const std::vector<uint8_t>& body) {
            static_cast<uint32_t>(body[2]) << 16;
 }
 
-class DeliveryTest : public NetFixture {
-protected:
-    void SetUp() override {
-        NetFixture::SetUp();
-        StartServer();
-        ConnectClient();
-        peer = server->FirstPeer();
-    }
-    std::shared_ptr<TransportPeer> peer;
-};
+using DeliveryTest = ConnectedNetFixture;
 
 TEST_F(DeliveryTest, TenThousandReliableOrderedFramesArriveCompleteAndInOrder) {
     constexpr uint32_t kCount = 10000;

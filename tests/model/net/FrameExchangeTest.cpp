@@ -13,13 +13,10 @@ using namespace MMO::Network;
 using MMO::Common::ReturnCode;
 using Bytes = std::vector<uint8_t>;
 
-class FrameExchangeTest : public NetFixture {
+class FrameExchangeTest : public ConnectedNetFixture {
 protected:
     void SetUp() override {
-        NetFixture::SetUp();
-        StartServer();
-        ConnectClient();
-        peer = server->FirstPeer();
+        ConnectedNetFixture::SetUp();
         listener.calls.clear();
     }
     // Sends raw bytes from the server and waits until the client has handled
@@ -31,7 +28,6 @@ protected:
         ASSERT_TRUE(
             PumpUntil([&] { return listener.EventCount() > events && listener.events.back().code == 0xEE; }));
     }
-    std::shared_ptr<TransportPeer> peer;
 };
 
 TEST_F(FrameExchangeTest, RequestsLeaveByteExactWithTheirDelivery) {

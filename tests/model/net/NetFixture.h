@@ -67,4 +67,16 @@ protected:
     std::unique_ptr<MMO::Network::ServerPeer> client;
 };
 
+// A server, and a client connected to it; `peer` is the server's end.
+class ConnectedNetFixture : public NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        StartServer();
+        ConnectClient();
+        peer = server->FirstPeer();
+    }
+    std::shared_ptr<MMO::Network::TransportPeer> peer;
+};
+
 }  // namespace RcTest

@@ -212,6 +212,19 @@ inline void PumpFor(const std::vector<TestClient*>& clients, std::chrono::millis
         clients, [] { return false; }, time);
 }
 
+// Waits until one of `peers` has seen its disconnection and returns it, or
+// null after the time-out.
+inline std::shared_ptr<TestClientPeer> WaitForLeaver(
+    const std::vector<TestClient*>& clients, const std::vector<std::shared_ptr<TestClientPeer>>& peers) {
+    std::shared_ptr<TestClientPeer> leaver;
+    PumpUntil(clients, [&] {
+        for (auto& p : peers)
+            if (p->disconnected) leaver = p;
+        return leaver != nullptr;
+    });
+    return leaver;
+}
+
 // Installs a recording logger for one test.
 class LoggedTest : public ::testing::Test {
 protected:

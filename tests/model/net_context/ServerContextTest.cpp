@@ -238,11 +238,7 @@ TEST_F(ContextTest, AdmissionByCountAndKey) {
     // Free a place first, so that the wrong key, not the count, refuses the next one.
     auto first = app->Peers();
     a.peer.Stop();
-    ASSERT_TRUE(PumpUntil({&b}, [&] {
-        for (auto& p : first)
-            if (p->disconnected) return true;
-        return false;
-    }));
+    ASSERT_TRUE(WaitForLeaver({&b}, first));
     TestClient wrong;
     wrong.Connect(server.Port(), "ZQ");
     ASSERT_TRUE(PumpUntil({&wrong}, [&] { return wrong.ended; }));
@@ -383,12 +379,8 @@ TEST_F(ContextTest, EventsAndBroadcastCountPerReceiver) {
     auto peers = app->Peers();
     gone.peer.Stop();
     // Find the leaver's ClientPeer by its disconnection.
-    std::shared_ptr<ClientPeer> leaver;
-    ASSERT_TRUE(PumpUntil({}, [&] {
-        for (auto& p : peers)
-            if (p->disconnected) leaver = p;
-        return leaver != nullptr;
-    }));
+    std::shared_ptr<ClientPeer> leaver = WaitForLeaver({}, peers);
+    ASSERT_TRUE(leaver);
     std::vector<std::shared_ptr<ClientPeer>> list = {nullptr, leaver};
     for (auto& p : peers)
         if (p != leaver) list.push_back(p);
@@ -459,12 +451,8 @@ TEST_F(ContextTest, RefusedSendsAreFailuresNotSuccesses) {
 
     auto peers = app->Peers();
     gone.peer.Stop();
-    std::shared_ptr<ClientPeer> leaver;
-    ASSERT_TRUE(PumpUntil({}, [&] {
-        for (auto& p : peers)
-            if (p->disconnected) leaver = p;
-        return leaver != nullptr;
-    }));
+    std::shared_ptr<ClientPeer> leaver = WaitForLeaver({}, peers);
+    ASSERT_TRUE(leaver);
     TestEvent ev;
     EXPECT_FALSE(leaver->SendEvent(ev));
     EXPECT_EQ(server.config->m_benchmark->EventSendBytes(9), 0);
