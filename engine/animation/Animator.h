@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/animation/AnimatorController.h"
+#include "engine/animation/AnimatorHash.h"
+#include "engine/animation/StateMachineBehaviour.h"
+#include "model/serializer/EnumList.h"
+
+namespace Oradun::Engine {
+
+#define RC_ANIMATOR_CULLING_MODE_LIST(X) X(AlwaysAnimate, 0) X(CullUpdateTransforms, 1) X(CullCompletely, 2)
+RC_ENUM(AnimatorCullingMode, int32_t, RC_ANIMATOR_CULLING_MODE_LIST)
+
+// One parameter write, kept while recording is on (what tests read).
+struct AnimatorParameterWrite {
+    int32_t nameHash = 0;
+    AnimatorControllerParameterType type = AnimatorControllerParameterType::Float;
+    float value = 0.0f;  // bools and triggers as 0 or 1
+};
+
+// Plays one animation state graph: parameters by id, layers with weights, the
+// current state of each layer with its normalised time, per-state behaviours
+// and clip curves that drive float parameters. Update(dt) is the one step;
+// the order inside it is documented in docs/engine-animation.md.
+class Animator {
+public:
+    using BehaviourFactory = std::function<std::shared_ptr<StateMachineBehaviour>(const std::string& name)>;
+    using ErrorSink = std::function<void(const std::string& message)>;
+
+    explicit Animator(std::shared_ptr<const AnimatorController> controller);
+
+    static int32_t StringToHash(std::string_view name) { return Engine::StringToHash(name); }
+
+    // Parameters. A write to an id the graph lacks, or of the wrong type, is
+    // ignored; a read of such an id gives 0 / false.
+    void SetFloat(int32_t id, float value);
+    void SetInteger(int32_t id, int32_t value);
+    void SetBool(int32_t id, bool value);
+    void SetTrigger(int32_t id);
+    void ResetTrigger(int32_t id);
+    float GetFloat(int32_t id) const;
+    int32_t GetInteger(int32_t id) const;
+    bool GetBool(int32_t id) const;  // also a trigger that is set and not yet consumed
+    void SetFloat(std::string_view name, float value) { SetFloat(StringToHash(name), value); }
+    void SetInteger(std::string_view name, int32_t value) { SetInteger(StringToHash(name), value); }
+    void SetBool(std::string_view name, bool value) { SetBool(StringToHash(name), value); }
+    void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
+    float GetFloat(std::string_view name) const { return GetFloat(StringToHash(name)); }
+    bool GetBool(std::string_view name) const { return GetBool(StringToHash(name)); }
+    bool HasParameter(int32_t id) const { return m_controller->FindParameter(id) >= 0; }
+
+    // Layers. An index outside the graph reads 0 and writes nothing.
+    int layerCount() const { return static_cast<int>(m_layers.size()); }
+    float GetLayerWeight(int layer) const;
+    void SetLayerWeight(int layer, float weight);  // [Limit: 0..1] clamped; NaN ignored
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
+
+    // Parameters back to their defaults, layer weights back to theirs, every
+    // layer back to its default state at time 0 (entered again at the next
+    // update; no exit calls for the states left).
+    void Rebind();
+
+    // Whether the animator's renderer is seen; with CullCompletely an unseen
+    // animator does not update at all.
+    AnimatorCullingMode cullingMode = AnimatorCullingMode::CullUpdateTransforms;
+    void SetVisible(bool visible) { m_visible = visible; }
+    bool visible() const { return m_visible; }
+    bool enabled = true;
+
+    // One step. [Units: s] [Limit: >= 0; negative and NaN count as 0]
+    void Update(float deltaTime);
+
+    // Behaviours: the factory is asked for each name the graph lists on a
+    // state; AddBehaviour attaches one by state name. False: no such state.
+    void BindBehaviours(const BehaviourFactory& factory);
+    bool AddBehaviour(int layer, std::string_view stateName,
+                      std::shared_ptr<StateMachineBehaviour> behaviour);
+
+    // The length of a clip of the graph [Units: s], or 0 without it.
+    float GetClipLength(const std::string& clipName) const;
+
+    // Recording of parameter writes (calls from outside and curve writes alike).
+    void SetRecording(bool on) { m_recording = on; }
+    const std::vector<AnimatorParameterWrite>& recordedWrites() const { return m_writes; }
+    void ClearRecordedWrites() { m_writes.clear(); }
+
+    // Where a failing behaviour is reported (message of the exception).
+    void SetErrorSink(ErrorSink sink) { m_errorSink = std::move(sink); }
+
+    const AnimatorController& controller() const { return *m_controller; }
+
+private:
+    struct Value {
+        float f = 0.0f;
+        int32_t i = 0;
+        bool b = false;
+    };
+    struct LayerState {
+        float weight = 1.0f;
+        int state = 0;
+        float normalizedTime = 0.0f;
+        bool entered = false;
+        std::vector<std::vector<std::shared_ptr<StateMachineBehaviour>>> behaviours;  // per state
+    };
+    enum class Call { Enter, Update, Exit };
+
+    int Index(int32_t id, AnimatorControllerParameterType type) const;
+    void Record(int index);
+    bool Holds(const AnimatorCondition& c) const;
+    const AnimatorStateTransition* FindTransition(const LayerState& ls, int layer) const;
+    void Fire(int layer, const AnimatorStateTransition& t);
+    void Notify(int layer, Call call);
+    void ApplyCurves(const LayerState& ls, int layer);
+    AnimatorStateInfo Info(const LayerState& ls, int layer) const;
+    float StateLength(int layer, int state) const;
+
+    std::shared_ptr<const AnimatorController> m_controller;
+    std::vector<Value> m_values;  // per parameter
+    std::vector<LayerState> m_layers;
+    bool m_visible = true;
+    bool m_recording = false;
+    std::vector<AnimatorParameterWrite> m_writes;
+    ErrorSink m_errorSink;
+};
+
+}  // namespace Oradun::Engine
