@@ -1,0 +1,225 @@
+// One battle frame of animation work: 32 robot animators (11 parameters, a
+// 6-state graph, one clip curve) against a hand-written loop doing the same
+// arithmetic on plain fields, and a 2,000-particle simulation step against a
+// plain loop over the same particles. Prints the median time ratios.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorControllerReader.h"
+#include "engine/effects/ParticleSystem.h"
+
+namespace {
+
+using namespace Oradun::Engine;
+
+constexpr int kRobots = 32;
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The robot graph: the 11 parameters the robot views set, six states.
+constexpr const char* kRobotGraph = R"({
+  "parameters": [
+    {"name": "Speed_f", "type": "Float"}, {"name": "Death", "type": "Bool"},
+    {"name": "Shoot_b", "type": "Bool"}, {"name": "Reload_b", "type": "Bool"},
+    {"name": "WeaponType_int", "type": "Int"}, {"name": "Grounded_b", "type": "Bool", "default": true},
+    {"name": "BulletSpawn", "type": "Trigger"}, {"name": "Fly_b", "type": "Bool"},
+    {"name": "RollAngle_f", "type": "Float"}, {"name": "SpeedMult_f", "type": "Float", "default": 1},
+    {"name": "RotationState_b", "type": "Bool"}
+  ],
+  "clips": [
+    {"name": "Idle", "length": 2, "loop": true}, {"name": "Walk", "length": 1, "loop": true, "curves": [
+      {"parameter": "SpeedMult_f", "keys": [{"time": 0, "value": 1}, {"time": 0.5, "value": 0.6},
+                                             {"time": 1, "value": 1}]}]},
+    {"name": "Run", "length": 0.8, "loop": true}, {"name": "Fly", "length": 1, "loop": true},
+    {"name": "Turn", "length": 0.5, "loop": true}, {"name": "Die", "length": 1.5}
+  ],
+  "layers": [{"name": "Base", "defaultState": "Idle",
+    "states": [{"name": "Idle", "clip": "Idle"}, {"name": "Walk", "clip": "Walk"}, {"name": "Run", "clip": "Run"},
+               {"name": "Fly", "clip": "Fly"}, {"name": "Turn", "clip": "Turn"}, {"name": "Dead", "clip": "Die"}],
+    "anyState": [{"to": "Dead", "conditions": [{"parameter": "Death", "mode": "If"}]}],
+    "transitions": [
+      {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "Speed_f", "mode": "Greater", "threshold": 0.1}]},
+      {"from": "Idle", "to": "Turn", "conditions": [{"parameter": "RotationState_b", "mode": "If"}]},
+      {"from": "Idle", "to": "Fly", "conditions": [{"parameter": "Fly_b", "mode": "If"}]},
+      {"from": "Walk", "to": "Run", "conditions": [{"parameter": "Speed_f", "mode": "Greater", "threshold": 5}]},
+      {"from": "Walk", "to": "Idle", "conditions": [{"parameter": "Speed_f", "mode": "Less", "threshold": 0.1}]},
+      {"from": "Run", "to": "Walk", "conditions": [{"parameter": "Speed_f", "mode": "Less", "threshold": 5}]},
+      {"from": "Fly", "to": "Idle", "conditions": [{"parameter": "Grounded_b", "mode": "If"},
+                                                   {"parameter": "Fly_b", "mode": "IfNot"}]},
+      {"from": "Turn", "to": "Idle", "exitTime": 1, "conditions": [{"parameter": "RotationState_b", "mode": "IfNot"}]},
+      {"from": "Dead", "to": "Idle", "conditions": [{"parameter": "Death", "mode": "IfNot"}]}
+    ]},
+   {"name": "Upper", "states": [{"name": "Aim"}]}]
+})";
+
+// Per robot and frame: what the local and remote robot views feed in.
+struct Drive {
+    float speed, roll;
+    bool rotating, grounded, fly;
+};
+
+Drive DriveAt(int robot, int frame) {
+    float t = float(frame) * kFrame + float(robot) * 0.37f;
+    return {4.0f + 4.0f * std::sin(t), 10.0f * std::sin(2.0f * t), std::sin(3.0f * t) > 0.8f,
+            std::sin(t) > -0.9f, std::sin(t) < -0.95f};
+}
+
+const int32_t kSpeed = StringToHash("Speed_f"), kRoll = StringToHash("RollAngle_f"),
+              kRot = StringToHash("RotationState_b"), kGround = StringToHash("Grounded_b"),
+              kFly = StringToHash("Fly_b"), kMult = StringToHash("SpeedMult_f");
+
+void BM_Animators(benchmark::State& state) {
+    auto graph = AnimatorControllerReader::Read(kRobotGraph);
+    std::vector<std::unique_ptr<Animator>> robots;
+    for (int i = 0; i < kRobots; ++i) {
+        robots.push_back(std::make_unique<Animator>(graph));
+        robots.back()->cullingMode = AnimatorCullingMode::AlwaysAnimate;
+    }
+    int frame = 0;
+    float sink = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < kRobots; ++r) {
+            Animator& a = *robots[r];
+            Drive d = DriveAt(r, frame);
+            a.SetFloat(kSpeed, d.speed);
+            a.SetFloat(kRoll, d.roll);
+            a.SetBool(kRot, d.rotating);
+            a.SetBool(kGround, d.grounded);
+            a.SetBool(kFly, d.fly);
+            a.Update(kFrame);
+            sink += a.GetFloat(kMult);
+        }
+        ++frame;
+    }
+    benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_Animators)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// Peer: the same graph written out by hand on fixed fields.
+struct PlainRobot {
+    float speed = 0, roll = 0, mult = 1;
+    bool death = false, rotating = false, grounded = true, fly = false;
+    int state = 0;  // Idle Walk Run Fly Turn Dead
+    float time = 0;
+};
+
+float PlainCurve(float t) {  // the Walk curve: 1 -> 0.6 -> 1 with flat tangents
+    auto h = [](float s, float a, float b) { return a + (b - a) * (3 * s * s - 2 * s * s * s); };
+    return t < 0.5f ? h(t / 0.5f, 1.0f, 0.6f) : h((t - 0.5f) / 0.5f, 0.6f, 1.0f);
+}
+
+void BM_PlainLoop(benchmark::State& state) {
+    static const float kLength[6] = {2, 1, 0.8f, 1, 0.5f, 1.5f};
+    std::vector<PlainRobot> robots(kRobots);
+    int frame = 0;
+    float sink = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < kRobots; ++r) {
+            PlainRobot& a = robots[r];
+            Drive d = DriveAt(r, frame);
+            a.speed = d.speed;
+            a.roll = d.roll;
+            a.rotating = d.rotating;
+            a.grounded = d.grounded;
+            a.fly = d.fly;
+            a.time += kFrame / kLength[a.state];
+            int next = -1;
+            if (a.death && a.state != 5)
+                next = 5;
+            else if (a.state == 0)
+                next = a.speed > 0.1f ? 1 : a.rotating ? 4 : a.fly ? 3 : -1;
+            else if (a.state == 1)
+                next = a.speed > 5 ? 2 : a.speed < 0.1f ? 0 : -1;
+            else if (a.state == 2)
+                next = a.speed < 5 ? 1 : -1;
+            else if (a.state == 3)
+                next = a.grounded && !a.fly ? 0 : -1;
+            else if (a.state == 4)
+                next = a.time >= 1 && !a.rotating ? 0 : -1;
+            else if (a.state == 5)
+                next = !a.death ? 0 : -1;
+            if (next >= 0) {
+                a.state = next;
+                a.time = 0;
+            }
+            if (a.state == 1) a.mult = PlainCurve(a.time - std::floor(a.time));
+            benchmark::DoNotOptimize(a.roll);
+            sink += a.mult;
+        }
+        ++frame;
+    }
+    benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_PlainLoop)->Repetitions(7)->ReportAggregatesOnly(true);
+
+constexpr int kParticles = 2000;
+
+void BM_Particles(benchmark::State& state) {
+    ParticleSystem ps;
+    ps.main.maxParticles = kParticles;
+    ps.main.startLifetime = {1e9f, 1e9f};
+    ps.emission.rateOverTime = 0;
+    ps.velocityOverLifetime.enabled = true;
+    ps.velocityOverLifetime.y = 1.0f;
+    ps.Play();
+    ps.Emit(kParticles);
+    for (auto _ : state) ps.Simulate(kFrame);
+    benchmark::DoNotOptimize(ps.particleCount());
+}
+BENCHMARK(BM_Particles)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// Peer: the same age, move and cull over the same particle records.
+void BM_PlainParticles(benchmark::State& state) {
+    std::vector<Particle> ps(kParticles);
+    for (auto& p : ps) {
+        p.velocity = {0, 0, 5};
+        p.startLifetime = p.remainingLifetime = 1e9f;
+    }
+    const Vector3 extra{0, 1, 0};
+    for (auto _ : state) {
+        for (auto& p : ps) {
+            p.remainingLifetime -= kFrame;
+            p.position = p.position + (p.velocity + extra) * kFrame;
+        }
+        std::erase_if(ps, [](const Particle& p) { return !(p.remainingLifetime > 0.0f); });
+    }
+    benchmark::DoNotOptimize(ps.size());
+}
+BENCHMARK(BM_PlainParticles)->Repetitions(7)->ReportAggregatesOnly(true);
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> median;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median") median[r.run_name.function_name] = r.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    auto ratio = [&](const char* a, const char* b) {
+        double x = rep.median[a], y = rep.median[b];
+        return y > 0 ? x / y : 0.0;
+    };
+    std::printf(
+        "\nper frame, median: 32 animators %.0f ns (plain loop %.0f ns, ratio %.2f); "
+        "2000 particles %.0f ns (plain loop %.0f ns, ratio %.2f)\n",
+        rep.median["BM_Animators"], rep.median["BM_PlainLoop"], ratio("BM_Animators", "BM_PlainLoop"),
+        rep.median["BM_Particles"], rep.median["BM_PlainParticles"],
+        ratio("BM_Particles", "BM_PlainParticles"));
+    benchmark::Shutdown();
+    return 0;
+}
