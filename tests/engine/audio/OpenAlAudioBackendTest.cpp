@@ -38,6 +38,12 @@ TEST(OpenAlAudioBackendTest, PlaysABufferOnTheNullDevice) {
     EXPECT_EQ(audio.transientCount(), 1u);
 }
 
+TEST(OpenAlAudioBackendTest, NullDeviceByName) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    std::unique_ptr<OpenAlAudioBackend> backend;
+    EXPECT_NO_THROW(backend = OpenAlAudioBackend::Open("No Output"));
+}
+
 TEST(OpenAlAudioBackendTest, UnknownDeviceIsAClearError) {
     ::setenv("ALSOFT_DRIVERS", "null", 1);
     EXPECT_THROW(OpenAlAudioBackend::Open("no such device here"), AudioBackendError);
