@@ -25,6 +25,7 @@ size_t ReadFn(void* dst, size_t size, size_t count, void* src) {
     auto* m = static_cast<Memory*>(src);
     if (size == 0) return 0;
     size_t n = std::min(count, (m->bytes.size() - m->pos) / size);
+    if (n == 0) return 0;  // also keeps an empty span's null pointer out of memcpy
     std::memcpy(dst, m->bytes.data() + m->pos, n * size);
     m->pos += n * size;
     return n;
