@@ -14,6 +14,7 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller)
     : m_controller(std::move(controller)) {
     if (!m_controller) throw AnimatorDataError("animator: no controller");
     m_values.resize(m_controller->parameters.size());
+    for (const auto& p : m_controller->parameters) m_ids.push_back(p.nameHash);
     m_layers.resize(m_controller->layers.size());
     for (size_t l = 0; l < m_layers.size(); ++l)
         m_layers[l].behaviours.resize(m_controller->layers[l].states.size());
@@ -22,9 +23,8 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller)
 }
 
 int Animator::Index(int32_t id, T type) const {
-    const auto& ps = m_controller->parameters;
-    for (size_t i = 0; i < ps.size(); ++i)
-        if (ps[i].nameHash == id) return ps[i].type == type ? static_cast<int>(i) : -1;
+    for (size_t i = 0; i < m_ids.size(); ++i)
+        if (m_ids[i] == id) return m_controller->parameters[i].type == type ? static_cast<int>(i) : -1;
     return -1;
 }
 
@@ -171,6 +171,7 @@ const AnimatorStateTransition* Animator::FindTransition(const LayerState& ls, in
 
 void Animator::Notify(int layer, Call call) {
     LayerState& ls = m_layers[layer];
+    if (ls.behaviours[ls.state].empty()) return;
     // A copy: a behaviour may attach others while it runs.
     auto list = ls.behaviours[ls.state];
     AnimatorStateInfo info = Info(ls, layer);

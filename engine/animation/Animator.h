@@ -122,6 +122,7 @@ private:
 
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<Value> m_values;  // per parameter
+    std::vector<int32_t> m_ids;   // per parameter: its id, packed for the lookups of each write
     std::vector<LayerState> m_layers;
     bool m_visible = true;
     bool m_recording = false;
