@@ -116,12 +116,13 @@ bool Storage::InsertItem(std::shared_ptr<SItemInfo> item, bool overrideIfFound) 
     if (!item) return false;
     // Recursive: a caller already holding LockItems keeps it.
     std::lock_guard lock(m_itemLocker);
-    if (auto* present = m_items.Find(item->m_id)) {
+    const int32_t id = item->m_id;
+    if (auto* present = m_items.Find(id)) {
         if (!overrideIfFound) return false;
         *present = std::move(item);
         return true;
     }
-    m_items.Add(item->m_id, std::move(item));
+    m_items.Add(id, std::move(item));
     return true;
 }
 
