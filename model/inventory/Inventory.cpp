@@ -46,10 +46,12 @@ bool Inventory::TryAddSlot(const SD::Data& db, int32_t id) {
 }
 
 Inventory::ExportMap Inventory::Export() const {
+    // The slot set is copied under the lock; the values are read after it,
+    // each under its slot's own lock.
     ExportMap out;
-    std::lock_guard lock(m_slotsLock);
-    out.Reserve(m_slots.size());
-    for (const auto& [id, slot] : m_slots) out.Add(id, slot->Value());
+    SlotMap slots = Slots();
+    out.Reserve(slots.size());
+    for (const auto& [id, slot] : slots) out.Add(id, slot->Value());
     return out;
 }
 

@@ -68,6 +68,17 @@ TEST(SItemInfo, ShortBodyKeepsConstructorValues) {
     EXPECT_FALSE(s.Deserialize<ItemRef>(Hex("01")));
 }
 
+TEST(SItemInfo, TypeDescriptionListsTheMarkerFirst) {
+    VorbSerializer s;
+    auto info = std::dynamic_pointer_cast<const Oradun::Vorb::VorbTypeInfo>(s.GetVorbMemberInfo<SItemInfo>());
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->Members.size(), 10u);
+    EXPECT_EQ(info->Members[0]->Info, "onChanged");
+    EXPECT_EQ(info->Members[0]->MemberType, Oradun::Vorb::EnVorbMemberType::Property);
+    EXPECT_EQ(info->Members[1]->Info, "m_id");
+    EXPECT_EQ(info->Members[9]->Info, "m_linkItemSlotId");
+}
+
 TEST(SItemInfo, ChangeHandlers) {
     SItemInfo item;
     item.m_id = 4;
