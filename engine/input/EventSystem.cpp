@@ -95,11 +95,11 @@ void EventSystem::Press(Pointer& ptr, Vector2 position) {
 void EventSystem::Drag(Pointer& ptr, const Vector2& delta) {
     if (!ptr.pressed || ptr.press == 0) return;
     const float t = static_cast<float>(std::max(0, pixelDragThreshold));
-    if (!ptr.dragging && (ptr.position - ptr.pressPosition).sqrMagnitude() >= t * t) {
+    if (!ptr.dragging && (ptr.position - ptr.pressPosition).SqrMagnitude() >= t * t) {
         ptr.dragging = true;
         Send(ptr.press, &PointerHandler::OnBeginDrag, Data(ptr, delta));
     }
-    if (ptr.dragging && delta.sqrMagnitude() > 0.0f)
+    if (ptr.dragging && delta.SqrMagnitude() > 0.0f)
         Send(ptr.press, &PointerHandler::OnDrag, Data(ptr, delta));
 }
 

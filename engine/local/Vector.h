@@ -14,7 +14,7 @@ struct Vector2 {
     friend Vector2 operator-(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
     friend Vector2 operator*(Vector2 a, float s) { return {a.x * s, a.y * s}; }
     friend bool operator==(Vector2 a, Vector2 b) { return a.x == b.x && a.y == b.y; }
-    float sqrMagnitude() const { return x * x + y * y; }
+    float SqrMagnitude() const { return x * x + y * y; }
 };
 
 struct Vector3 {
@@ -24,8 +24,8 @@ struct Vector3 {
     friend Vector3 operator-(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
     friend Vector3 operator*(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
     friend bool operator==(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-    float sqrMagnitude() const { return x * x + y * y + z * z; }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
+    float SqrMagnitude() const { return x * x + y * y + z * z; }
+    float Magnitude() const { return std::sqrt(SqrMagnitude()); }
 };
 
 }  // namespace Oradun::Engine
