@@ -2,15 +2,17 @@
 
 #include <cstdint>
 
+#include "model/serializer/EnumList.h"
+
 namespace MMO::Common {
 
-// Result of one step of an operation handler.
-enum class EOpRet : int32_t {
-    SUCCESS = 0,              // the server answers Ok with the response record
-    FAULED = 1,               // the server answers InvalidOperation; failed exchanges on the client
-    SUCCESS_NO_RESPONCE = 2,  // the server sends nothing at all
-    CLOSE_CONNECT = 3,        // the server answers CloseConnect without a record
-};
+// Result of one step of an operation handler:
+// SUCCESS: the server answers Ok with the response record;
+// FAULED: the server answers InvalidOperation; failed exchanges on the client;
+// SUCCESS_NO_RESPONCE: the server sends nothing at all;
+// CLOSE_CONNECT: the server answers CloseConnect without a record.
+#define RC_EOPRET_LIST(X) X(SUCCESS, 0) X(FAULED, 1) X(SUCCESS_NO_RESPONCE, 2) X(CLOSE_CONNECT, 3)
+RC_ENUM(EOpRet, int32_t, RC_EOPRET_LIST)
 
 const char* ToString(EOpRet ret);
 

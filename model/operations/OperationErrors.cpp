@@ -4,18 +4,9 @@
 
 namespace MMO::Common {
 
+// Names come from string literals, so the view's data ends in a null.
 const char* ToString(EOpRet ret) {
-    switch (ret) {
-        case EOpRet::SUCCESS:
-            return "SUCCESS";
-        case EOpRet::FAULED:
-            return "FAULED";
-        case EOpRet::SUCCESS_NO_RESPONCE:
-            return "SUCCESS_NO_RESPONCE";
-        case EOpRet::CLOSE_CONNECT:
-            return "CLOSE_CONNECT";
-    }
-    return "Unknown";
+    return Oradun::Enums::NameOr(ret, "Unknown").data();
 }
 
 }  // namespace MMO::Common
