@@ -13,6 +13,7 @@
 #include <future>
 
 #include "model/net/NetCore.h"
+#include "model/serializer/ScopeExit.h"
 
 namespace MMO::Network {
 namespace {
@@ -390,13 +391,10 @@ void TransportHost::Dispatch(Event& event) {
         switch (event.kind) {
             case Event::Kind::Request: {
                 ConnectionRequest request(shared_from_this(), event.peer, std::move(event.key));
-                try {
-                    m_listener->OnConnectionRequest(request);
-                } catch (...) {
-                    request.Reject();
-                    throw;
-                }
-                request.Reject();  // no effect when answered
+                // Refuses a request left unanswered or whose handler failed;
+                // no effect once answered.
+                Oradun::ScopeExit refuseUnanswered([&] { request.Reject(); });
+                m_listener->OnConnectionRequest(request);
                 break;
             }
             case Event::Kind::Connected:

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "model/operations/OperationErrors.h"
+#include "model/serializer/ScopeExit.h"
 
 namespace MMO::Network::Operations {
 
@@ -64,13 +65,8 @@ void ClientOperationsManager::FailExchange(int32_t id) {
         m_arActiveOperations.erase(it);
         m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
     }
-    try {
-        if (entry->m_finishCallback) entry->m_finishCallback(entry->m_handler, EOpRet::FAULED);
-    } catch (...) {
-        entry->m_handler->Dispose();
-        throw;
-    }
-    entry->m_handler->Dispose();
+    Oradun::ScopeExit dispose([&] { entry->m_handler->Dispose(); });
+    if (entry->m_finishCallback) entry->m_finishCallback(entry->m_handler, EOpRet::FAULED);
 }
 
 bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, std::span<const uint8_t> data,
@@ -97,19 +93,14 @@ bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, s
             m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
         }
     }
-    try {
-        if (returnCode != ReturnCode::Ok) {
-            handler->OnFauled(returnCode);
-            if (callback) callback(handler, EOpRet::FAULED);
-        } else {
-            const EOpRet ret = handler->Start(data, dataOffset);
-            if (callback) callback(handler, ret);
-        }
-    } catch (...) {
-        handler->Dispose();
-        throw;
+    Oradun::ScopeExit dispose([&] { handler->Dispose(); });
+    if (returnCode != ReturnCode::Ok) {
+        handler->OnFauled(returnCode);
+        if (callback) callback(handler, EOpRet::FAULED);
+    } else {
+        const EOpRet ret = handler->Start(data, dataOffset);
+        if (callback) callback(handler, ret);
     }
-    handler->Dispose();
     return true;
 }
 

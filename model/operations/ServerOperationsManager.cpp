@@ -3,6 +3,7 @@
 #include "model/net/NetCore.h"
 #include "model/operations/IOperationHandler.h"
 #include "model/operations/OperationErrors.h"
+#include "model/serializer/ScopeExit.h"
 
 namespace MMO::Network::Operations {
 
@@ -34,8 +35,9 @@ ByteBuffer ServerOperationsManager::OnOperationRequested(EType eType, std::span<
     try {
         handler = op->CreateHandler();
         if (!handler) throw std::logic_error("CreateHandler gave no handler");
+        Oradun::ScopeExit dispose([&] { handler->Dispose(); });
         ByteBuffer result;
-        try {
+        {
             const EOpRet ret = handler->Start(data, dataOffset);
             returnCode = ReturnCode::InvalidOperation;
             switch (ret) {
@@ -54,11 +56,7 @@ ByteBuffer ServerOperationsManager::OnOperationRequested(EType eType, std::span<
                     break;
                 }
             }
-        } catch (...) {
-            handler->Dispose();
-            throw;
         }
-        handler->Dispose();
         return result;
     } catch (...) {
         const auto error = MMO::Common::ErrorText::OfCurrent();
