@@ -18,10 +18,22 @@ Delivery DeliveryOf(const SendParameters* sendParams) {
     return sendParams ? sendParams->DeliveryMethod : Delivery::ReliableOrdered;
 }
 
+std::shared_ptr<Benchmark> BenchmarkOf(const InitRequest& initRequest) {
+    auto config = initRequest.Config() ? initRequest.Config() : NetCoreServer::Config();
+    return config ? config->m_benchmark : nullptr;
+}
+
+void AddEventBytes(Benchmark* benchmark, int eventId, int64_t bytesSend) {
+    if (!benchmark) return;
+    std::lock_guard lock(benchmark->m_lock);
+    benchmark->m_eventsSendBytes[static_cast<uint8_t>(eventId)] += bytesSend;
+}
+
 }  // namespace
 
 ClientPeer::ClientPeer(const InitRequest& initRequest)
     : PeerBase(initRequest.NativePeer()),
+      m_benchmark(BenchmarkOf(initRequest)),
       m_connectionTime(std::chrono::steady_clock::now()),
       m_sessionId(++g_nextSessionId) {
     // The context turns this into an owning reference once CreatePeer
@@ -94,9 +106,11 @@ std::vector<uint8_t> ClientPeer::CreateEventPacket(uint8_t eventCode, std::span<
 
 void ClientPeer::BenchmarkEvent(int eventId, int64_t bytesSend) {
     auto config = NetCoreServer::Config();
-    if (!config || !config->m_benchmark) return;
-    std::lock_guard lock(config->m_benchmark->m_lock);
-    config->m_benchmark->m_eventsSendBytes[static_cast<uint8_t>(eventId)] += bytesSend;
+    AddEventBytes(config ? config->m_benchmark.get() : nullptr, eventId, bytesSend);
+}
+
+void ClientPeer::CountEvent(int eventId, int64_t bytesSend) const {
+    AddEventBytes(m_benchmark.get(), eventId, bytesSend);
 }
 
 bool ClientPeer::SendEventFrame(uint8_t eventCode, std::vector<uint8_t> frame,
@@ -107,7 +121,7 @@ bool ClientPeer::SendEventFrame(uint8_t eventCode, std::vector<uint8_t> frame,
     // False, and nothing counted, when the transport refused the frame (the
     // client has left, or the frame is too large).
     if (!peer->Send(DeliveryOf(sendParams), std::move(frame))) return false;
-    BenchmarkEvent(eventCode, length);
+    CountEvent(eventCode, length);
     return true;
 }
 
@@ -115,14 +129,14 @@ bool ClientPeer::BroadcastEventFrame(const std::vector<std::shared_ptr<ClientPee
                                      uint8_t eventCode, const std::vector<uint8_t>& frame,
                                      const SendParameters* sendParams) {
     const Delivery delivery = DeliveryOf(sendParams);
-    int64_t receivers = 0;
+    const auto length = static_cast<int64_t>(frame.size());
+    // Each receiver's bytes go to the counters of its own server.
     for (const auto& client : clients) {
         if (!client) continue;
         auto peer = client->TransportPeerRef();
         if (!peer || !peer->IsConnected()) continue;
-        if (peer->Send(delivery, frame)) ++receivers;
+        if (peer->Send(delivery, frame)) client->CountEvent(eventCode, length);
     }
-    BenchmarkEvent(eventCode, receivers * static_cast<int64_t>(frame.size()));
     return true;
 }
 

@@ -65,8 +65,12 @@ public:
     }
     static std::vector<uint8_t> CreateEventPacket(uint8_t eventCode, std::span<const uint8_t> body);
     // Adds bytesSend to the event's entry in the stored server
-    // configuration's counters.
+    // configuration's counters (the last server started in the process).
     static void BenchmarkEvent(int eventId, int64_t bytesSend);
+    // The same in the counters of the server this peer belongs to; what
+    // SendEvent and BroadcastEvent use, so two servers in one process keep
+    // their own figures.
+    void CountEvent(int eventId, int64_t bytesSend) const;
 
     // Sends an already built event frame; what SendEvent and BroadcastEvent
     // come down to.
@@ -85,6 +89,9 @@ private:
 
     std::shared_ptr<Operations::IReceiveOperationHandler> m_opHandler;  // under m_handlerMutex
     mutable std::mutex m_handlerMutex;
+    // The counters only, not the whole configuration: the configuration
+    // holds the application, which holds its peers.
+    const std::shared_ptr<Benchmark> m_benchmark;
     const std::chrono::steady_clock::time_point m_connectionTime;
     const uint64_t m_sessionId;
 };

@@ -124,7 +124,7 @@ void ServerContext::OnPeerConnected(const std::shared_ptr<TransportPeer>& peer) 
     try {
         auto app = m_config->m_application;
         if (!app) return;
-        auto made = app->CreatePeer(InitRequest(peer));
+        auto made = app->CreatePeer(InitRequest(peer, m_config));
         // The ClientPeer's constructor left a plain pointer to itself in the
         // tag; the returned reference makes it the connection's owner.
         const std::any tag = peer->Tag();

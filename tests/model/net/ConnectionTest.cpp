@@ -267,7 +267,7 @@ TEST_F(ConnectionTest, ServerDisconnectingAClient) {
 TEST_F(ConnectionTest, ServerCountsBytesSentInSixtyFourBits) {
     uint64_t hooked = 0;
     std::mutex m;
-    server = std::make_unique<TestServer>(std::vector<std::string>{kKey});
+    server = std::make_unique<RawTransportServer>(std::vector<std::string>{kKey});
     server->Transport().SetBytesSentHook([&](uint64_t n) {
         std::lock_guard lock(m);
         hooked += n;

@@ -1,7 +1,7 @@
 #pragma once
-// A server of ours over loopback (the echo operation behind a
-// ServerOperationsManager) and clients made of ServerPeer and
-// ClientOperationsManager, pumped by the test thread.
+// The test server (tests/support/server/) with the echo operation, and
+// clients made of ServerPeer and ClientOperationsManager, pumped by the test
+// thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,13 +15,10 @@
 #include "model/net/IClietNetworkListener.h"
 #include "model/net/NetCore.h"
 #include "model/net/ServerPeer.h"
-#include "model/server/ClientPeer.h"
-#include "model/server/IServerApplication.h"
-#include "model/server/NetCoreServer.h"
-#include "model/server/ServerContext.h"
 #include "model/operations/ClientOperationsManager.h"
-#include "model/operations/ServerOperationsManager.h"
+#include "model/server/NetCoreServer.h"
 #include "tests/model/operations/TestOperations.h"
+#include "tests/support/server/TestServer.h"
 
 namespace TestCtx {
 
@@ -29,114 +26,17 @@ using namespace MMO::Network;
 using MMO::Common::ReturnCode;
 using MMO::Common::Operations::EType;
 
-inline constexpr const char* kKey = "RC";
+inline constexpr const char* kKey = RcTest::kServerKey;
 
-class TestClientPeer : public ClientPeer {
-public:
-    using ClientPeer::ClientPeer;
-    void OnDisconnect(DisconnectReason reasonCode, const std::string& reasonDetail) override {
-        ClientPeer::OnDisconnect(reasonCode, reasonDetail);
-        disconnected = true;
-    }
-    std::atomic<bool> disconnected{false};
-};
+using RcTest::SeenRequest;
+using RcTest::TestClientPeer;
+using RcTest::TestServer;
 
-struct SeenRequest {
-    uint64_t session;
-    int32_t uniqId;
-};
-
-// The server application of the tests.
-class TestApp : public IServerApplication,
-                public Operations::IReceiveOperationHandler,
-                public std::enable_shared_from_this<TestApp> {
+// The test server's application with the echo operation registered.
+class TestApp : public RcTest::TestApp {
 public:
     TestApp() { manager.Register(echo); }
-
-    void Setup(const NetConfig&) override {}
-    void Service() override {}
-    std::shared_ptr<PeerBase> CreatePeer(const InitRequest& initRequest) override {
-        auto key = initRequest.ConnectionKey();
-        auto peer = std::make_shared<TestClientPeer>(initRequest);
-        if (giveHandler) peer->SetCurrentOperationHandler(shared_from_this());
-        std::lock_guard lock(mutex);
-        keysSeen.push_back(key);
-        peers.push_back(peer);
-        return peer;
-    }
-    std::optional<std::vector<std::string>> GetConnectionKeys() override { return keys; }
-
-    std::optional<OperationResponse> OnOperationRequest(PeerBase& peer, const OperationRequest& request,
-                                                        const SendParameters*) override {
-        {
-            std::lock_guard lock(mutex);
-            seen.push_back({static_cast<ClientPeer&>(peer).SessionId(), request.UniqId});
-        }
-        if (throwInHandler) throw std::runtime_error("receive handler failed");
-        if (noResponse) return std::nullopt;
-        ReturnCode code = ReturnCode::Ok;
-        std::span<const uint8_t> data;
-        if (request.Parameters) data = *request.Parameters;
-        auto bytes = manager.OnOperationRequested(static_cast<EType>(request.OperationCode), data,
-                                                  request.DataOffset, code);
-        return OperationResponse(request, code, std::move(bytes), 0);
-    }
-
-    std::vector<std::shared_ptr<TestClientPeer>> Peers() {
-        std::lock_guard lock(mutex);
-        return peers;
-    }
-    std::vector<SeenRequest> Seen() {
-        std::lock_guard lock(mutex);
-        return seen;
-    }
-
     std::shared_ptr<TestOps::EchoServerOperation<>> echo = std::make_shared<TestOps::EchoServerOperation<>>();
-    Operations::ServerOperationsManager manager;
-    std::optional<std::vector<std::string>> keys = std::vector<std::string>{kKey};
-    std::atomic<bool> giveHandler{true};
-    std::atomic<bool> throwInHandler{false};
-    std::atomic<bool> noResponse{false};
-
-    std::mutex mutex;
-    std::vector<std::optional<std::string>> keysSeen;
-    std::vector<std::shared_ptr<TestClientPeer>> peers;
-    std::vector<SeenRequest> seen;
-};
-
-// A started context polled by its own host thread.
-class TestServer {
-public:
-    explicit TestServer(std::shared_ptr<TestApp> app, int maxClients = 64, int port = 0)
-        : app(std::move(app)) {
-        config = std::make_shared<ServerConfig>();
-        config->m_port = port;
-        config->m_maxClients = maxClients;
-        config->m_application = this->app;
-        context = std::dynamic_pointer_cast<Context::ServerContext>(NetCoreServer::StartServer(config));
-        host = std::thread([this] {
-            while (!stop) {
-                context->PollEvents();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    ~TestServer() {
-        stop = true;
-        host.join();
-        context->Stop();
-        // The application keeps its peers and they keep it as their handler.
-        for (auto& peer : app->Peers()) peer->SetCurrentOperationHandler(nullptr);
-        std::lock_guard lock(app->mutex);
-        app->peers.clear();
-    }
-    int Port() const { return context->LocalPort(); }
-
-    std::shared_ptr<TestApp> app;
-    std::shared_ptr<ServerConfig> config;
-    std::shared_ptr<Context::ServerContext> context;
-    std::atomic<bool> stop{false};
-    std::thread host;
 };
 
 // One client connection with its operations manager.

@@ -399,6 +399,42 @@ TEST_F(ContextTest, EventsAndBroadcastCountPerReceiver) {
     EXPECT_EQ(ClientPeer::CreateEventPacket(ev), (std::vector<uint8_t>{0x65, 9, 0x00, 42}));
 }
 
+// Two servers in one process: each counts its own traffic, whichever was
+// started last (and so is the stored server configuration).
+TEST_F(ContextTest, TwoServersKeepTheirOwnSettingsAndCounters) {
+    auto otherApp = std::make_shared<TestApp>();
+    otherApp->keys = std::vector<std::string>{"OT"};
+    TestServer first(app, 4);
+    TestServer second(otherApp, 2);
+    ASSERT_EQ(NetCoreServer::Config(), second.config);
+    TestClient a, b;
+    a.Connect(first.Port());
+    b.Connect(second.Port(), "OT");
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.connected && b.connected; }));
+    ASSERT_TRUE(PumpUntil({}, [&] { return app->Peers().size() == 1 && otherApp->Peers().size() == 1; }));
+
+    bool answered = false;
+    ASSERT_TRUE(a.Send(7, EchoMode::Echo, 0, [&](EchoClientHandler&, EOpRet) { answered = true; }));
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return answered; }));
+    TestEvent ev;
+    ev.m_x = 3;
+    EXPECT_TRUE(app->Peers()[0]->SendEvent(ev));
+    EXPECT_TRUE(ClientPeer::BroadcastEvent({app->Peers()[0]}, ev));
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.events.size() == 2; }));
+
+    ASSERT_TRUE(PumpUntil({}, [&] { return first.config->m_benchmark->OperationsCompleted() == 1; }));
+    EXPECT_GT(first.config->m_benchmark->OperationSendBytes(static_cast<uint8_t>(TestOps::kEchoCode)), 0);
+    EXPECT_EQ(first.config->m_benchmark->EventSendBytes(9), 2 * 4);
+    EXPECT_EQ(second.config->m_benchmark->OperationsCompleted(), 0);
+    EXPECT_EQ(second.config->m_benchmark->OperationSendBytes(static_cast<uint8_t>(TestOps::kEchoCode)), 0);
+    EXPECT_EQ(second.config->m_benchmark->EventSendBytes(9), 0);
+    // Each admits by its own keys.
+    TestClient wrongKey;
+    wrongKey.Connect(first.Port(), "OT");
+    PumpFor({&wrongKey}, std::chrono::milliseconds(200));
+    EXPECT_FALSE(wrongKey.connected);
+}
+
 TEST_F(ContextTest, PortInUseIsLoggedAndTheContextStillExists) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);

@@ -30,11 +30,12 @@ inline bool PumpUntil(const std::function<bool()>& done, const std::function<voi
     return done();
 }
 
-// A small server on our server-side transport, listening on 127.0.0.1 with
-// a free port: admits clients by key list and client limit, records what
-// arrives, and sends raw frames back. Pump() runs its events on the caller's
-// thread.
-class TestServer : public MMO::Network::INetEventListener {
+// A bare listener on our server-side transport, for the transport's own
+// tests, which sit below the server end of the protocol (tests/support/server/
+// holds the protocol's test server): listens on 127.0.0.1 with a free port,
+// admits clients by key list and client limit, records what arrives, and sends
+// raw frames back. Pump() runs its events on the caller's thread.
+class RawTransportServer : public MMO::Network::INetEventListener {
 public:
     struct Received {
         std::shared_ptr<MMO::Network::TransportPeer> peer;
@@ -42,10 +43,10 @@ public:
         MMO::Network::Delivery delivery;
     };
 
-    explicit TestServer(std::vector<std::string> keys, int maxClients = 8,
+    explicit RawTransportServer(std::vector<std::string> keys, int maxClients = 8,
                         MMO::Network::TransportSettings settings = {})
         : m_keys(std::move(keys)), m_maxClients(maxClients), m_server(this, settings) {}
-    ~TestServer() override { m_server.Stop(); }
+    ~RawTransportServer() override { m_server.Stop(); }
 
     bool Start() { return m_server.Start(0, m_maxClients, "127.0.0.1"); }
     int Port() const { return m_server.LocalPort(); }
