@@ -2,8 +2,8 @@
 
 #include "model/net/MessageFrames.h"
 #include "model/net/NetCore.h"
-#include "model/server/NetCoreServer.h"
 #include "model/operations/EType.h"
+#include "model/server/NetCoreServer.h"
 
 namespace MMO::Network {
 namespace {

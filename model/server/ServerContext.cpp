@@ -3,8 +3,8 @@
 #include "model/net/ErrorText.h"
 #include "model/net/MessageFrames.h"
 #include "model/net/NetCore.h"
-#include "model/server/IServerApplication.h"
 #include "model/operations/EType.h"
+#include "model/server/IServerApplication.h"
 
 namespace MMO::Network::Context {
 namespace {

@@ -7,8 +7,8 @@
 #include "model/net/NetCore.h"
 #include "model/net/ServerPeer.h"
 #include "tests/support/net/CapturingLogger.h"
-#include "tests/support/net/RecordingListener.h"
 #include "tests/support/net/RawTransportServer.h"
+#include "tests/support/net/RecordingListener.h"
 
 namespace RcTest {
 

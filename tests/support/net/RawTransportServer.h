@@ -44,7 +44,7 @@ public:
     };
 
     explicit RawTransportServer(std::vector<std::string> keys, int maxClients = 8,
-                        MMO::Network::TransportSettings settings = {})
+                                MMO::Network::TransportSettings settings = {})
         : m_keys(std::move(keys)), m_maxClients(maxClients), m_server(this, settings) {}
     ~RawTransportServer() override { m_server.Stop(); }
 

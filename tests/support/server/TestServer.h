@@ -49,7 +49,8 @@ class TestApp : public MMO::Network::IServerApplication,
 public:
     void Setup(const MMO::Network::NetConfig&) override {}
     void Service() override {}
-    std::shared_ptr<MMO::Network::PeerBase> CreatePeer(const MMO::Network::InitRequest& initRequest) override {
+    std::shared_ptr<MMO::Network::PeerBase> CreatePeer(
+        const MMO::Network::InitRequest& initRequest) override {
         auto key = initRequest.ConnectionKey();
         auto peer = std::make_shared<TestClientPeer>(initRequest);
         if (giveHandler) peer->SetCurrentOperationHandler(shared_from_this());
@@ -72,8 +73,9 @@ public:
         auto code = MMO::Common::ReturnCode::Ok;
         std::span<const uint8_t> data;
         if (request.Parameters) data = *request.Parameters;
-        auto bytes = manager.OnOperationRequested(
-            static_cast<MMO::Common::Operations::EType>(request.OperationCode), data, request.DataOffset, code);
+        auto bytes =
+            manager.OnOperationRequested(static_cast<MMO::Common::Operations::EType>(request.OperationCode),
+                                         data, request.DataOffset, code);
         return MMO::Network::OperationResponse(request, code, std::move(bytes), 0);
     }
 
