@@ -193,7 +193,9 @@ TEST_F(ContextTest, DisconnectWithRequestsInFlight) {
         a.Connect(server.Port());
         ASSERT_TRUE(PumpUntil({&a}, [&] { return a.connected; }));
         for (int i = 0; i < 8; ++i) ASSERT_TRUE(a.Send(i, EchoMode::Echo, 300000));
-        ASSERT_TRUE(PumpUntil({}, [&] { return server.config->m_benchmark->OperationsInProgress() > 0; }));
+        // Every request has reached a worker: a leaving client drops what it
+        // has not sent yet, and those would never complete.
+        ASSERT_TRUE(PumpUntil({}, [&] { return app->Seen().size() == 8u; }));
         a.peer.Stop();
     }
     // A newcomer, probably in the leaver's transport slot, must not receive
@@ -253,6 +255,8 @@ TEST_F(ContextTest, WithoutKeysAnyKeyIsAdmitted) {
     TestClient c;
     c.Connect(server.Port(), "XY");
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.connected; }));
+    // The client sees its connection before the application has made its peer.
+    ASSERT_TRUE(PumpUntil({&c}, [&] { return app->Peers().size() == 1u; }));
     std::lock_guard lock(app->mutex);
     ASSERT_EQ(app->keysSeen.size(), 1u);
     EXPECT_FALSE(app->keysSeen[0].has_value());
