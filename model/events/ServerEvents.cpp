@@ -1,5 +1,6 @@
 #include "model/events/ServerEvents.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "model/events/Narrowing.h"
@@ -30,8 +31,11 @@ Rc2St_UpdatePlayerInfo::Rc2St_UpdatePlayerInfo(int32_t accountId, std::string na
                              UtcNow()) {}
 
 DateTime Rc2St_UpdatePlayerInfo::CreateDateUTC(const DateTime& nowUtc) const {
-    int64_t ticks = nowUtc.ticks - int64_t(m_createHoursDiffUTC) * kTicksPerHour;
-    ticks = std::clamp(ticks, DateTime::MinTicks, DateTime::MaxTicks);  // a hostile hour count stays in range
+    // The hour count may come from a peer: bounded first, so the product cannot overflow.
+    constexpr int64_t kMaxHours = DateTime::MaxTicks / kTicksPerHour + 1;
+    const int64_t hours = std::clamp<int64_t>(m_createHoursDiffUTC, -kMaxHours, kMaxHours);
+    const int64_t ticks =
+        std::clamp(nowUtc.ticks - hours * kTicksPerHour, DateTime::MinTicks, DateTime::MaxTicks);
     return {ticks, DateTime::Kind::Utc};
 }
 
