@@ -60,22 +60,30 @@ public:
     VORB_RECORD(Sv2Cl_DamageInfo, casterItemId, chunkId, damage, rewardXp, rewardGold, targetItemId)
 };
 
+// The parts of Sv2Cl_AiChangeState, declared before it so that their
+// defaults are usable inside it.
+namespace AiChangeStateParts {
+struct NewNavPoint {
+    int32_t navPointId = 0;
+    std::optional<Vec3> navTargetPoint;
+    VORB_RECORD(NewNavPoint, navPointId, navTargetPoint)
+};
+struct NewTarget {
+    int32_t targetItemId = 0;  // the avatar to attack; negative = none
+    VORB_RECORD(NewTarget, targetItemId)
+};
+struct NewPath {
+    std::optional<std::vector<Vec3>> path;
+    VORB_RECORD(NewPath, path)
+};
+}  // namespace AiChangeStateParts
+
 // New orders for a bot. Each part is absent when it does not change.
 class Sv2Cl_AiChangeState : public EventRecord<Sv2Cl_AiChangeState, EDataType::Sv2Cl_AiChangeState> {
 public:
-    struct NewNavPoint {
-        int32_t navPointId = 0;
-        std::optional<Vec3> navTargetPoint;
-        VORB_RECORD(NewNavPoint, navPointId, navTargetPoint)
-    };
-    struct NewTarget {
-        int32_t targetItemId = 0;  // the avatar to attack; negative = none
-        VORB_RECORD(NewTarget, targetItemId)
-    };
-    struct NewPath {
-        std::optional<std::vector<Vec3>> path;
-        VORB_RECORD(NewPath, path)
-    };
+    using NewNavPoint = AiChangeStateParts::NewNavPoint;
+    using NewTarget = AiChangeStateParts::NewTarget;
+    using NewPath = AiChangeStateParts::NewPath;
 
     int32_t itemId = 0;
     int32_t messageId = 0;  // repeated by the client in its next bot request

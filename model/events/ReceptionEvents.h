@@ -166,38 +166,48 @@ public:
     VORB_RECORD(Rc2Cl_UpdateClanInfo, m_clanId)
 };
 
+// The parts of Rc2Cl_ClanEvent, declared before it so that their defaults
+// are usable inside it.
+namespace ClanEventParts {
+// Account ids of the three officers; every other member is no officer.
+struct OnChangeOfficers {
+    int32_t m_officer1 = 0;
+    int32_t m_officer2 = 0;
+    int32_t m_officer3 = 0;
+    VORB_RECORD(OnChangeOfficers, m_officer1, m_officer2, m_officer3)
+};
+struct OnChangeMoneyState {
+    int32_t m_score = 0;
+    int32_t m_clanMoney = 0;
+    VORB_RECORD(OnChangeMoneyState, m_score, m_clanMoney)
+};
+struct OnChangeInfoState {
+    int32_t m_level = 0;
+    bool m_isPublic = false;  // open to all
+    int32_t m_regionId = 0;
+    VORB_RECORD(OnChangeInfoState, m_level, m_isPublic, m_regionId)
+};
+struct OnChangeMemberState {
+    bool m_remove = false;  // false: joined, true: left
+    int32_t m_accId = 0;
+    VORB_RECORD(OnChangeMemberState, m_remove, m_accId)
+};
+struct OnChangeBoostersState {
+    int32_t m_id = 0;
+    Oradun::Vorb::DateTime m_endTime;  // when the booster ends
+    VORB_RECORD(OnChangeBoostersState, m_id, m_endTime)
+};
+}  // namespace ClanEventParts
+
 // A change in the player's clan; each part is absent when that aspect did
 // not change.
 class Rc2Cl_ClanEvent : public EventRecord<Rc2Cl_ClanEvent, EDataType::Rc2Cl_ClanEvent> {
 public:
-    // Account ids of the three officers; every other member is no officer.
-    struct OnChangeOfficers {
-        int32_t m_officer1 = 0;
-        int32_t m_officer2 = 0;
-        int32_t m_officer3 = 0;
-        VORB_RECORD(OnChangeOfficers, m_officer1, m_officer2, m_officer3)
-    };
-    struct OnChangeMoneyState {
-        int32_t m_score = 0;
-        int32_t m_clanMoney = 0;
-        VORB_RECORD(OnChangeMoneyState, m_score, m_clanMoney)
-    };
-    struct OnChangeInfoState {
-        int32_t m_level = 0;
-        bool m_isPublic = false;  // open to all
-        int32_t m_regionId = 0;
-        VORB_RECORD(OnChangeInfoState, m_level, m_isPublic, m_regionId)
-    };
-    struct OnChangeMemberState {
-        bool m_remove = false;  // false: joined, true: left
-        int32_t m_accId = 0;
-        VORB_RECORD(OnChangeMemberState, m_remove, m_accId)
-    };
-    struct OnChangeBoostersState {
-        int32_t m_id = 0;
-        Oradun::Vorb::DateTime m_endTime;  // when the booster ends
-        VORB_RECORD(OnChangeBoostersState, m_id, m_endTime)
-    };
+    using OnChangeOfficers = ClanEventParts::OnChangeOfficers;
+    using OnChangeMoneyState = ClanEventParts::OnChangeMoneyState;
+    using OnChangeInfoState = ClanEventParts::OnChangeInfoState;
+    using OnChangeMemberState = ClanEventParts::OnChangeMemberState;
+    using OnChangeBoostersState = ClanEventParts::OnChangeBoostersState;
 
     std::optional<OnChangeOfficers> m_officerState;
     std::optional<OnChangeMoneyState> m_moneyState;
