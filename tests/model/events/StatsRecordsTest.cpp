@@ -68,6 +68,8 @@ TEST(StatsRecordsTest, AccountAgeInWholeHours) {
     // A hostile hour count keeps the date in range.
     info.m_createHoursDiffUTC = INT32_MAX;
     EXPECT_EQ(info.CreateDateUTC(now).ticks, DateTime::MinTicks);
+    info.m_createHoursDiffUTC = INT32_MIN;
+    EXPECT_EQ(info.CreateDateUTC(now).ticks, DateTime::MaxTicks);
 }
 
 }  // namespace
