@@ -66,6 +66,58 @@ RC_ENUM(EDataType, uint8_t, RC_EDATATYPE_LIST)
 // Number of event codes; every code is below it.
 inline constexpr std::size_t kEventCodeCount = static_cast<std::size_t>(EDataType::COUNT);
 
+// Which of the client's connections handles a code.
+#define RC_EEVENTCLIENTHANDLER_LIST(X) X(None, 0) X(GameServerConnection, 1) X(ReceptionConnection, 2)
+RC_ENUM(EEventClientHandler, int32_t, RC_EEVENTCLIENTHANDLER_LIST)
+
+// The client's connection whose registry gives a handler for code; None for
+// the codes only servers exchange, the reserved ones and the game server's
+// NewObjectInVisibleArea, WorldExited and ItemSynchPos.
+constexpr EEventClientHandler ClientHandlerOf(EDataType code) {
+    switch (code) {
+        case EDataType::ItemDestroyed:
+        case EDataType::ItemSubscribed:
+        case EDataType::ItemUnsubscribed:
+        case EDataType::ItemMoved:
+        case EDataType::ItemLookToPoint:
+        case EDataType::ItemChangeState:
+        case EDataType::ItemTeleport:
+        case EDataType::ItemProperties:
+        case EDataType::ItemPropertiesChanged:
+        case EDataType::SceneObjectReplication:
+        case EDataType::SceneObjectEvent:
+        case EDataType::CreateInteractor:
+        case EDataType::DestroyInteractor:
+        case EDataType::GameEnd:
+        case EDataType::Sv2Cl_ShowEmoji:
+        case EDataType::ItemJump:
+        case EDataType::PlayerGameResult:
+        case EDataType::ItemChangeWeaponInSlot:
+        case EDataType::ItemWeaponChangeState:
+        case EDataType::Sv2Cl_DamageInfo:
+        case EDataType::Sv2Cl_AiChangeState:
+        case EDataType::Sv2Cl_CreateOwnerActor:
+        case EDataType::Sv2Cl_PlayerChangedVehicleStorage:
+        case EDataType::Sv2Cl_InteractorSynch:
+            return EEventClientHandler::GameServerConnection;
+        case EDataType::Rc2Cl_JoinGame:
+        case EDataType::Rc2Cl_StartSale:
+        case EDataType::Rc2Cl_ChatMessage:
+        case EDataType::Rc2Cl_AddFriendRequest:
+        case EDataType::Rc2Cl_ChangeFriendState:
+        case EDataType::Rc2Cl_ChangeGroupState:
+        case EDataType::Rc2Cl_GroupRequest:
+        case EDataType::Rc2Cl_ChangeItemUpgrade:
+        case EDataType::Rc2Cl_UpdateStaticDb:
+        case EDataType::Rc2Cl_QuestionTask:
+        case EDataType::Rc2Cl_UpdateClanInfo:
+        case EDataType::Rc2Cl_ClanEvent:
+            return EEventClientHandler::ReceptionConnection;
+        default:
+            return EEventClientHandler::None;
+    }
+}
+
 // The two codes that carry nothing.
 constexpr bool IsReservedCode(EDataType code) {
     return code == EDataType::Cl2Rc_StartRevardedAds || code == EDataType::Cl2Rc_FinishRevardedAds;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "model/events/BattleEvents.h"
@@ -107,6 +108,17 @@ static_assert(detail::CodesUniqueAndInRange(),
 static_assert(detail::ReservedCodesEmpty(), "the reserved codes carry no record");
 static_assert(EventRecords::NamesMatchCodes, "an event record is bound to the code of another name");
 static_assert(EventRecords::Count == kEventCodeCount - 2, "every code but the two reserved has a record");
+
+namespace detail {
+constexpr std::size_t HandledBy(EEventClientHandler connection) {
+    std::size_t n = 0;
+    for (std::size_t code = 0; code < kEventCodeCount; ++code)
+        if (ClientHandlerOf(EDataType(code)) == connection) ++n;
+    return n;
+}
+}  // namespace detail
+static_assert(detail::HandledBy(EEventClientHandler::GameServerConnection) == 24);
+static_assert(detail::HandledBy(EEventClientHandler::ReceptionConnection) == 12);
 
 inline constexpr EventCodeEntry kNoEventEntry{};
 
