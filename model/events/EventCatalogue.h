@@ -48,7 +48,7 @@ using EventRecords = EventRecordList<
 struct EventCodeEntry {
     std::string_view name;  // the record class; empty for a code without one
     void (*initialize)(Oradun::Vorb::VorbSerializer&) = nullptr;
-    // Null when the body holds no record.
+    // Returns null when the body says "no record" (presence byte 01).
     std::shared_ptr<EventDataReader> (*decode)(const Oradun::Vorb::VorbSerializer&,
                                                std::span<const uint8_t>) = nullptr;
     std::shared_ptr<Data> (*create)() = nullptr;

@@ -58,9 +58,11 @@ TEST(EventCatalogueTest, TableHoldsEveryRecordOnceUnderItsCode) {
     EXPECT_EQ(records, 47u);
     // Codes a client connection handles all carry a record; the stats
     // records and the reserved codes are handled by none.
-    for (std::size_t code = 0; code < kEventCodeCount; ++code)
-        if (ClientHandlerOf(EDataType(code)) != EEventClientHandler::None)
+    for (std::size_t code = 0; code < kEventCodeCount; ++code) {
+        if (ClientHandlerOf(EDataType(code)) != EEventClientHandler::None) {
             EXPECT_TRUE(kEventTable[code].HasRecord()) << code;
+        }
+    }
     for (auto code : {EDataType::Rc2St_BattleStart, EDataType::Rc2Sv_AddPlayer,
                       EDataType::Cl2Rc_StartRevardedAds, EDataType::ItemSynchPos})
         EXPECT_EQ(ClientHandlerOf(code), EEventClientHandler::None);
