@@ -38,8 +38,8 @@ bool IsNull(const Node& node) {
 
 Node ParseTree(std::string_view text) {
     if (text.size() > JSON::kMaxTextBytes)
-        throw JsonError("JSON text of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
-                        std::to_string(JSON::kMaxTextBytes) + " bytes");
+        throw JsonLimitError("JSON text of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
+                             std::to_string(JSON::kMaxTextBytes) + " bytes");
     // The parser itself keeps its own stack; the limit protects the walks
     // over the tree (conversion, printing) from deep recursion.
     auto limitDepth = [](int depth, Node::parse_event_t event, Node&) {
@@ -70,7 +70,7 @@ void ThrowExpectedClass(const Node& node) {
 }
 
 void ThrowTooDeep() {
-    throw JsonError("JSON nests deeper than " + std::to_string(kMaxDepth) + " arrays and objects");
+    throw JsonLimitError("JSON nests deeper than " + std::to_string(kMaxDepth) + " arrays and objects");
 }
 
 void ThrowCannotAssign(std::string_view fieldType, const JsonTypeInfo& incoming) {

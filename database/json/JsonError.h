@@ -10,4 +10,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Input beyond the mapper's limits (nesting, size): fails the whole
+// conversion, also when faulty values are being skipped.
+class JsonLimitError : public JsonError {
+public:
+    using JsonError::JsonError;
+};
+
 }  // namespace MMO::DbProxy

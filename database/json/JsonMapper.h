@@ -253,13 +253,16 @@ std::optional<T> GetValue(const Node* node, JsonReadContext& ctx) {
 }
 
 // Stores the converted value (absent as T{}) and gives true; under
-// skipErrors a failure gives false and leaves result alone.
+// skipErrors a failure gives false and leaves result alone. Limits are never
+// skipped.
 template <class T>
 bool TryGet(const Node* node, JsonReadContext& ctx, T& result) {
     try {
         std::optional<T> v = GetValue<T>(node, ctx);
         result = v ? std::move(*v) : T{};
         return true;
+    } catch (const JsonLimitError&) {
+        throw;
     } catch (const JsonError&) {
         if (ctx.skipErrors) return false;
         throw;
