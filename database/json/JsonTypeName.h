@@ -3,18 +3,25 @@
 // messages, taken from the compiler's own spelling of the template argument.
 #include <string_view>
 
+// At global scope: g++ spells names relative to the function's own
+// namespace, so a function inside MMO::DbProxy would see "StaticData::vehicle".
+// g++: "... [with T = NAME; ...]", clang: "... [T = NAME]".
+template <class T>
+constexpr std::string_view RcJsonQualifiedTypeName() {
+    std::string_view f = __PRETTY_FUNCTION__;
+    constexpr std::string_view key = "T = ";
+    const size_t b = f.find(key) + key.size();
+    const size_t e = f.find_first_of(";]", b);
+    return f.substr(b, e - b);
+}
+
 namespace MMO::DbProxy {
 
 // Qualified name as the compiler spells it ("MMO::DbProxy::StaticData::vehicle",
 // "Zoz2Od::Variant<int>").
 template <class T>
 constexpr std::string_view QualifiedTypeName() {
-    // g++: "... [with T = NAME; ...]", clang: "... [T = NAME]".
-    std::string_view f = __PRETTY_FUNCTION__;
-    constexpr std::string_view key = "T = ";
-    const size_t b = f.find(key) + key.size();
-    const size_t e = f.find_first_of(";]", b);
-    return f.substr(b, e - b);
+    return RcJsonQualifiedTypeName<T>();
 }
 
 // The unqualified name without template arguments ("vehicle", "Variant").
