@@ -45,15 +45,14 @@ struct Every {
     std::optional<int32_t> m_some = 7;
     std::vector<int32_t> m_list = {1, 2};
     std::vector<NString> m_texts = {NString("a"), std::nullopt};
-    std::array<int64_t, 2> m_fixed = {3, 4};
     std::vector<uint8_t> m_bytes = {0, 255};
     OrderedMap<int32_t, NString> m_map = {{2, "two"}, {1, std::nullopt}};
     std::optional<Inner> m_inner = Inner{9};
     std::shared_ptr<Inner> m_none;
     std::shared_ptr<const Inner> m_shared = std::make_shared<const Inner>(Inner{-1});
     VORB_RECORD(Every, m_flag, m_byte, m_int, m_long, m_unsigned, m_float, m_double, m_text, m_absent,
-                m_present, m_when, m_colour, m_unnamed, m_maybe, m_some, m_list, m_texts, m_fixed, m_bytes,
-                m_map, m_inner, m_none, m_shared)
+                m_present, m_when, m_colour, m_unnamed, m_maybe, m_some, m_list, m_texts, m_bytes, m_map,
+                m_inner, m_none, m_shared)
 };
 
 // Properties listed first in the member list are still written after the
@@ -80,7 +79,7 @@ TEST(JsonWrite, EveryKindOfMember) {
               R"({"m_flag":"True","m_byte":"200","m_int":"-5","m_long":"1234567890123",)"
               R"("m_unsigned":"4000000000","m_float":"0.1","m_double":"2.5","m_text":"a\"b",)"
               R"("m_present":"x","m_when":"2021-03-19 17:59:06.1234","m_colour":"Green","m_unnamed":"7",)"
-              R"("m_some":"7","m_list":["1","2"],"m_texts":["a","null"],"m_fixed":["3","4"],)"
+              R"("m_some":"7","m_list":["1","2"],"m_texts":["a","null"],)"
               R"("m_bytes":["0","255"],"m_map":{"2":"two","1":"null"},)"
               R"("m_inner":{"m_n":"9","__class":"Inner"},"m_shared":{"m_n":"-1","__class":"Inner"},)"
               R"("__class":"Every"})");
@@ -93,6 +92,8 @@ TEST(JsonWrite, FieldsThenPropertiesThenTag) {
 
 TEST(JsonWrite, TopLevelScalarsAndAbsent) {
     EXPECT_EQ(JSON::Serialize(12), R"("12")");
+    // Fixed arrays have no wire form, so they stand only outside records.
+    EXPECT_EQ(JSON::Serialize(std::array<int64_t, 2>{3, 4}), R"(["3","4"])");
     EXPECT_EQ(JSON::Serialize(false), R"("False")");
     EXPECT_EQ(JSON::Serialize(NString()), R"("null")");
     EXPECT_EQ(JSON::Serialize(std::shared_ptr<Inner>()), R"("null")");
