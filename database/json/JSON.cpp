@@ -79,6 +79,10 @@ void ThrowCannotAssign(std::string_view fieldType, const JsonTypeInfo& incoming)
                     incoming.simpleName + ")");
 }
 
+void ThrowAbstract(std::string_view type) {
+    throw JsonError("Cannot create an instance of the abstract type " + std::string(type));
+}
+
 const JsonTypeInfo* ResolveTag(const Node& node, std::string_view simple, std::string_view qualified,
                                std::type_index requested, const JsonTypeRegistry& registry) {
     auto tag = node.find(kClassNameField);

@@ -429,13 +429,7 @@ const JsonTypeInfo* TagOf(const Node& node, JsonReadContext& ctx) {
     return ResolveTag(node, SimpleTypeName<T>(), QualifiedTypeName<T>(), typeid(T), ctx.registry);
 }
 
-template <class T>
-T NewRecord() {
-    if constexpr (std::is_abstract_v<T>)
-        throw JsonError("Cannot create an instance of the abstract type " + std::string(SimpleTypeName<T>()));
-    else
-        return T{};
-}
+[[noreturn]] void ThrowAbstract(std::string_view type);
 
 // A record held by value: the tag may name only T itself, since a derived
 // value cannot be stored there.
@@ -444,7 +438,7 @@ std::optional<T> ReadRecord(const Node& node, JsonReadContext& ctx) {
     if (IsNull(node)) return std::nullopt;
     if (!node.is_object()) ThrowExpectedClass(node);
     if (const JsonTypeInfo* other = TagOf<T>(node, ctx)) ThrowCannotAssign(SimpleTypeName<T>(), *other);
-    T out = NewRecord<T>();
+    T out{};
     ReadBody(node, out, ctx);
     return out;
 }
@@ -461,8 +455,7 @@ std::optional<std::shared_ptr<T>> ReadSharedRecord(const Node& node, JsonReadCon
         return std::any_cast<std::shared_ptr<T>>(read(node, ctx));
     }
     if constexpr (std::is_abstract_v<T>) {
-        NewRecord<T>();
-        return std::nullopt;
+        ThrowAbstract(SimpleTypeName<T>());
     } else {
         auto p = std::make_shared<T>();
         ReadBody(node, *p, ctx);

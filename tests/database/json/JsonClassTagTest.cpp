@@ -33,6 +33,18 @@ struct Holder {
     VORB_RECORD(Holder, m_value, m_plain, m_list)
 };
 
+// A base that cannot be made: only a tag naming a concrete class reads.
+struct Shape {
+    int32_t m_id = 0;
+    virtual ~Shape() = default;
+    virtual int Corners() const = 0;
+    VORB_RECORD(Shape, m_id)
+};
+struct Square : Shape {
+    int Corners() const override { return 4; }
+    VORB_RECORD(Square)
+};
+
 namespace Left {
 struct Twin : Base {
     VORB_RECORD(Twin)
@@ -47,6 +59,7 @@ struct Twin : Base {
 }  // namespace JsonClassTagTest
 
 RC_JSON_RECORD_BASE(JsonClassTagTest::Derived, JsonClassTagTest::Base)
+RC_JSON_RECORD_BASE(JsonClassTagTest::Square, JsonClassTagTest::Shape)
 RC_JSON_RECORD_BASE(JsonClassTagTest::Left::Twin, JsonClassTagTest::Base)
 RC_JSON_RECORD_BASE(JsonClassTagTest::Right::Twin, JsonClassTagTest::Base)
 
@@ -64,6 +77,7 @@ protected:
         registry.Add<Unrelated>();
         registry.Add<Left::Twin>();
         registry.Add<Right::Twin>();
+        registry.Add<Square>();
     }
 
     // "ok" or "error: " and the message of a strict read of text as a Holder.
@@ -129,6 +143,22 @@ TEST_F(ClassTag, SkippingDropsTheWronglyTaggedElementOnly) {
     ASSERT_EQ(h->m_list.size(), 2u);
     EXPECT_NE(dynamic_cast<const Derived*>(h->m_list[0].get()), nullptr);
     EXPECT_TRUE(typeid(*h->m_list[1]) == typeid(Base));
+}
+
+TEST_F(ClassTag, AbstractClassNeedsAConcreteTag) {
+    using Shapes = std::vector<std::shared_ptr<Shape>>;
+    auto square = JSON::Parse<Shapes>(std::string(R"([{"m_id":"3","__class":"Square"}])"), registry);
+    ASSERT_TRUE(square && square->size() == 1);
+    EXPECT_EQ((*square)[0]->Corners(), 4);
+    EXPECT_EQ((*square)[0]->m_id, 3);
+    for (const char* text : {R"([{"m_id":"3"}])", R"([{"__class":"Shape"}])"}) {
+        try {
+            JSON::Parse<Shapes>(std::string(text), registry);
+            ADD_FAILURE() << text;
+        } catch (const JsonError& e) {
+            EXPECT_STREQ(e.what(), "Cannot create an instance of the abstract type Shape");
+        }
+    }
 }
 
 TEST_F(ClassTag, UnregisteredDerivedClassIsUnknown) {
