@@ -65,6 +65,9 @@ public:
     struct promise_type {
         RoutineScheduler* scheduler = nullptr;
         uint32_t slot = 0;
+        uint32_t generation = 0;
+        bool running = false;
+        bool stopRequested = false;
         std::exception_ptr error;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }

@@ -11,33 +11,29 @@ namespace Oradun::Engine {
 
 // --- awaits -----------------------------------------------------------------
 
-Routine::Awaiter Routine::promise_type::await_transform(NextFrame) {
-    scheduler->ParkFrame(slot, RoutineScheduler::Wait::Frame);
-    return {scheduler, false};
-}
-
 Routine::Awaiter Routine::promise_type::await_transform(WaitForSeconds w) {
-    scheduler->ParkSeconds(slot, w.seconds);
+    scheduler->Park(*this, RoutineScheduler::Wait::Seconds,
+                    w.seconds > 0 ? double(w.seconds) : 0.0);  // NaN -> 0
     return {scheduler, false};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(WaitForEndOfFrame) {
-    scheduler->ParkEndOfFrame(slot);
+    scheduler->Park(*this, RoutineScheduler::Wait::EndOfFrame);
     return {scheduler, false};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(WaitUntil w) {
-    scheduler->ParkUntil(slot, std::move(w.condition));
+    scheduler->ParkUntil(*this, std::move(w.condition));
     return {scheduler, false};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(RoutineHandle h) {
-    return {scheduler, !scheduler->ParkOther(slot, h)};
+    return {scheduler, !scheduler->ParkOther(*this, h)};
 }
 
 Routine::Awaiter Routine::promise_type::await_transform(Routine r) {
     RoutineHandle child = scheduler->StartChild(slot, std::move(r));
-    return {scheduler, !scheduler->ParkOther(slot, child)};
+    return {scheduler, !scheduler->ParkOther(*this, child)};
 }
 
 // --- scheduler --------------------------------------------------------------
@@ -45,10 +41,11 @@ Routine::Awaiter Routine::promise_type::await_transform(Routine r) {
 RoutineScheduler::~RoutineScheduler() {
     // By index: a frame's destructors may still start routines.
     for (size_t i = 0; i < m_slots.size(); ++i)
-        if (m_slots[i].live && m_slots[i].h) {
+        if (m_slots[i].live) {
             m_slots[i].live = false;
+            ++m_generation[i];
             auto h = std::exchange(m_slots[i].h, {});
-            h.destroy();
+            if (h) h.destroy();
         }
 }
 
@@ -66,36 +63,35 @@ RoutineHandle RoutineScheduler::StartForOwner(uint64_t ownerId, Routine routine,
     } else {
         idx = uint32_t(m_slots.size());
         m_slots.emplace_back();
+        m_generation.push_back(1);
+        m_cold.emplace_back();
     }
-    Slot& s = m_slots[idx];
-    s.h = h;
-    s.owner = ownerId;
-    s.live = true;
-    s.running = false;
-    s.stopRequested = false;
-    s.wait = Wait::None;
-    s.name.assign(name);
-    h.promise().scheduler = this;
-    h.promise().slot = idx;
+    m_slots[idx] = {h, ownerId, true};
+    m_cold[idx].name.assign(name);
+    auto& p = h.promise();
+    p.scheduler = this;
+    p.slot = idx;
+    p.generation = m_generation[idx];
     ++m_live;
-    const RoutineHandle handle{idx, s.generation};
-    Resume(idx);
+    const RoutineHandle handle{idx, p.generation};
+    Resume(idx, h);
     return handle;
 }
 
 RoutineHandle RoutineScheduler::StartChild(uint32_t parentSlot, Routine r) {
-    return StartForOwner(m_slots[parentSlot].owner, std::move(r), m_slots[parentSlot].name);
+    return StartForOwner(m_slots[parentSlot].owner, std::move(r), m_cold[parentSlot].name);
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle h) const {
-    return Matches({h.slot, h.generation});
+    return h.Valid() && h.slot < m_generation.size() && m_generation[h.slot] == h.generation &&
+           m_slots[h.slot].live;
 }
 
 void RoutineScheduler::Stop(RoutineHandle h) {
     if (!IsRunning(h)) return;
-    Slot& s = m_slots[h.slot];
-    if (s.running) {
-        s.stopRequested = true;  // ends when its body next waits
+    auto& p = m_slots[h.slot].h.promise();
+    if (p.running) {
+        p.stopRequested = true;  // ends when its body next waits
         return;
     }
     Finish(h.slot);
@@ -107,53 +103,32 @@ void RoutineScheduler::StopAll(const OwnerToken& owner) {
 
 void RoutineScheduler::StopOwner(uint64_t ownerId) {
     for (uint32_t i = 0; i < m_slots.size(); ++i)
-        if (m_slots[i].live && m_slots[i].owner == ownerId) Stop({i, m_slots[i].generation});
+        if (m_slots[i].live && m_slots[i].owner == ownerId) Stop({i, m_generation[i]});
 }
 
-void RoutineScheduler::ParkFrame(uint32_t slot, Wait w) {
-    Slot& s = m_slots[slot];
-    s.wait = w;
-    s.readyFrame = m_clock.FrameCount() + 1;
-    m_frameList.push_back({slot, s.generation});
+void RoutineScheduler::ParkUntil(Routine::promise_type& p, std::function<bool()> cond) {
+    m_cold[p.slot].until = std::move(cond);
+    Park(p, Wait::Until);
 }
 
-void RoutineScheduler::ParkSeconds(uint32_t slot, float seconds) {
-    ParkFrame(slot, Wait::Seconds);
-    m_slots[slot].due = m_clock.TimeDouble() + (seconds > 0 ? double(seconds) : 0.0);  // NaN -> 0
-}
-
-void RoutineScheduler::ParkUntil(uint32_t slot, std::function<bool()> cond) {
-    ParkFrame(slot, Wait::Until);
-    m_slots[slot].until = std::move(cond);
-}
-
-bool RoutineScheduler::ParkOther(uint32_t slot, RoutineHandle other) {
-    if (!IsRunning(other) || other == RoutineHandle{slot, m_slots[slot].generation}) return false;
-    ParkFrame(slot, Wait::Other);
-    m_slots[slot].other = other;
+bool RoutineScheduler::ParkOther(Routine::promise_type& p, RoutineHandle other) {
+    if (!IsRunning(other) || other == RoutineHandle{p.slot, p.generation}) return false;
+    m_cold[p.slot].other = other;
+    Park(p, Wait::Other);
     return true;
 }
 
-void RoutineScheduler::ParkEndOfFrame(uint32_t slot) {
-    Slot& s = m_slots[slot];
-    s.wait = Wait::EndOfFrame;
-    m_endList.push_back({slot, s.generation});
-}
-
-void RoutineScheduler::Resume(uint32_t idx) {
-    Routine::Handle h = m_slots[idx].h;
-    const RoutineHandle self{idx, m_slots[idx].generation};
-    const RoutineHandle outer = std::exchange(m_current, self);
-    m_slots[idx].running = true;
-    m_slots[idx].wait = Wait::None;
+void RoutineScheduler::Resume(uint32_t idx, Routine::Handle h) {
+    auto& p = h.promise();
+    const RoutineHandle outer = std::exchange(m_current, RoutineHandle{idx, p.generation});
+    p.running = true;
     h.resume();  // may start, stop and finish other routines
     m_current = outer;
-    Slot& s = m_slots[idx];
-    s.running = false;
+    p.running = false;
     if (h.done()) {
-        if (auto err = h.promise().error) m_log.LogException(err, "routine '" + s.name + "'");
+        if (p.error) m_log.LogException(p.error, "routine '" + m_cold[idx].name + "'");
         Finish(idx);
-    } else if (s.stopRequested) {
+    } else if (p.stopRequested) {
         Finish(idx);
     }
 }
@@ -163,11 +138,9 @@ void RoutineScheduler::Finish(uint32_t idx) {
     if (!s.live) return;
     Routine::Handle h = std::exchange(s.h, {});
     s.live = false;
-    s.wait = Wait::None;
-    ++s.generation;
-    if (s.generation == 0) s.generation = 1;
-    auto until = std::move(s.until);
-    s.until = nullptr;
+    if (++m_generation[idx] == 0) m_generation[idx] = 1;
+    auto until = std::move(m_cold[idx].until);
+    m_cold[idx].until = nullptr;
     --m_live;
     m_free.push_back(idx);
     // Destroying the frame runs its locals' destructors, which may start or
@@ -189,41 +162,39 @@ void RoutineScheduler::RunFramePass() {
     });
     for (const Ref& r : pass) {
         if (!Matches(r)) continue;
-        Slot& s = m_slots[r.slot];
-        if (s.running) continue;
-        bool ready = s.readyFrame <= frame;
-        if (ready) switch (s.wait) {
+        bool ready = r.readyFrame <= frame;
+        if (ready) switch (r.wait) {
                 case Wait::Frame:
                     break;
                 case Wait::Seconds:
-                    ready = s.due <= now;
+                    ready = r.due <= now;
                     break;
                 case Wait::Other:
-                    ready = !IsRunning(s.other);
+                    ready = !IsRunning(m_cold[r.slot].other);
                     break;
                 case Wait::Until: {
                     // Moved out while it runs: it may start routines, which
-                    // can move the slot table.
-                    auto cond = std::move(s.until);
+                    // can move the tables.
+                    auto cond = std::move(m_cold[r.slot].until);
                     try {
                         ready = cond();
                     } catch (...) {
                         if (Matches(r)) {
                             m_log.LogException(std::current_exception(),
-                                               "wait condition of routine '" + m_slots[r.slot].name + "'");
+                                               "wait condition of routine '" + m_cold[r.slot].name + "'");
                             Finish(r.slot);
                         }
                         continue;
                     }
                     if (!Matches(r)) continue;
-                    if (!ready) m_slots[r.slot].until = std::move(cond);
+                    if (!ready) m_cold[r.slot].until = std::move(cond);
                     break;
                 }
-                default:
+                case Wait::EndOfFrame:
                     continue;
             }
         if (ready)
-            Resume(r.slot);
+            Resume(r.slot, r.h);
         else
             m_frameList.push_back(r);
     }
@@ -232,12 +203,8 @@ void RoutineScheduler::RunFramePass() {
 void RoutineScheduler::RunEndOfFramePass() {
     std::vector<Ref> pass;
     pass.swap(m_endList);
-    for (const Ref& r : pass) {
-        if (!Matches(r)) continue;
-        Slot& s = m_slots[r.slot];
-        if (s.running || s.wait != Wait::EndOfFrame) continue;
-        Resume(r.slot);
-    }
+    for (const Ref& r : pass)
+        if (Matches(r)) Resume(r.slot, r.h);
 }
 
 }  // namespace Oradun::Engine

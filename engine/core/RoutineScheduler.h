@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/GameClock.h"
 #include "engine/core/Routine.h"
 
 namespace Oradun::Engine {
@@ -45,43 +46,45 @@ public:
 private:
     friend struct Routine::promise_type;
 
-    enum class Wait : uint8_t { None, Frame, Seconds, Until, Other, EndOfFrame };
+    enum class Wait : uint8_t { Frame, Seconds, Until, Other, EndOfFrame };
     struct Slot {
         Routine::Handle h;
         uint64_t owner = 0;
-        uint32_t generation = 1;
         bool live = false;
-        bool running = false;
-        bool stopRequested = false;
-        Wait wait = Wait::None;
-        int64_t readyFrame = 0;
-        double due = 0;
+    };
+    struct Cold {
         RoutineHandle other;
         std::function<bool()> until;
         std::string name;
     };
+    // One parked wait. The wait's data travels with it, so a pass reads the
+    // lists in order and touches a routine's own memory only to resume it.
     struct Ref {
+        Routine::Handle h;
+        int64_t readyFrame;
+        double due;
         uint32_t slot;
         uint32_t generation;
+        Wait wait;
     };
 
-    // Called from await_transform of the running routine in slot.
-    void ParkFrame(uint32_t slot, Wait w);
-    void ParkSeconds(uint32_t slot, float seconds);
-    void ParkUntil(uint32_t slot, std::function<bool()> cond);
-    bool ParkOther(uint32_t slot, RoutineHandle other);  // false: other already ended
-    void ParkEndOfFrame(uint32_t slot);
+    // Called from await_transform of the running routine.
+    void Park(Routine::promise_type& p, Wait w, double due = 0);
+    void ParkUntil(Routine::promise_type& p, std::function<bool()> cond);
+    bool ParkOther(Routine::promise_type& p, RoutineHandle other);  // false: other already ended
     RoutineHandle StartChild(uint32_t parentSlot, Routine r);
 
-    void Resume(uint32_t slot);
+    void Resume(uint32_t slot, Routine::Handle h);
     void Finish(uint32_t slot);
-    bool Matches(const Ref& r) const {
-        return r.slot < m_slots.size() && m_slots[r.slot].generation == r.generation && m_slots[r.slot].live;
-    }
+    bool Matches(const Ref& r) const { return m_generation[r.slot] == r.generation; }
 
     GameClock& m_clock;
     EngineLog& m_log;
     std::vector<Slot> m_slots;
+    // Per slot: the generation of its live routine; bumped when it ends, so
+    // stale handles and parked waits no longer match.
+    std::vector<uint32_t> m_generation;
+    std::vector<Cold> m_cold;
     std::vector<uint32_t> m_free;
     std::vector<Ref> m_frameList;  // waiting for the routine phase
     std::vector<Ref> m_endList;    // waiting for the end of the frame
@@ -89,5 +92,22 @@ private:
     size_t m_live = 0;
     RoutineHandle m_current;
 };
+
+// The most common wait and the parking it shares with the others are inline:
+// they run once per routine per frame.
+inline void RoutineScheduler::Park(Routine::promise_type& p, Wait w, double due) {
+    Ref& r = (w == Wait::EndOfFrame ? m_endList : m_frameList).emplace_back();
+    r.h = Routine::Handle::from_promise(p);
+    r.readyFrame = m_clock.FrameCount() + 1;
+    r.due = w == Wait::Seconds ? m_clock.TimeDouble() + due : 0.0;
+    r.slot = p.slot;
+    r.generation = p.generation;
+    r.wait = w;
+}
+
+inline Routine::Awaiter Routine::promise_type::await_transform(NextFrame) {
+    scheduler->Park(*this, RoutineScheduler::Wait::Frame);
+    return {scheduler, false};
+}
 
 }  // namespace Oradun::Engine
