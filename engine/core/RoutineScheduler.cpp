@@ -49,6 +49,21 @@ RoutineScheduler::~RoutineScheduler() {
         }
 }
 
+inline void RoutineScheduler::Resume(uint32_t idx, Routine::Handle h) {
+    auto& p = h.promise();
+    const RoutineHandle outer = std::exchange(m_current, RoutineHandle{idx, p.generation});
+    p.running = true;
+    h.resume();  // may start, stop and finish other routines
+    m_current = outer;
+    p.running = false;
+    if (h.done()) {
+        if (p.error) m_log.LogException(p.error, "routine '" + m_cold[idx].name + "'");
+        Finish(idx);
+    } else if (p.stopRequested) {
+        Finish(idx);
+    }
+}
+
 RoutineHandle RoutineScheduler::Start(const OwnerToken& owner, Routine routine, std::string_view name) {
     return StartForOwner(owner.Id(), std::move(routine), name);
 }
@@ -116,21 +131,6 @@ bool RoutineScheduler::ParkOther(Routine::promise_type& p, RoutineHandle other) 
     m_cold[p.slot].other = other;
     Park(p, Wait::Other);
     return true;
-}
-
-void RoutineScheduler::Resume(uint32_t idx, Routine::Handle h) {
-    auto& p = h.promise();
-    const RoutineHandle outer = std::exchange(m_current, RoutineHandle{idx, p.generation});
-    p.running = true;
-    h.resume();  // may start, stop and finish other routines
-    m_current = outer;
-    p.running = false;
-    if (h.done()) {
-        if (p.error) m_log.LogException(p.error, "routine '" + m_cold[idx].name + "'");
-        Finish(idx);
-    } else if (p.stopRequested) {
-        Finish(idx);
-    }
 }
 
 void RoutineScheduler::Finish(uint32_t idx) {

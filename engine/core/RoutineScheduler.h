@@ -74,7 +74,7 @@ private:
     bool ParkOther(Routine::promise_type& p, RoutineHandle other);  // false: other already ended
     RoutineHandle StartChild(uint32_t parentSlot, Routine r);
 
-    void Resume(uint32_t slot, Routine::Handle h);
+    inline void Resume(uint32_t slot, Routine::Handle h);
     void Finish(uint32_t slot);
     bool Matches(const Ref& r) const { return m_generation[r.slot] == r.generation; }
 
