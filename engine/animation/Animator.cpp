@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "engine/core/EngineContext.h"
+
 namespace Oradun::Engine {
 
 using T = AnimatorControllerParameterType;
@@ -18,7 +20,6 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller)
     m_layers.resize(m_controller->layers.size());
     for (size_t l = 0; l < m_layers.size(); ++l)
         m_layers[l].behaviours.resize(m_controller->layers[l].states.size());
-    m_errorSink = [](const std::string& m) { std::fprintf(stderr, "Animator: %s\n", m.c_str()); };
     Rebind();
 }
 
@@ -189,9 +190,18 @@ void Animator::Notify(int layer, Call call) {
                     break;
             }
         } catch (const std::exception& e) {
-            if (m_errorSink) m_errorSink(e.what());
+            Report(e);
         }
     }
+}
+
+void Animator::Report(const std::exception& e) const {
+    if (m_errorSink)
+        m_errorSink(e.what());
+    else if (EngineContext* ctx = EngineContext::TryCurrent())
+        ctx->Log().LogException(e, "animator state behaviour");
+    else
+        std::fprintf(stderr, "animator state behaviour: %s\n", e.what());
 }
 
 void Animator::Fire(int layer, const AnimatorStateTransition& t) {

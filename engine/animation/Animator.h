@@ -90,7 +90,8 @@ public:
     const std::vector<AnimatorParameterWrite>& recordedWrites() const { return m_writes; }
     void ClearRecordedWrites() { m_writes.clear(); }
 
-    // Where a failing behaviour is reported (message of the exception).
+    // Where a failing behaviour is reported (message of the exception);
+    // without one, the current engine context's log.
     void SetErrorSink(ErrorSink sink) { m_errorSink = std::move(sink); }
 
     const AnimatorController& controller() const { return *m_controller; }
@@ -117,6 +118,7 @@ private:
     void Fire(int layer, const AnimatorStateTransition& t);
     void Notify(int layer, Call call);
     void ApplyCurves(const LayerState& ls, int layer);
+    void Report(const std::exception& e) const;
     AnimatorStateInfo Info(const LayerState& ls, int layer) const;
     float StateLength(int layer, int state) const;
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/local/Vector.h"
+#include "engine/core/Vector3.h"
 
 namespace Oradun::Engine {
 

@@ -3,8 +3,8 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/Vector3.h"
 #include "engine/effects/MaterialProperties.h"
-#include "engine/local/Vector.h"
 
 namespace Oradun::Engine {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "engine/local/Color.h"
+#include "engine/effects/Color.h"
 
 namespace Oradun::Engine {
 

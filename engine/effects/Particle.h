@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/local/Color.h"
-#include "engine/local/Vector.h"
+#include "engine/core/Vector3.h"
+#include "engine/effects/Color.h"
 
 namespace Oradun::Engine {
 

@@ -21,7 +21,7 @@ int ParticleSystem::Capacity() const {
 float ParticleSystem::Draw(MinMaxValue v) {
     float lo = Finite(v.min, 0.0f), hi = Finite(v.max, 0.0f);
     if (hi <= lo) return lo;
-    return std::uniform_real_distribution<float>(lo, hi)(m_random);
+    return m_random.Range(lo, hi);
 }
 
 void ParticleSystem::Play() {
@@ -66,8 +66,10 @@ void ParticleSystem::EmitBursts(float from, float to) {
     // Bursts whose time lies in [from, to) of the current cycle.
     for (const auto& b : emission.bursts) {
         if (b.time < from || b.time >= to) continue;
-        int lo = std::max(0, b.minCount), hi = std::max(lo, b.maxCount);
-        Emit(std::uniform_int_distribution<int>(lo, hi)(m_random));
+        // Capped first: no burst can emit more than a full system.
+        int lo = std::clamp(b.minCount, 0, kMaxParticlesLimit);
+        int hi = std::clamp(b.maxCount, lo, kMaxParticlesLimit);
+        Emit(m_random.Range(lo, hi + 1));
     }
 }
 

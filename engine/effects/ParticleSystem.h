@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <span>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/effects/Particle.h"
 #include "model/serializer/EnumList.h"
 
@@ -97,7 +97,7 @@ public:
     void SetParticles(std::span<const Particle> in);
 
     // The per-system random stream (start values, burst counts).
-    void SetRandomSeed(uint32_t seed) { m_random.seed(seed); }
+    void SetRandomSeed(uint32_t seed) { m_random.InitState(seed); }
 
 private:
     int Capacity() const;
@@ -106,7 +106,7 @@ private:
     void EmitBursts(float from, float to);
 
     std::vector<Particle> m_particles;
-    std::mt19937 m_random{0x5eed};
+    Random m_random{0x5eed};
     bool m_playing = false;
     bool m_emitting = false;
     float m_time = 0.0f;

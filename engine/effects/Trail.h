@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "engine/local/Vector.h"
+#include "engine/core/Vector3.h"
 
 namespace Oradun::Engine {
 

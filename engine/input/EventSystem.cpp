@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <exception>
 
-namespace Oradun::Engine {
+#include "engine/core/EngineContext.h"
 
-EventSystem::EventSystem() {
-    m_errorSink = [](const std::string& m) { std::fprintf(stderr, "EventSystem: %s\n", m.c_str()); };
-}
+namespace Oradun::Engine {
 
 EventSystem::TargetId EventSystem::AddTarget(std::weak_ptr<PointerHandler> handler, ScreenRect rect,
                                              int sortOrder) {
@@ -48,7 +46,12 @@ void EventSystem::Send(TargetId target, Hook hook, const PointerEventData& e) {
     try {
         ((*h).*hook)(e);
     } catch (const std::exception& ex) {
-        if (m_errorSink) m_errorSink(ex.what());
+        if (m_errorSink)
+            m_errorSink(ex.what());
+        else if (EngineContext* ctx = EngineContext::TryCurrent())
+            ctx->Log().LogException(ex, "pointer event handler");
+        else
+            std::fprintf(stderr, "pointer event handler: %s\n", ex.what());
     }
 }
 

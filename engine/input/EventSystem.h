@@ -29,8 +29,6 @@ public:
     using ErrorSink = std::function<void(const std::string& message)>;
     static constexpr size_t kMaxTargets = 4096;
 
-    EventSystem();
-
     // Higher sortOrder is on top; equal orders: the later added is on top.
     // Returns 0 when the table is full.
     TargetId AddTarget(std::weak_ptr<PointerHandler> handler, ScreenRect rect, int sortOrder = 0);
@@ -43,6 +41,8 @@ public:
     // Dispatches the current frame of `input` (after input.Update).
     void Process(const Input& input);
 
+    // Where a failing handler is reported; without one, the current engine
+    // context's log.
     void SetErrorSink(ErrorSink sink) { m_errorSink = std::move(sink); }
 
 private:

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Vector2.h"
 #include "engine/input/KeyCode.h"
-#include "engine/local/Vector.h"
 #include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/local/Vector.h"
+#include "engine/core/Vector2.h"
 
 namespace Oradun::Engine {
 
