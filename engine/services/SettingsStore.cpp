@@ -103,6 +103,21 @@ std::string SettingsStore::GetString(std::string_view key, std::string_view def)
     return v ? *v : std::string(def);
 }
 
+std::optional<int32_t> SettingsStore::TryGetInt(std::string_view key) const {
+    const int32_t* v = Find<int32_t>(key);
+    return v ? std::optional<int32_t>(*v) : std::nullopt;
+}
+
+std::optional<float> SettingsStore::TryGetFloat(std::string_view key) const {
+    const float* v = Find<float>(key);
+    return v ? std::optional<float>(*v) : std::nullopt;
+}
+
+std::optional<std::string> SettingsStore::TryGetString(std::string_view key) const {
+    const std::string* v = Find<std::string>(key);
+    return v ? std::optional<std::string>(*v) : std::nullopt;
+}
+
 bool SettingsStore::HasKey(std::string_view key) const {
     return m_values.find(key) != m_values.end();
 }

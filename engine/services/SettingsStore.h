@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,6 +35,10 @@ public:
     float GetFloat(std::string_view key, float def = 0.0f) const;
     std::string GetString(std::string_view key, std::string_view def = {}) const;
     bool HasKey(std::string_view key) const;
+    // The value when one of that type is stored under key.
+    std::optional<int32_t> TryGetInt(std::string_view key) const;
+    std::optional<float> TryGetFloat(std::string_view key) const;
+    std::optional<std::string> TryGetString(std::string_view key) const;
 
     void SetInt(std::string_view key, int32_t value);
     // A value that is not finite is refused (reported): the file could not
