@@ -54,6 +54,9 @@ public:
 
     LocalizedText() = default;
     LocalizedText(std::string key, ITextLabel* text, IDropdown* dropdown = nullptr);
+    // Its subscription refers to it: it stays where it was made.
+    LocalizedText(const LocalizedText&) = delete;
+    LocalizedText& operator=(const LocalizedText&) = delete;
 
     // Translates now and on every language change until OnDisable.
     void OnEnable();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "app/localisation/LocalizedText.h"
 #include "database/StaticDb.h"
 #include "tests/app/LocalisationFixture.h"
@@ -32,8 +34,7 @@ TEST_F(LocalizedTextTest, ALanguageWithoutTextsFallsBackToEnglish) {
 
 TEST_F(LocalizedTextTest, OneRebuildPerLanguageChangeWhateverTheElements) {
     std::vector<RecordingLabel> labels(5);
-    std::vector<LocalizedText> elements;
-    elements.reserve(labels.size());
+    std::deque<LocalizedText> elements;
     for (auto& l : labels) elements.emplace_back("play", &l);
     for (auto& e : elements) e.OnEnable();
     EXPECT_EQ(Builds(), 1);

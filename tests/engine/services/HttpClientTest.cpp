@@ -117,6 +117,14 @@ TEST_F(HttpClientTest, OnlyHttpUrlsAreFetched) {
     }
 }
 
+TEST_F(HttpClientTest, HttpsNeverFallsBackToPlainText) {
+    server.AddRoute("/x", Route::Answer(200, "plain"));
+    auto r = http.Get("https://" + server.HostPort() + "/x");
+    ASSERT_TRUE(PollUntil(http, [&] { return r->IsDone(); }));
+    EXPECT_EQ(r->State(), EHttpState::Failed);
+    EXPECT_TRUE(r->Body().empty());
+}
+
 TEST_F(HttpClientTest, NothingListensGivesFailed) {
     auto r = http.Get("http://127.0.0.1:1/x");
     ASSERT_TRUE(PollUntil(http, [&] { return r->IsDone(); }));

@@ -2,7 +2,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: one thread, plain
 // sockets, a table of routes by path (the part before '?'). A route answers
 // at once or after a delay, with or without a Content-Length, or stalls
-// (never answers, and counts the client hanging up). Unknown paths get 404.
+// (never answers, and counts the client hanging up). Unknown paths get 404;
+// anything but a GET is hung up on.
 // The thread ends when the server is destroyed or its lifetime runs out.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -145,7 +146,9 @@ private:
         }
         if (c.answered || c.stalled) return;
         c.in.append(buf, static_cast<size_t>(n));
-        if (c.in.size() > 16384) {  // no request of ours has a header this long
+        // Not HTTP (a TLS hello, say) or a header longer than any of ours: hang up.
+        bool notHttp = c.in.size() >= 4 && c.in.compare(0, 4, "GET ") != 0;
+        if (notHttp || c.in.size() > 16384) {
             ::close(c.fd);
             c.fd = -1;
             return;
