@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as the stored settings file and as a remote-settings
-// answer. Either gives typed values or the defaults, never a crash; a saved
+// Reads arbitrary bytes as the stored settings file, the protected storage
+// file and a remote-settings answer. Either gives typed values or the defaults, never a crash; a saved
 // store reads back the same values.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/services/ProtectedStorage.h"
 #include "engine/services/RemoteSettings.h"
 #include "engine/services/SettingsStore.h"
 
@@ -50,5 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Text that was not UTF-8 comes back replaced, so only valid text must match.
     if (again.HasKey("t") != store.HasKey("t")) std::abort();
     (void)s;
+
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    auto secrets = Folder() / ProtectedStorage::kFileName;
+    std::ofstream(secrets, std::ios::binary) << bytes;
+    ::chmod(secrets.c_str(), 0600);
+    ProtectedStorage vault(Folder(), Quiet);
+    (void)vault.Get("m_accessToken");
+    if (!vault.Set("m_accessToken", "t") || ProtectedStorage(Folder(), Quiet).Get("m_accessToken") != "t")
+        std::abort();
     return 0;
 }
