@@ -28,7 +28,7 @@ RULES = {
     "model/net/": ["model/serializer/"],
     "model/operations/": ["model/serializer/", "model/net/"],
     "model/server/": ["model/serializer/", "model/net/", "model/operations/"],
-    "model/events/": ["model/serializer/", "model/world/", "model/net/", "model/operations/", "database/"],
+    "model/events/": ["model/serializer/", "model/world/", "model/net/", "model/operations/", "model/inventory/", "database/"],
     "model/inventory/": ["model/", "database/"],
     "model/": ["model/", "database/"],
     "database/": ["database/", "model/serializer/"],

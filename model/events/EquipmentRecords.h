@@ -1,21 +1,14 @@
 #pragma once
-// The equipment records that some events carry belong to the inventory
-// library, which is not in this tree yet. Until it is, these names stand for
-// an empty record: such a member is always the last of its record, so it
-// keeps its place and its presence byte, an absent one round-trips exactly,
-// and the body of a present one is left unread (bytes after the members are
-// ignored). Replace the three aliases with the inventory records when that
-// library lands; nothing else changes.
-#include "model/serializer/VorbRecord.h"
+// The equipment records some events carry are the inventory library's own
+// wire records; the event headers name them through these aliases.
+#include "model/inventory/ItemEquipmentSlotInfo.h"
+#include "model/inventory/ItemVehicleStorageInitData.h"
+#include "model/inventory/StorageInitData.h"
 
 namespace MMO::Common::Events {
 
-struct EquipmentStandIn {
-    VORB_RECORD(EquipmentStandIn)
-};
-
-using ItemVehicleStorageInitData = EquipmentStandIn;
-using ItemEquipmentSlotInfo = EquipmentStandIn;
-using StorageInitData = EquipmentStandIn;
+using ItemVehicleStorageInitData = MMO::Common::Inventory::ItemVehicleStorageInitData;
+using ItemEquipmentSlotInfo = MMO::Common::Inventory::ItemEquipmentSlotInfo;
+using StorageInitData = MMO::Common::Inventory::StorageInitData;
 
 }  // namespace MMO::Common::Events

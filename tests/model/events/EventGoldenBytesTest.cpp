@@ -147,13 +147,23 @@ TEST(EventGoldenBytesTest, TruncatedBodiesKeepDefaults) {
     EXPECT_EQ(Decode<ItemJump>(Hex("00"))->m_itemId, -1);
 }
 
-// A present equipment record is skipped without disturbing the members before it.
-TEST(EventGoldenBytesTest, EquipmentBodyAtTheEndIsLeftUnread) {
-    auto actor = Decode<Sv2Cl_CreateOwnerActor>(Hex("00 06 00 C0 80 80 BF 00 00 02 0E 44"));
+// The owner actor carries its robot's equipment: record present, no robot
+// item, one slot 101 that is empty.
+TEST(EventGoldenBytesTest, OwnerActorCarriesItsEquipment) {
+    const auto golden =
+        Hex("00 06 00 C0 80 80 BF"  // id 3, position (2, 0, 0), rotation 0.5
+            "00 01"                 // equipment present, no robot item
+            "00 02 CA 01 01");      // one slot: 101 -> empty
+    auto actor = Decode<Sv2Cl_CreateOwnerActor>(golden);
     EXPECT_EQ(actor->itemId, 3);
     EXPECT_EQ(actor->position, Vec3(2, 0, 0));
     EXPECT_EQ(actor->rotation, 0.5f);
-    EXPECT_NE(actor->equip, nullptr);
+    ASSERT_NE(actor->equip, nullptr);
+    EXPECT_EQ(actor->equip->m_vehicle, nullptr);
+    ASSERT_TRUE(actor->equip->m_slots);
+    ASSERT_EQ(actor->equip->m_slots->Count(), 1u);
+    EXPECT_EQ(actor->equip->m_slots->At(101), nullptr);
+    EXPECT_EQ(ToHex(actor->To()), ToHex(golden));
     EXPECT_EQ(ToHex(Sv2Cl_CreateOwnerActor(3, Vec3(2, 0, 0), 0.5f, nullptr).To()), "00 06 00 C0 80 80 BF 01");
 }
 
