@@ -18,13 +18,14 @@
 #include "database/StaticDb.h"
 #include "database/json/JSON.h"
 #include "database/json/ReplicateTablesJson.h"
+#include "engine/core/EngineContext.h"
 #include "engine/services/ClientServices.h"
 
 namespace {
 
 using MMO::DbProxy::StaticData::Data;
 
-void PrintSummary(const Engine::Services::ClientServices& services) {
+void PrintSummary(const Oradun::Engine::Services::ClientServices& services) {
     const Data& db = MMO::DbProxy::StaticDb::Instance();
     std::printf("roboclient %s\n", Roboclient::kClientVersion);
     std::printf("protocol %s\n", Roboclient::kProtocolVersion);
@@ -57,11 +58,13 @@ int main(int argc, char** argv) {
         if (tablesJson->parsed()) {
             PrintTablesJson(pretty);
         } else {
-            Engine::Services::ClientServices::Config config;
+            Oradun::Engine::EngineContext engine;
+            Oradun::Engine::Services::ClientServices::Config config;
+            config.context = &engine;
             if (root) config.root = std::filesystem::path(*root);
             config.applicationVersion = Roboclient::kClientVersion;
-            Engine::Services::ClientServices services(std::move(config));
-            Engine::Services::ClientServices::Scope current(services);
+            Oradun::Engine::Services::ClientServices services(std::move(config));
+            Oradun::Engine::Services::ClientServices::Scope current(services);
             PrintSummary(services);
         }
     } catch (const std::exception& e) {

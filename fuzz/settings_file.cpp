@@ -25,12 +25,12 @@ const std::filesystem::path& Folder() {
     return dir;
 }
 
-void Quiet(Engine::Services::LogLevel, std::string_view) {}
+void Quiet(Oradun::Engine::Services::LogLevel, std::string_view) {}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace Engine::Services;
+    using namespace Oradun::Engine::Services;
     std::string bytes(reinterpret_cast<const char*>(data), size);
 
     RemoteSettings remote(Quiet);

@@ -1,16 +1,13 @@
 #include "app/helpers/WWWPing.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/services/ClientServices.h"
-#include "engine/services/SecureRandom.h"
+#include "model/serializer/ScopeExit.h"
 
 namespace {
 
@@ -45,19 +42,6 @@ bool IsBracketedIpv6(std::string_view h) {
     return colons >= 2;
 }
 
-double RealSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-uint32_t CacheBuster() {
-    std::array<std::byte, 4> b{};
-    Engine::Services::FillSecureRandom(b);
-    uint32_t v;
-    std::memcpy(&v, b.data(), sizeof v);
-    return v % 1000000u;  // 0 to 999999
-}
-
 }  // namespace
 
 bool WWWPing::IsHostPort(std::string_view adress) {
@@ -80,42 +64,33 @@ bool WWWPing::IsHostPort(std::string_view adress) {
     return bracketed ? IsBracketedIpv6(host) : IsHostName(host);
 }
 
-void WWWPing::StartPing(const std::string& adress, float maxTime) {
-    auto& services = Engine::Services::ClientServices::Current();
-    if (!m_clock) m_clock = RealSeconds;
+Oradun::Engine::Routine WWWPing::StartPing(std::string adress, float maxTime) {
+    auto& services = Oradun::Engine::Services::ClientServices::Current();
+    auto& clock = services.Context().Clock();
     IsDone = false;
     Ping = kNoAnswer;
-    m_start = m_clock();
-    m_maxTime = maxTime;
-    if (m_request) m_request->Abort();
-    m_request.reset();
+    const double start = clock.RealTimeSinceStartupDouble();
     if (!IsHostPort(adress)) {
-        Engine::Services::Report(services.Log(), Engine::Services::LogLevel::Warning,
-                                 "WWWPing: refused an address that is not host[:port]");
-        End(kNoAnswer);
-        return;
+        Oradun::Engine::Services::Report(services.Log(), Oradun::Engine::Services::LogLevel::Warning,
+                                         "WWWPing: refused an address that is not host[:port]");
+        IsDone = true;
+        co_return;
     }
-    Engine::Services::HttpOptions options;
-    // The transfer never outlives the wait, even when nobody steps us.
+    Oradun::Engine::Services::HttpOptions options;
+    // The transfer never outlives the wait, even when frames stall.
     options.timeoutSeconds = std::isfinite(maxTime) && maxTime > 0.0f ? maxTime : 0.001;
     options.maxBodyBytes = 64 * 1024;
-    m_request =
-        services.Http().Get("http://" + adress + "/ping.txt?" + std::to_string(CacheBuster()), options);
-}
-
-void WWWPing::Update() {
-    if (IsDone) return;
-    double elapsed = m_clock() - m_start;
-    if (m_request && m_request->IsDone()) {
-        End(m_request->Succeeded() ? static_cast<int>(std::clamp(elapsed * 1000.0, 0.0, 1e9)) : kNoAnswer);
-        return;
+    const int32_t cacheBuster = services.Context().Rand().Range(0, 1000000);
+    auto request =
+        services.Http().Get("http://" + adress + "/ping.txt?" + std::to_string(cacheBuster), options);
+    // Also when the routine is stopped with its owner: no request stays open.
+    Oradun::ScopeExit abort([&] { request->Abort(); });
+    double elapsed = 0.0;
+    for (;;) {
+        elapsed = clock.RealTimeSinceStartupDouble() - start;
+        if (request->IsDone() || !(elapsed <= maxTime)) break;
+        co_await Oradun::Engine::NextFrame{};
     }
-    if (!(elapsed <= m_maxTime)) End(kNoAnswer);
-}
-
-void WWWPing::End(int ping) {
-    if (m_request) m_request->Abort();  // nothing when it has ended already
-    m_request.reset();
-    Ping = ping;
+    if (request->Succeeded()) Ping = static_cast<int>(std::clamp(elapsed * 1000.0, 0.0, 1e9));
     IsDone = true;
 }

@@ -3,7 +3,7 @@
 #include "app/localisation/LocalizedText.h"
 #include "engine/services/ClientServices.h"
 
-using Engine::Services::ESystemLanguage;
+using Oradun::Engine::Services::ESystemLanguage;
 
 ELanguage ButtonSelectLanguage::LanguageForSystem(ESystemLanguage language) {
     switch (language) {
@@ -18,7 +18,7 @@ ELanguage ButtonSelectLanguage::LanguageForSystem(ESystemLanguage language) {
 }
 
 void ButtonSelectLanguage::OnEnable() {
-    auto& services = Engine::Services::ClientServices::Current();
+    auto& services = Oradun::Engine::Services::ClientServices::Current();
     ELanguage language;
     if (auto stored = services.Settings().TryGetInt("language"))
         language = LanguageWithTexts(static_cast<ELanguage>(*stored));

@@ -21,7 +21,7 @@ public:
 
     // Russian, Belarusian, Ukrainian and Slovenian give RU, every other
     // language EN.
-    static ELanguage LanguageForSystem(Engine::Services::ESystemLanguage language);
+    static ELanguage LanguageForSystem(Oradun::Engine::Services::ESystemLanguage language);
 
     void OnEnable();
     void OnDisable();

@@ -6,8 +6,8 @@
 
 namespace {
 
-using Engine::Services::ClientServices;
-using Engine::Services::LogLevel;
+using Oradun::Engine::Services::ClientServices;
+using Oradun::Engine::Services::LogLevel;
 
 // The stored key of the selected language.
 constexpr const char* kLanguageKey = "language";
@@ -30,7 +30,7 @@ ELanguage LocalizedText::Language() {
     return State().s_eSelectedLanguage;
 }
 
-Engine::Services::Signal& LocalizedText::OnLanguageChanged() {
+Oradun::Engine::Event<>& LocalizedText::OnLanguageChanged() {
     return State().s_onLanguageChanged;
 }
 
@@ -62,7 +62,7 @@ void LocalizedText::SelectLanguage(ELanguage language) {
     s.s_eSelectedLanguage = LanguageWithTexts(language);
     s.services.Settings().SetInt(kLanguageKey, static_cast<int32_t>(s.s_eSelectedLanguage));
     s.services.Settings().Save();
-    s.s_onLanguageChanged.Raise(s.services.Log());
+    s.s_onLanguageChanged.Invoke();
 }
 
 LocalizedText::LocalizedText(std::string key, ITextLabel* text, IDropdown* dropdown)
@@ -70,11 +70,11 @@ LocalizedText::LocalizedText(std::string key, ITextLabel* text, IDropdown* dropd
 
 void LocalizedText::OnEnable() {
     Translate();
-    m_onChanged = OnLanguageChanged().Connect([this] { Translate(); });
+    m_onChanged = OnLanguageChanged().AddListener([this] { Translate(); });
 }
 
 void LocalizedText::OnDisable() {
-    m_onChanged.Disconnect();
+    m_onChanged.Reset();
 }
 
 void LocalizedText::Translate() {
@@ -95,7 +95,7 @@ void LocalizedText::Translate() {
         auto option = s.s_arDb.find(m_arDDOptions[i]);
         if (option == s.s_arDb.end()) {
             // Not a key: the option keeps its scene text and the others go on.
-            Engine::Services::Report(
+            Oradun::Engine::Services::Report(
                 s.services.Log(), LogLevel::Warning,
                 "LocalizedText: no text for the option \"" + m_arDDOptions[i] + "\" of " + m_strKey);
             m_dropdown->SetOptionText(i, m_arDDOptions[i]);

@@ -11,9 +11,9 @@
 
 #include "app/localisation/ELanguage.h"
 #include "app/localisation/LocalizedWidgets.h"
-#include "engine/services/Signal.h"
+#include "engine/core/Event.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 class ClientServices;
 }
 namespace MMO::DbProxy::StaticData {
@@ -24,13 +24,13 @@ class LocalizedText {
 public:
     // The running client's localisation state (the system's statics).
     struct Shared {
-        explicit Shared(Engine::Services::ClientServices& services);
-        Engine::Services::ClientServices& services;
+        explicit Shared(Oradun::Engine::Services::ClientServices& services);
+        Oradun::Engine::Services::ClientServices& services;
         const MMO::DbProxy::StaticData::Data* db;  // the process-wide content unless a test gives its own
         std::unordered_map<std::string, std::string> s_arDb;
         ELanguage s_eCurrLanguage = ELanguage::NOT_INITED;
         ELanguage s_eSelectedLanguage = ELanguage::EN;
-        Engine::Services::Signal s_onLanguageChanged;
+        Oradun::Engine::Event<> s_onLanguageChanged{"LocalizedText.s_onLanguageChanged listener"};
         int builds = 0;  // how often the map was built, for diagnostics
     };
     static Shared& State();
@@ -44,7 +44,7 @@ public:
     static void SelectLanguage(ELanguage language);
     // Builds the map for the selected language unless it is built already.
     static void Init();
-    static Engine::Services::Signal& OnLanguageChanged();
+    static Oradun::Engine::Event<>& OnLanguageChanged();
 
     // The element's parts; either may be absent.
     std::string m_strKey;
@@ -67,5 +67,5 @@ public:
 
 private:
     bool m_ddOptionsTaken = false;
-    Engine::Services::Signal::Connection m_onChanged;
+    Oradun::Engine::Subscription m_onChanged;
 };

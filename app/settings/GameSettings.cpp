@@ -9,14 +9,17 @@
 
 namespace {
 
-using Engine::Services::ClientServices;
-using Engine::Services::LogLevel;
-using Engine::Services::Signal;
+using Oradun::Engine::Event;
+using Oradun::Engine::Services::ClientServices;
+using Oradun::Engine::Services::LogLevel;
 
 // The four change events of one client.
 struct GameSettingsEvents {
     explicit GameSettingsEvents(ClientServices&) {}
-    Signal maxDist, autoAttack, cameraSens, quality;
+    Event<> maxDist{"GameSettings.onChangeMaxDist listener"};
+    Event<> autoAttack{"GameSettings.onChangeAutoAttack listener"};
+    Event<> cameraSens{"GameSettings.onChangeCameraSens listener"};
+    Event<> quality{"GameSettings.onChangeQuality listener"};
 };
 
 GameSettingsEvents& Events() {
@@ -35,16 +38,16 @@ int32_t TruncateToInt(float v) {
 
 }  // namespace
 
-Signal& GameSettings::onChangeMaxDist() {
+Event<>& GameSettings::onChangeMaxDist() {
     return Events().maxDist;
 }
-Signal& GameSettings::onChangeAutoAttack() {
+Event<>& GameSettings::onChangeAutoAttack() {
     return Events().autoAttack;
 }
-Signal& GameSettings::onChangeCameraSens() {
+Event<>& GameSettings::onChangeCameraSens() {
     return Events().cameraSens;
 }
-Signal& GameSettings::onChangeQuality() {
+Event<>& GameSettings::onChangeQuality() {
     return Events().quality;
 }
 
@@ -81,18 +84,18 @@ void GameSettings::ApplyRenderQuality() {
     int32_t level = s.Settings().GetInt(RenderQualityKey, GetDefaultRenderQuality());
     // A stored or remote level outside the engine's levels is held to them.
     level = std::clamp<int32_t>(level, 0, kLowestQuality);
-    Engine::Services::Report(s.Log(), LogLevel::Log, "ApplyRenderQuality:" + std::to_string(level));
+    Oradun::Engine::Services::Report(s.Log(), LogLevel::Log, "ApplyRenderQuality:" + std::to_string(level));
     s.Quality().SetQualityLevel(level);
     if (level == kLowestQuality) {
-        Engine::Services::Report(s.Log(), LogLevel::Log, "Change shaders to low");
+        Oradun::Engine::Services::Report(s.Log(), LogLevel::Log, "Change shaders to low");
         s.Quality().EnableShaderKeyword("ZEM_LOW_SHADER");
         s.Quality().DisableShaderKeyword("_NORMALMAP");
     } else {
-        Engine::Services::Report(s.Log(), LogLevel::Log, "Change shaders to hight");
+        Oradun::Engine::Services::Report(s.Log(), LogLevel::Log, "Change shaders to hight");
         s.Quality().DisableShaderKeyword("ZEM_LOW_SHADER");
         s.Quality().EnableShaderKeyword("_NORMALMAP");
     }
-    Events().quality.Raise(s.Log());
+    Events().quality.Invoke();
 }
 
 void GameSettings::ApplySound() {
@@ -103,11 +106,11 @@ void GameSettings::ApplySound() {
 }
 
 void GameSettings::ApplyMaxDist() {
-    Events().maxDist.Raise(ClientServices::Current().Log());
+    Events().maxDist.Invoke();
 }
 void GameSettings::ApplyAutoAttack() {
-    Events().autoAttack.Raise(ClientServices::Current().Log());
+    Events().autoAttack.Invoke();
 }
 void GameSettings::ApplyCameraSens() {
-    Events().cameraSens.Raise(ClientServices::Current().Log());
+    Events().cameraSens.Invoke();
 }

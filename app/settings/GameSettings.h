@@ -9,7 +9,7 @@
 // exist.
 #include <cstdint>
 
-#include "engine/services/Signal.h"
+#include "engine/core/Event.h"
 
 class GameSettings {
 public:
@@ -22,10 +22,10 @@ public:
     static constexpr const char* SensKey = "Op2.Sens";
 
     // Raised by the matching Apply; subscribers re-read through the getters.
-    static Engine::Services::Signal& onChangeMaxDist();
-    static Engine::Services::Signal& onChangeAutoAttack();
-    static Engine::Services::Signal& onChangeCameraSens();
-    static Engine::Services::Signal& onChangeQuality();
+    static Oradun::Engine::Event<>& onChangeMaxDist();
+    static Oradun::Engine::Event<>& onChangeAutoAttack();
+    static Oradun::Engine::Event<>& onChangeCameraSens();
+    static Oradun::Engine::Event<>& onChangeQuality();
 
     // The stored "Op2.Sens"; without it the remote "DefaultCameraSens" (50
     // when absent) cut to a whole number.

@@ -2,8 +2,8 @@
 
 #include "engine/services/ClientServices.h"
 
-using Engine::Services::LogLevel;
-using Engine::Services::Report;
+using Oradun::Engine::Services::LogLevel;
+using Oradun::Engine::Services::Report;
 
 std::span<const LocalStorage::Field> LocalStorage::Fields() {
     static const Field kFields[] = {
@@ -14,16 +14,17 @@ std::span<const LocalStorage::Field> LocalStorage::Fields() {
 }
 
 LocalStorage& LocalStorage::Instance() {
-    return Engine::Services::ClientServices::Current().Get<LocalStorage>();
+    return Oradun::Engine::Services::ClientServices::Current().Get<LocalStorage>();
 }
 
-LocalStorage::LocalStorage(Engine::Services::ClientServices& services)
+LocalStorage::LocalStorage(Oradun::Engine::Services::ClientServices& services)
     : LocalStorage(services.Settings(), services.Protected(), services.Log()) {
     Load();
 }
 
-LocalStorage::LocalStorage(Engine::Services::SettingsStore& settings,
-                           Engine::Services::ProtectedStorage& secrets, Engine::Services::LogSink log)
+LocalStorage::LocalStorage(Oradun::Engine::Services::SettingsStore& settings,
+                           Oradun::Engine::Services::ProtectedStorage& secrets,
+                           Oradun::Engine::Services::LogSink log)
     : m_settings(settings), m_secrets(secrets), m_log(std::move(log)) {}
 
 void LocalStorage::LoadSecret(const Field& field, std::string& value) {

@@ -13,7 +13,7 @@
 #include "engine/services/ServiceLog.h"
 #include "engine/services/SettingsStore.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 class ClientServices;
 }
 
@@ -36,10 +36,11 @@ public:
     static LocalStorage& Instance();
 
     // Loads at once from the client's stores.
-    explicit LocalStorage(Engine::Services::ClientServices& services);
+    explicit LocalStorage(Oradun::Engine::Services::ClientServices& services);
     // Over the given stores; not loaded until Load().
-    LocalStorage(Engine::Services::SettingsStore& settings, Engine::Services::ProtectedStorage& secrets,
-                 Engine::Services::LogSink log = {});
+    LocalStorage(Oradun::Engine::Services::SettingsStore& settings,
+                 Oradun::Engine::Services::ProtectedStorage& secrets,
+                 Oradun::Engine::Services::LogSink log = {});
 
     // Reads every field that has a stored value of its type; the others keep
     // their defaults. A token found only among the plain settings (an older
@@ -51,7 +52,7 @@ public:
 private:
     void LoadSecret(const Field& field, std::string& value);
 
-    Engine::Services::SettingsStore& m_settings;
-    Engine::Services::ProtectedStorage& m_secrets;
-    Engine::Services::LogSink m_log;
+    Oradun::Engine::Services::SettingsStore& m_settings;
+    Oradun::Engine::Services::ProtectedStorage& m_secrets;
+    Oradun::Engine::Services::LogSink m_log;
 };

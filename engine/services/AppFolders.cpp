@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 namespace {
 
 constexpr const char* kAppFolder = "roboclient";
@@ -46,4 +46,4 @@ bool EnsurePrivateFolder(const std::filesystem::path& dir) {
     return std::filesystem::is_directory(dir, ec);
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

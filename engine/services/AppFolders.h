@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 struct AppFolders {
     std::filesystem::path config;
@@ -27,4 +27,4 @@ struct AppFolders {
 // Creates dir and its parents with mode 0700 where missing; false on error.
 bool EnsurePrivateFolder(const std::filesystem::path& dir);
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

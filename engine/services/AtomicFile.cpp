@@ -12,7 +12,7 @@
 
 #include "model/serializer/ScopeExit.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 namespace {
 
 // Temporaries are target + kTempMarker + pid.counter, so that two writers
@@ -186,4 +186,4 @@ std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_v
     return {};
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 // Steps of a write, for fault injection in tests.
 enum class WriteStep { Open, Write, Sync, Rename };
@@ -52,4 +52,4 @@ void RemoveStaleTemporaries(const std::filesystem::path& target);
 // returns it; empty when the rename failed.
 std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view tag);
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

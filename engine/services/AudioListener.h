@@ -1,7 +1,7 @@
 #pragma once
 // The audio listener's master volume and pause, as the options set them.
 // The audio module implements it; RecordingAudioListener keeps what was set.
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 class IAudioListener {
 public:
@@ -23,4 +23,4 @@ private:
     bool m_paused = false;
 };
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -1,9 +1,11 @@
 #pragma once
 // The platform services of one running client: its folders, stored
 // settings, protected storage, remote settings, HTTP, system information and
-// the quality and audio outputs the options drive. Upper layers keep their
-// own per-client state here too (Get<T>), so that two clients in one
-// process share nothing. Current() is the client whose frame is running.
+// the quality and audio outputs the options drive. They belong to one engine
+// context: they report to its log, HTTP is pumped by its frame loop, and
+// Current() is the services of the context whose frame is running. Upper
+// layers keep their own per-client state here too (Get<T>), so that two
+// clients in one process share nothing.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/EngineContext.h"
+#include "engine/core/Event.h"
 #include "engine/services/AppFolders.h"
 #include "engine/services/AudioListener.h"
 #include "engine/services/HttpClient.h"
@@ -22,25 +26,30 @@
 #include "engine/services/SettingsStore.h"
 #include "engine/services/SystemInfo.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 class ClientServices {
 public:
     struct Config {
+        // The client's engine context; it must outlive the services.
+        EngineContext* context = nullptr;
         // One folder for config, data and state (--root, tests); the XDG
         // folders when absent.
         std::optional<std::filesystem::path> root;
         std::string applicationId = "roboclient";
         std::string applicationVersion;
-        LogSink log;
     };
 
+    // One services object per context; a second one for the same context
+    // throws std::logic_error, as does a missing context.
     explicit ClientServices(Config config);
     ~ClientServices();
     ClientServices(const ClientServices&) = delete;
     ClientServices& operator=(const ClientServices&) = delete;
 
+    EngineContext& Context() { return m_context; }
     const AppFolders& Folders() const { return m_folders; }
+    // Writes to the context's log.
     const LogSink& Log() const { return m_log; }
     SettingsStore& Settings() { return *m_settings; }
     ProtectedStorage& Protected() { return *m_protected; }
@@ -67,26 +76,27 @@ public:
         return ref;
     }
 
-    // One step of the services' per-frame work (HTTP transfers).
+    // The services' per-frame work (HTTP transfers); the frame loop runs it
+    // in its LoaderCompletions phase, before updates and routines.
     void Poll() { m_http->Poll(); }
 
-    // The running client; throws std::logic_error when none is.
+    // The services of the current engine context; throws std::logic_error
+    // when no context is current or it has none.
     static ClientServices& Current();
     static ClientServices* TryCurrent();
 
-    // Makes services current for its lifetime, restoring the one before.
+    // Makes the services' context current for its lifetime (outside its
+    // frames: tests, start-up), restoring the one before.
     class Scope {
     public:
-        explicit Scope(ClientServices& services);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
+        explicit Scope(ClientServices& services) : m_scope(services.Context()) {}
 
     private:
-        ClientServices* m_previous;
+        CurrentContextScope m_scope;
     };
 
 private:
+    EngineContext& m_context;
     AppFolders m_folders;
     LogSink m_log;
     std::unique_ptr<SettingsStore> m_settings;
@@ -97,6 +107,7 @@ private:
     std::shared_ptr<IQualitySettings> m_quality = std::make_shared<RecordingQualitySettings>();
     std::shared_ptr<IAudioListener> m_audio = std::make_shared<RecordingAudioListener>();
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> m_slots;
+    Subscription m_pump;  // last: removed first, before what it pumps goes
 };
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -10,7 +10,7 @@
 
 #include "engine/services/HttpClient.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 struct HttpRequest::Backend {
     static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
@@ -188,4 +188,4 @@ std::size_t HttpClient::PendingCount() const {
     return m_impl->pending.size();
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

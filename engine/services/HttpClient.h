@@ -14,10 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Routine.h"
 #include "engine/services/ServiceLog.h"
 #include "model/serializer/EnumList.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 #define RC_HTTP_STATE_LIST(X) \
     X(Pending, 0) X(Done, 1) X(Failed, 2) X(TimedOut, 3) X(Aborted, 4) X(TooLarge, 5)
@@ -96,4 +97,10 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace Engine::Services
+// In a routine, `co_await WaitForRequest(request);` resumes in the routine
+// phase of the first frame after the request ended (any way).
+inline WaitUntil WaitForRequest(std::shared_ptr<HttpRequest> request) {
+    return WaitUntil{[r = std::move(request)] { return r->IsDone(); }};
+}
+
+}  // namespace Oradun::Engine::Services

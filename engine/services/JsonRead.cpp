@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 namespace {
 
 using nlohmann::json;
@@ -80,4 +80,4 @@ std::optional<bool> ReadBool(const json& obj, std::string_view key) {
     return v->get<bool>();
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

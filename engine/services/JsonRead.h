@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 // A text of at most maxBytes with at most maxDepth nested arrays/objects;
 // anything else (cut, not UTF-8, too deep) gives nothing and, when error is
@@ -29,4 +29,4 @@ std::optional<bool> ReadBool(const nlohmann::json& obj, std::string_view key);
 std::optional<int32_t> AsInt(const nlohmann::json& v);
 std::optional<float> AsFloat(const nlohmann::json& v);
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -7,7 +7,7 @@
 #include "engine/services/AppFolders.h"
 #include "engine/services/JsonRead.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 namespace {
 
 using nlohmann::json;
@@ -109,4 +109,4 @@ bool ProtectedStorage::Delete(std::string_view key) {
     return true;
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -17,7 +17,7 @@
 #include "engine/services/AtomicFile.h"
 #include "engine/services/ServiceLog.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 class ProtectedStorage {
 public:
@@ -48,4 +48,4 @@ private:
     WriteFaultHook m_fault;
 };
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

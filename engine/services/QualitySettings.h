@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 class IQualitySettings {
 public:
@@ -39,4 +39,4 @@ private:
     std::set<std::string> m_keywords;
 };
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

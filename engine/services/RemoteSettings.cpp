@@ -3,7 +3,7 @@
 #include "engine/services/AtomicFile.h"
 #include "engine/services/JsonRead.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 namespace {
 // A flat object of values; one level of nesting is allowed for list values.
 constexpr int kMaxDepth = 3;
@@ -54,4 +54,4 @@ bool RemoteSettings::HasKey(std::string_view key) const {
     return m_values.find(key) != m_values.end();
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

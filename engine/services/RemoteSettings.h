@@ -13,7 +13,7 @@
 
 #include "engine/services/ServiceLog.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 class RemoteSettings {
 public:
@@ -37,4 +37,4 @@ private:
     nlohmann::json m_values = nlohmann::json::object();
 };
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 void FillSecureRandom(std::span<std::byte> out) {
     std::size_t got = 0;
@@ -38,4 +38,4 @@ std::string NewUuidV4() {
     return s;
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 // Fills out; throws std::runtime_error when the source fails (there is no
 // weaker fallback on purpose).
@@ -15,4 +15,4 @@ void FillSecureRandom(std::span<std::byte> out);
 // (8-4-4-4-12 hex digits), from FillSecureRandom.
 std::string NewUuidV4();
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 void StderrSink(LogLevel level, std::string_view line) {
     const char* tag = level == LogLevel::Error ? "error" : level == LogLevel::Warning ? "warning" : "log";
@@ -19,4 +19,4 @@ void Report(const LogSink& sink, LogLevel level, std::string_view line) {
     }
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 enum class LogLevel { Log, Warning, Error };
 
@@ -18,4 +18,4 @@ void StderrSink(LogLevel level, std::string_view line);
 // that reporting never breaks the caller.
 void Report(const LogSink& sink, LogLevel level, std::string_view line);
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

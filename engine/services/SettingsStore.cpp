@@ -6,7 +6,7 @@
 #include "engine/services/AppFolders.h"
 #include "engine/services/JsonRead.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 namespace {
 
 using nlohmann::json;
@@ -195,4 +195,4 @@ bool SettingsStore::Save() {
     return true;
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

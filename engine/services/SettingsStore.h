@@ -20,7 +20,7 @@
 #include "engine/services/AtomicFile.h"
 #include "engine/services/ServiceLog.h"
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 
 class SettingsStore {
 public:
@@ -72,4 +72,4 @@ private:
     WriteFaultHook m_fault;
 };
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <utility>
 
-namespace Engine::Services {
+namespace Oradun::Engine::Services {
 namespace {
 
 // ISO 639-1 codes of the languages above (Norwegian and Serbo-Croatian
@@ -106,4 +106,4 @@ SystemInfo SystemInfo::Detect(std::string applicationId, std::string application
     return info;
 }
 
-}  // namespace Engine::Services
+}  // namespace Oradun::Engine::Services

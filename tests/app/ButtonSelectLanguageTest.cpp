@@ -5,7 +5,7 @@
 
 namespace {
 
-using Engine::Services::ESystemLanguage;
+using Oradun::Engine::Services::ESystemLanguage;
 using Tests::RecordingLabel;
 using Tests::RecordingShowable;
 

@@ -5,13 +5,13 @@
 
 namespace {
 
-using Engine::Services::RecordingAudioListener;
-using Engine::Services::RecordingQualitySettings;
+using Oradun::Engine::Services::RecordingAudioListener;
+using Oradun::Engine::Services::RecordingQualitySettings;
 
 class GameSettingsTest : public ::testing::Test {
 protected:
     Tests::TestClient client;
-    Engine::Services::SettingsStore& Prefs() { return client.services->Settings(); }
+    Oradun::Engine::Services::SettingsStore& Prefs() { return client.services->Settings(); }
     RecordingQualitySettings& Quality() {
         return static_cast<RecordingQualitySettings&>(client.services->Quality());
     }
@@ -87,7 +87,7 @@ TEST_F(GameSettingsTest, RenderQualityTwoSwitchesToTheLowShaderPair) {
         {7, 2, true, "Change shaders to low"},  // held to the engine's levels
     };
     int raised = 0;
-    auto sub = GameSettings::onChangeQuality().Connect([&] { ++raised; });
+    auto sub = GameSettings::onChangeQuality().AddListener([&] { ++raised; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         Prefs().SetInt(GameSettings::RenderQualityKey, c.stored);
@@ -97,23 +97,23 @@ TEST_F(GameSettingsTest, RenderQualityTwoSwitchesToTheLowShaderPair) {
         EXPECT_EQ(Quality().IsKeywordEnabled("ZEM_LOW_SHADER"), c.low);
         EXPECT_EQ(Quality().IsKeywordEnabled("_NORMALMAP"), !c.low);
         ASSERT_EQ(client.log.Lines().size(), 2u);
-        EXPECT_EQ(client.log.Lines()[0].text, "ApplyRenderQuality:" + std::to_string(c.level));
-        EXPECT_EQ(client.log.Lines()[1].text, c.line);
+        EXPECT_EQ(client.log.Lines()[0].message, "ApplyRenderQuality:" + std::to_string(c.level));
+        EXPECT_EQ(client.log.Lines()[1].message, c.line);
     }
     EXPECT_EQ(raised, 5);
 }
 
 TEST_F(GameSettingsTest, EachApplyRaisesItsOwnEvent) {
     int dist = 0, attack = 0, sens = 0;
-    auto a = GameSettings::onChangeMaxDist().Connect([&] { ++dist; });
-    auto b = GameSettings::onChangeAutoAttack().Connect([&] { ++attack; });
-    auto c = GameSettings::onChangeCameraSens().Connect([&] { ++sens; });
+    auto a = GameSettings::onChangeMaxDist().AddListener([&] { ++dist; });
+    auto b = GameSettings::onChangeAutoAttack().AddListener([&] { ++attack; });
+    auto c = GameSettings::onChangeCameraSens().AddListener([&] { ++sens; });
     GameSettings::ApplyMaxDist();
     GameSettings::ApplyAutoAttack();
     GameSettings::ApplyAutoAttack();
     GameSettings::ApplyCameraSens();
     EXPECT_EQ(std::tie(dist, attack, sens), std::make_tuple(1, 2, 1));
-    b.Disconnect();
+    b.Reset();
     GameSettings::ApplyAutoAttack();
     EXPECT_EQ(attack, 2);
 }
@@ -122,7 +122,7 @@ TEST(GameSettingsClientsTest, TwoClientsShareNothing) {
     Tests::TestClient first;
     first.services->Settings().SetInt(GameSettings::MaxDistKey, 2);
     int firstRaised = 0;
-    auto sub = GameSettings::onChangeMaxDist().Connect([&] { ++firstRaised; });
+    auto sub = GameSettings::onChangeMaxDist().AddListener([&] { ++firstRaised; });
     {
         Tests::TestClient second;
         EXPECT_EQ(GameSettings::GetMaxFar(), 1500.0f);

@@ -6,12 +6,13 @@
 
 #include "app/settings/LocalStorage.h"
 #include "engine/services/SecureRandom.h"
+#include "tests/support/services/SinkCapture.h"
 #include "tests/support/services/TestClient.h"
 
 namespace {
 
-using Engine::Services::ProtectedStorage;
-using Engine::Services::SettingsStore;
+using Oradun::Engine::Services::ProtectedStorage;
+using Oradun::Engine::Services::SettingsStore;
 
 std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -23,7 +24,7 @@ std::string ReadAll(const std::filesystem::path& p) {
 class LocalStorageTest : public ::testing::Test {
 protected:
     Tests::TempFolder root;
-    const std::string token = Engine::Services::NewUuidV4();
+    const std::string token = Oradun::Engine::Services::NewUuidV4();
 
     std::filesystem::path SettingsFile() const { return root.Path() / "config" / SettingsStore::kFileName; }
     std::filesystem::path SecretsFile() const { return root.Path() / "data" / ProtectedStorage::kFileName; }
@@ -35,9 +36,7 @@ protected:
         old.SetInt("DEF_VEHICLE", 4);
         ASSERT_TRUE(old.Save());
     }
-    void ExpectTokenNeverLogged(const Tests::TestClient& c) const {
-        for (const auto& l : c.log.Lines()) EXPECT_EQ(l.text.find(token), std::string::npos) << l.text;
-    }
+    void ExpectTokenNeverLogged(const Tests::TestClient& c) const { EXPECT_FALSE(c.log.FindSecret(token)); }
 };
 
 TEST_F(LocalStorageTest, AFreshInstallHasTheDefaults) {
@@ -89,7 +88,7 @@ TEST_F(LocalStorageTest, AFailedMoveKeepsThePlainToken) {
     Tests::SinkCapture log;
     SettingsStore settings(root.Path() / "config", log.Sink());
     ProtectedStorage secrets(root.Path() / "data", log.Sink());
-    secrets.SetWriteFaultHook([](Engine::Services::WriteStep, std::size_t) { return true; });
+    secrets.SetWriteFaultHook([](Oradun::Engine::Services::WriteStep, std::size_t) { return true; });
     LocalStorage storage(settings, secrets, log.Sink());
     storage.Load();
     EXPECT_EQ(storage.m_accessToken, token);  // this run still logs in

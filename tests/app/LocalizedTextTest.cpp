@@ -86,7 +86,7 @@ TEST_F(LocalizedTextTest, ADropDownOptionThatIsNotAKeyKeepsItsTextAndTheRestGoOn
     e.OnEnable();
     EXPECT_EQ(dd.options, (std::vector<std::string>{"Low", "Ultra!", "High"}));
     EXPECT_EQ(dd.value, 2);
-    EXPECT_EQ(client.log.Count("Ultra!"), 1);
+    EXPECT_EQ(client.LogCount("Ultra!"), 1);
 }
 
 TEST(LocalizedTextBuiltInTest, TheBuiltInTableHasBothLanguages) {

@@ -18,29 +18,36 @@ protected:
     Tests::TestClient client;
     Tests::LocalHttpServer server;
 
-    // The frame loop: services first, then the ping; bounded.
-    void RunUntilDone(WWWPing& ping, std::chrono::milliseconds bound = 5s) {
+    Oradun::Engine::RoutineHandle Start(WWWPing& ping, const std::string& adress, float maxTime) {
+        return client.engine.ctx.Routines().Start(client.engine.owner, ping.StartPing(adress, maxTime),
+                                                  "ping");
+    }
+    // Frames of dt virtual seconds, paced by a little real time so that the
+    // local server can answer; bounded.
+    int RunUntilDone(WWWPing& ping, float dt, std::chrono::milliseconds bound = 5s) {
         auto end = std::chrono::steady_clock::now() + bound;
+        int frames = 0;
         while (!ping.IsDone && std::chrono::steady_clock::now() < end) {
-            client.services->Poll();
-            ping.Update();
+            client.engine.ctx.Loop().Step(dt);
+            ++frames;
             std::this_thread::sleep_for(2ms);
         }
+        return frames;
     }
 };
 
 TEST_F(WWWPingTest, AnAnswerGivesTheElapsedMilliseconds) {
     server.AddRoute("/ping.txt", Route::Answer(200, "ok"));
-    double now = 100.0;
     WWWPing ping;
-    ping.m_clock = [&] { return now; };
-    ping.StartPing(server.HostPort(), 2.0f);
+    Start(ping, server.HostPort(), 2.0f);
     EXPECT_FALSE(ping.IsDone);
     EXPECT_EQ(ping.Ping, 9999);
-    now = 100.0421;  // the clock the ping reads says 42.1 ms passed
-    RunUntilDone(ping);
+    const int frames = RunUntilDone(ping, 0.01f);
     ASSERT_TRUE(ping.IsDone);
-    EXPECT_EQ(ping.Ping, 42);
+    // Real time here is the virtual clock: the frames that passed, 10 ms each.
+    EXPECT_NE(ping.Ping, 9999);
+    EXPECT_LE(ping.Ping, frames * 10 + 1);
+    EXPECT_GE(ping.Ping, (frames - 1) * 10 - 1);
     ASSERT_EQ(server.Targets().size(), 1u);
     EXPECT_TRUE(std::regex_match(server.Targets()[0], std::regex(R"(/ping\.txt\?[0-9]{1,6})")))
         << server.Targets()[0];
@@ -49,12 +56,11 @@ TEST_F(WWWPingTest, AnAnswerGivesTheElapsedMilliseconds) {
 TEST_F(WWWPingTest, NoAnswerInTimeAbortsTheRequest) {
     server.AddRoute("/ping.txt", Route::Stall());
     WWWPing ping;
-    auto start = std::chrono::steady_clock::now();
-    ping.StartPing(server.HostPort(), 0.2f);
-    RunUntilDone(ping);
+    Start(ping, server.HostPort(), 2.0f);
+    const int frames = RunUntilDone(ping, 0.125f);
     ASSERT_TRUE(ping.IsDone);
     EXPECT_EQ(ping.Ping, 9999);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms);
+    EXPECT_EQ(frames, 17);  // the first frame with more than 2 s on the clock: 17 x 0.125 s
     EXPECT_EQ(client.services->Http().PendingCount(), 0u);
     auto end = std::chrono::steady_clock::now() + 2s;
     while (server.StalledHangUps() == 0 && std::chrono::steady_clock::now() < end)
@@ -62,11 +68,22 @@ TEST_F(WWWPingTest, NoAnswerInTimeAbortsTheRequest) {
     EXPECT_EQ(server.StalledHangUps(), 1);  // the connection was closed, not left open
 }
 
+TEST_F(WWWPingTest, StoppingTheRoutineAbortsTheRequest) {
+    server.AddRoute("/ping.txt", Route::Stall());
+    WWWPing ping;
+    Start(ping, server.HostPort(), 2.0f);
+    client.engine.ctx.Loop().Step(0.01f);
+    EXPECT_EQ(client.services->Http().PendingCount(), 1u);
+    client.engine.owner.StopAll();  // the screen that started it went away
+    EXPECT_EQ(client.services->Http().PendingCount(), 0u);
+    EXPECT_FALSE(ping.IsDone);
+}
+
 TEST_F(WWWPingTest, AFailedAnswerCountsAsNoAnswer) {
     server.AddRoute("/ping.txt", Route::Answer(500, "down"));
     WWWPing ping;
-    ping.StartPing(server.HostPort(), 2.0f);
-    RunUntilDone(ping);
+    Start(ping, server.HostPort(), 2.0f);
+    RunUntilDone(ping, 0.01f);
     EXPECT_TRUE(ping.IsDone);
     EXPECT_EQ(ping.Ping, 9999);
 }
@@ -103,17 +120,17 @@ TEST_F(WWWPingTest, OnlyHostAndPortBecomeAUrl) {
 
 TEST_F(WWWPingTest, ARefusedAddressEndsAtOnceWithoutARequest) {
     WWWPing ping;
-    ping.StartPing("127.0.0.1:1/../../etc", 2.0f);
+    Start(ping, "127.0.0.1:1/../../etc", 2.0f);
     EXPECT_TRUE(ping.IsDone);
     EXPECT_EQ(ping.Ping, 9999);
     EXPECT_EQ(client.services->Http().PendingCount(), 0u);
-    EXPECT_EQ(client.log.Count("WWWPing"), 1);
+    EXPECT_EQ(client.LogCount("WWWPing"), 1);
 }
 
 TEST_F(WWWPingTest, AnUnreachableAddressEndsWithNoAnswer) {
     WWWPing ping;
-    ping.StartPing("127.0.0.1:1", 0.5f);
-    RunUntilDone(ping);
+    Start(ping, "127.0.0.1:1", 0.5f);
+    RunUntilDone(ping, 0.01f);
     EXPECT_TRUE(ping.IsDone);
     EXPECT_EQ(ping.Ping, 9999);
 }

@@ -9,10 +9,10 @@
 
 namespace {
 
-using Engine::Services::EHttpState;
-using Engine::Services::HttpClient;
-using Engine::Services::HttpOptions;
-using Engine::Services::HttpRequest;
+using Oradun::Engine::Services::EHttpState;
+using Oradun::Engine::Services::HttpClient;
+using Oradun::Engine::Services::HttpOptions;
+using Oradun::Engine::Services::HttpRequest;
 using Route = Tests::LocalHttpServer::Route;
 using namespace std::chrono_literals;
 

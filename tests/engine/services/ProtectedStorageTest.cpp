@@ -12,8 +12,8 @@
 
 namespace {
 
-using Engine::Services::ProtectedStorage;
-using Engine::Services::WriteStep;
+using Oradun::Engine::Services::ProtectedStorage;
+using Oradun::Engine::Services::WriteStep;
 
 constexpr const char* kToken = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
@@ -102,7 +102,7 @@ TEST(SecureRandomTest, UuidsAreVersion4InTheHyphenatedForm) {
     const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
-        std::string u = Engine::Services::NewUuidV4();
+        std::string u = Oradun::Engine::Services::NewUuidV4();
         ASSERT_EQ(u.size(), 36u);
         EXPECT_TRUE(std::regex_match(u, form)) << u;
         seen.insert(u);

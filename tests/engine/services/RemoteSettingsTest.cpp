@@ -8,7 +8,7 @@
 
 namespace {
 
-using Engine::Services::RemoteSettings;
+using Oradun::Engine::Services::RemoteSettings;
 
 TEST(RemoteSettingsTest, TypedReadsFallBackToTheDefault) {
     RemoteSettings r;

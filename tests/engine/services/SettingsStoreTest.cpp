@@ -13,8 +13,8 @@
 
 namespace {
 
-using Engine::Services::SettingsStore;
-using Engine::Services::WriteStep;
+using Oradun::Engine::Services::SettingsStore;
+using Oradun::Engine::Services::WriteStep;
 
 std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Engine::Services::ESystemLanguage;
+using Oradun::Engine::Services::ESystemLanguage;
 
 TEST(SystemInfoTest, LanguageFromTheLocaleName) {
     const std::pair<const char*, ESystemLanguage> cases[] = {
@@ -27,7 +27,7 @@ TEST(SystemInfoTest, LanguageFromTheLocaleName) {
         {"xx_YY", ESystemLanguage::Unknown},
     };
     for (const auto& [locale, language] : cases)
-        EXPECT_EQ(Engine::Services::LanguageFromLocale(locale), language) << locale;
+        EXPECT_EQ(Oradun::Engine::Services::LanguageFromLocale(locale), language) << locale;
 }
 
 TEST(SystemInfoTest, MessagesLocaleFollowsThePosixOrder) {
@@ -36,19 +36,19 @@ TEST(SystemInfoTest, MessagesLocaleFollowsThePosixOrder) {
         auto it = env.find(n);
         return it == env.end() ? nullptr : it->second.c_str();
     };
-    EXPECT_EQ(Engine::Services::MessagesLocale(get), "");
+    EXPECT_EQ(Oradun::Engine::Services::MessagesLocale(get), "");
     env["LANG"] = "de_DE.UTF-8";
-    EXPECT_EQ(Engine::Services::MessagesLocale(get), "de_DE.UTF-8");
+    EXPECT_EQ(Oradun::Engine::Services::MessagesLocale(get), "de_DE.UTF-8");
     env["LC_MESSAGES"] = "uk_UA.UTF-8";
-    EXPECT_EQ(Engine::Services::MessagesLocale(get), "uk_UA.UTF-8");
+    EXPECT_EQ(Oradun::Engine::Services::MessagesLocale(get), "uk_UA.UTF-8");
     env["LC_ALL"] = "";  // empty counts as unset
-    EXPECT_EQ(Engine::Services::MessagesLocale(get), "uk_UA.UTF-8");
+    EXPECT_EQ(Oradun::Engine::Services::MessagesLocale(get), "uk_UA.UTF-8");
     env["LC_ALL"] = "pl_PL";
-    EXPECT_EQ(Engine::Services::MessagesLocale(get), "pl_PL");
+    EXPECT_EQ(Oradun::Engine::Services::MessagesLocale(get), "pl_PL");
 }
 
 TEST(SystemInfoTest, DetectFillsTheDescriptionAndTheApplication) {
-    auto info = Engine::Services::SystemInfo::Detect("roboclient", "0.1.0", "/tmp/data");
+    auto info = Oradun::Engine::Services::SystemInfo::Detect("roboclient", "0.1.0", "/tmp/data");
     EXPECT_FALSE(info.osDescription.empty());
     EXPECT_EQ(info.applicationId, "roboclient");
     EXPECT_EQ(info.applicationVersion, "0.1.0");
@@ -56,7 +56,7 @@ TEST(SystemInfoTest, DetectFillsTheDescriptionAndTheApplication) {
 }
 
 TEST(AppFoldersTest, OneRootHoldsAllThreeFolders) {
-    auto f = Engine::Services::AppFolders::Resolve(std::filesystem::path("/r"));
+    auto f = Oradun::Engine::Services::AppFolders::Resolve(std::filesystem::path("/r"));
     EXPECT_EQ(f.config, "/r/config");
     EXPECT_EQ(f.data, "/r/data");
     EXPECT_EQ(f.state, "/r/state");
@@ -78,7 +78,7 @@ TEST(AppFoldersTest, XdgVariablesAndTheirFallbacks) {
     ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
     ::setenv("XDG_DATA_HOME", "relative/data", 1);  // relative: ignored by the XDG rule
     ::unsetenv("XDG_STATE_HOME");
-    auto f = Engine::Services::AppFolders::FromEnvironment();
+    auto f = Oradun::Engine::Services::AppFolders::FromEnvironment();
     for (const auto& s : saved) s.value ? ::setenv(s.name, s.value->c_str(), 1) : ::unsetenv(s.name);
     EXPECT_EQ(f.config, "/cfg/roboclient");
     EXPECT_EQ(f.data, "/home/p/.local/share/roboclient");

@@ -11,13 +11,13 @@ namespace Tests {
 
 class SinkCapture {
 public:
-    Engine::Services::LogSink Sink() {
-        return [this](Engine::Services::LogLevel level, std::string_view line) {
+    Oradun::Engine::Services::LogSink Sink() {
+        return [this](Oradun::Engine::Services::LogLevel level, std::string_view line) {
             m_lines.push_back({level, std::string(line)});
         };
     }
     struct Line {
-        Engine::Services::LogLevel level;
+        Oradun::Engine::Services::LogLevel level;
         std::string text;
     };
     const std::vector<Line>& Lines() const { return m_lines; }

@@ -1,10 +1,12 @@
 #pragma once
-// One client's services over a temporary folder, current for the test's
-// lifetime, with its reports captured: `Tests::TestClient client;`.
+// One client in one line: an engine context on virtual time with its log
+// captured, and its services over a temporary folder, current for the
+// test's lifetime: `Tests::TestClient client;`.
 #include <memory>
+#include <string_view>
 
 #include "engine/services/ClientServices.h"
-#include "tests/support/services/SinkCapture.h"
+#include "tests/support/engine/TestContext.h"
 #include "tests/support/services/TempFolder.h"
 
 namespace Tests {
@@ -14,13 +16,13 @@ public:
     TestClient() : TestClient(std::filesystem::path()) {}
     // Over an existing root, to see what an earlier run left.
     explicit TestClient(const std::filesystem::path& root) {
-        Engine::Services::ClientServices::Config c;
         m_root = root.empty() ? m_tmp.Path() : root;
+        Oradun::Engine::Services::ClientServices::Config c;
+        c.context = &engine.ctx;
         c.root = m_root;
         c.applicationVersion = "test";
-        c.log = log.Sink();
-        services = std::make_unique<Engine::Services::ClientServices>(std::move(c));
-        m_scope = std::make_unique<Engine::Services::ClientServices::Scope>(*services);
+        services = std::make_unique<Oradun::Engine::Services::ClientServices>(std::move(c));
+        m_scope = std::make_unique<Oradun::Engine::Services::ClientServices::Scope>(*services);
     }
     ~TestClient() {
         m_scope.reset();
@@ -28,14 +30,21 @@ public:
     }
 
     const std::filesystem::path& Root() const { return m_root; }
+    // Captured log lines whose message contains text.
+    int LogCount(std::string_view text) const {
+        int n = 0;
+        for (const auto& l : log.Lines()) n += l.message.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
 
-    SinkCapture log;
-    std::unique_ptr<Engine::Services::ClientServices> services;
+    RcTest::TestContext engine;
+    Oradun::Engine::LogCapture& log = engine.log;
+    std::unique_ptr<Oradun::Engine::Services::ClientServices> services;
 
 private:
     TempFolder m_tmp;
     std::filesystem::path m_root;
-    std::unique_ptr<Engine::Services::ClientServices::Scope> m_scope;
+    std::unique_ptr<Oradun::Engine::Services::ClientServices::Scope> m_scope;
 };
 
 }  // namespace Tests
