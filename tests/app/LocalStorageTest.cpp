@@ -6,6 +6,7 @@
 
 #include "app/settings/LocalStorage.h"
 #include "engine/services/SecureRandom.h"
+#include "tests/support/engine/LogAssert.h"
 #include "tests/support/services/SinkCapture.h"
 #include "tests/support/services/TestClient.h"
 
@@ -36,7 +37,9 @@ protected:
         old.SetInt("DEF_VEHICLE", 4);
         ASSERT_TRUE(old.Save());
     }
-    void ExpectTokenNeverLogged(const Tests::TestClient& c) const { EXPECT_FALSE(c.log.FindSecret(token)); }
+    void ExpectTokenNeverLogged(const Tests::TestClient& c) const {
+        EXPECT_TRUE(RcTest::NoLogLineContains(c.log, token));
+    }
 };
 
 TEST_F(LocalStorageTest, AFreshInstallHasTheDefaults) {
@@ -93,7 +96,8 @@ TEST_F(LocalStorageTest, AFailedMoveKeepsThePlainToken) {
     storage.Load();
     EXPECT_EQ(storage.m_accessToken, token);  // this run still logs in
     EXPECT_EQ(SettingsStore(root.Path() / "config").GetString("m_accessToken"), token);
-    for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find(token), std::string::npos) << l.text;
+    for (const auto& l : log.Lines())
+        EXPECT_EQ(l.text.find(token), std::string::npos) << "a line holds the token";
     // A later run that can write finishes the move.
     secrets.SetWriteFaultHook({});
     storage.Load();

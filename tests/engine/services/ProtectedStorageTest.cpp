@@ -30,7 +30,8 @@ protected:
     std::filesystem::path Folder() const { return tmp.Path() / "data"; }
     std::filesystem::path File() const { return Folder() / ProtectedStorage::kFileName; }
     void ExpectTokenNeverLogged() const {
-        for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find(kToken), std::string::npos) << l.text;
+        for (const auto& l : log.Lines())
+            EXPECT_EQ(l.text.find(kToken), std::string::npos) << "a line holds the token";
     }
 };
 
