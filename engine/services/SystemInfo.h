@@ -14,18 +14,48 @@
 
 namespace Oradun::Engine::Services {
 
-#define RC_SYSTEM_LANGUAGE_LIST(X)                                                                        \
-    X(Unknown, 0)                                                                                         \
-    X(Afrikaans, 1)                                                                                       \
-    X(Arabic, 2)                                                                                          \
-    X(Basque, 3)                                                                                          \
-    X(Belarusian, 4) X(Bulgarian, 5) X(Catalan, 6) X(Chinese, 7) X(Czech, 8) X(Danish, 9) X(Dutch, 10)    \
-        X(English, 11) X(Estonian, 12) X(Faroese, 13) X(Finnish, 14) X(French, 15) X(German, 16)          \
-            X(Greek, 17) X(Hebrew, 18) X(Hungarian, 19) X(Icelandic, 20) X(Indonesian, 21) X(Italian, 22) \
-                X(Japanese, 23) X(Korean, 24) X(Latvian, 25) X(Lithuanian, 26) X(Norwegian, 27)           \
-                    X(Polish, 28) X(Portuguese, 29) X(Romanian, 30) X(Russian, 31) X(SerboCroatian, 32)   \
-                        X(Slovak, 33) X(Slovenian, 34) X(Spanish, 35) X(Swedish, 36) X(Thai, 37)          \
-                            X(Turkish, 38) X(Ukrainian, 39) X(Vietnamese, 40)
+#define RC_SYSTEM_LANGUAGE_LIST(X) \
+    X(Unknown, 0)                  \
+    X(Afrikaans, 1)                \
+    X(Arabic, 2)                   \
+    X(Basque, 3)                   \
+    X(Belarusian, 4)               \
+    X(Bulgarian, 5)                \
+    X(Catalan, 6)                  \
+    X(Chinese, 7)                  \
+    X(Czech, 8)                    \
+    X(Danish, 9)                   \
+    X(Dutch, 10)                   \
+    X(English, 11)                 \
+    X(Estonian, 12)                \
+    X(Faroese, 13)                 \
+    X(Finnish, 14)                 \
+    X(French, 15)                  \
+    X(German, 16)                  \
+    X(Greek, 17)                   \
+    X(Hebrew, 18)                  \
+    X(Hungarian, 19)               \
+    X(Icelandic, 20)               \
+    X(Indonesian, 21)              \
+    X(Italian, 22)                 \
+    X(Japanese, 23)                \
+    X(Korean, 24)                  \
+    X(Latvian, 25)                 \
+    X(Lithuanian, 26)              \
+    X(Norwegian, 27)               \
+    X(Polish, 28)                  \
+    X(Portuguese, 29)              \
+    X(Romanian, 30)                \
+    X(Russian, 31)                 \
+    X(SerboCroatian, 32)           \
+    X(Slovak, 33)                  \
+    X(Slovenian, 34)               \
+    X(Spanish, 35)                 \
+    X(Swedish, 36)                 \
+    X(Thai, 37)                    \
+    X(Turkish, 38)                 \
+    X(Ukrainian, 39)               \
+    X(Vietnamese, 40)
 RC_ENUM(ESystemLanguage, int32_t, RC_SYSTEM_LANGUAGE_LIST)
 
 // The language of a locale name such as "uk_UA.UTF-8", "de", "pt_BR@euro";
