@@ -1,0 +1,89 @@
+#include <algorithm>
+
+#include "engine/physics/BulletWorld.h"
+
+namespace Oradun::Physics {
+
+// Closest hit on the layers of a mask. The broad phase sees the union of a
+// body's child layers; each child is checked again when it reports a hit.
+class BulletWorld::RayCallback : public btCollisionWorld::RayResultCallback {
+public:
+    RayCallback(const BulletWorld& w, LayerMask mask, bool hitTriggers)
+        : m_w(w), m_mask(mask), m_hitTriggers(hitTriggers) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if ((LayerMask(proxy->m_collisionFilterGroup) & m_mask) == 0) return false;
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return m_hitTriggers || o->hasContactResponse();
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const btCollisionObject* o = r.m_collisionObject;
+        int part = -1, tri = -1;
+        if (r.m_localShapeInfo) {
+            part = r.m_localShapeInfo->m_shapePart;
+            tri = r.m_localShapeInfo->m_triangleIndex;
+        }
+        bool body = o->getUserIndex3() == kBodyObject;
+        int slot = m_w.ColliderSlotOf(o, body ? tri : -1);
+        if (slot < 0) return m_closestHitFraction;
+        const Collider& c = m_w.m_colliders[slot];
+        if ((LayerBit(c.desc.layer) & m_mask) == 0) return m_closestHitFraction;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        // A ray that starts inside a convex shape reports no usable normal.
+        if (n.length2() < 1e-12f) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = o;
+        m_slot = slot;
+        m_triangle = (c.desc.shape == ColliderShape::Mesh && part >= 0) ? tri : -1;
+        m_normal = n.normalized();
+        return r.m_hitFraction;
+    }
+
+    const BulletWorld& m_w;
+    LayerMask m_mask;
+    bool m_hitTriggers;
+    int m_slot = -1;
+    int m_triangle = -1;
+    btVector3 m_normal{0, 0, 0};
+};
+
+std::optional<RaycastHit> BulletWorld::Raycast(const btVector3& from, const btVector3& to, float length,
+                                               LayerMask mask, bool hitTriggers) const {
+    RayCallback cb(*this, mask, hitTriggers);
+    m_world->rayTest(from, to, cb);
+    if (cb.m_slot < 0) return std::nullopt;
+    const Collider& c = m_colliders[cb.m_slot];
+    RaycastHit hit;
+    hit.point = FromBt(from.lerp(to, cb.m_closestHitFraction));
+    hit.normal = FromBt(cb.m_normal);
+    hit.distance = cb.m_closestHitFraction * length;
+    hit.collider = IdOf(uint32_t(cb.m_slot));
+    hit.body = BodyIdOf(c.bodySlot);
+    hit.layer = c.desc.layer;
+    hit.triangleIndex = cb.m_triangle;
+    hit.userData = c.desc.userData;
+    return hit;
+}
+
+std::vector<ColliderId> BulletWorld::OverlapSphere(const btVector3& center, float radius,
+                                                   LayerMask mask) const {
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), center));
+    ContactCollector cc(*this, &probe, mask, true);
+    m_world->contactTest(&probe, cc);
+    std::vector<uint32_t> slots;
+    slots.reserve(cc.m_found.size());
+    for (auto& [slot, f] : cc.m_found) slots.push_back(slot);
+    std::sort(slots.begin(), slots.end(),
+              [&](uint32_t a, uint32_t b) { return m_colliders[a].serial < m_colliders[b].serial; });
+    std::vector<ColliderId> out;
+    out.reserve(slots.size());
+    for (uint32_t s : slots) out.push_back(IdOf(s));
+    return out;
+}
+
+}  // namespace Oradun::Physics
