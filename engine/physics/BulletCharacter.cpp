@@ -32,15 +32,17 @@ public:
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const btCollisionObject* o = r.m_hitCollisionObject;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n =
+            normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (n.length2() < 1e-12f) return m_closestHitFraction;
         n.normalize();
         if (n.dot(m_dir) > -1.0e-4f) return m_closestHitFraction;
-        int child = (o->getUserIndex3() == kBodyObject && r.m_localShapeInfo) ? r.m_localShapeInfo->m_triangleIndex
-                                                                              : -1;
+        int child = (o->getUserIndex3() == kBodyObject && r.m_localShapeInfo)
+                        ? r.m_localShapeInfo->m_triangleIndex
+                        : -1;
         int slot = m_w.ColliderSlotOf(o, child);
-        if (slot < 0 || (LayerBit(m_w.m_colliders[slot].desc.layer) & m_mask) == 0) return m_closestHitFraction;
+        if (slot < 0 || (LayerBit(m_w.m_colliders[slot].desc.layer) & m_mask) == 0)
+            return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_hit.hit = true;
         m_hit.fraction = r.m_hitFraction;

@@ -29,8 +29,8 @@ public:
         if (slot < 0) return m_closestHitFraction;
         const Collider& c = m_w.m_colliders[slot];
         if ((LayerBit(c.desc.layer) & m_mask) == 0) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n =
+            normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         // A ray that starts inside a convex shape reports no usable normal.
         if (n.length2() < 1e-12f) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;

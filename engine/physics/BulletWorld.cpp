@@ -245,7 +245,8 @@ void BulletWorld::AddBodyToWorld(Body& b) {
     r.setFlags(b.desc.useGravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
     m_world->addRigidBody(&r, AsGroup(b.solidLayers), AsGroup(m_matrix.RowsOf(b.solidLayers)));
     if (!b.desc.useGravity) r.setGravity(btVector3(0, 0, 0));
-    if (b.desc.isKinematic) r.forceActivationState(DISABLE_DEACTIVATION);
+    if (b.desc.isKinematic)
+        r.forceActivationState(DISABLE_DEACTIVATION);
     else if (r.getActivationState() == DISABLE_DEACTIVATION)
         r.forceActivationState(ACTIVE_TAG);
 }
@@ -440,7 +441,8 @@ void BulletWorld::DestroyBody(BodyId id) {
     for (uint32_t cs : attached) {
         Collider& c = m_colliders[cs];
         // Keep the collider where it stood, as a free one.
-        btTransform world = m_bodies[slot].rigid->getWorldTransform() * btTransform(ToBt(c.desc.pose.rotation), ToBt(c.desc.pose.position));
+        btTransform world = m_bodies[slot].rigid->getWorldTransform() *
+                            btTransform(ToBt(c.desc.pose.rotation), ToBt(c.desc.pose.position));
         AttachCollider(IdOf(cs), {});
         ColliderPose pose = c.desc.pose;
         pose.position = FromBt(world.getOrigin());

@@ -33,35 +33,35 @@ RC_ENUM(ColliderShape, int32_t, RC_PHYSICS_SHAPE_LIST)
 // World pose of a free collider, or its pose relative to its body when it
 // is attached to one. Scale is the lossy (per-axis) scale of the owner.
 struct ColliderPose {
-    Vector3 position;                       // [Units: m] [Limit: |c| <= kMaxCoordinate]
+    Vector3 position;                          // [Units: m] [Limit: |c| <= kMaxCoordinate]
     Quaternion rotation = IdentityRotation();  // [Limit: finite, non-zero; normalised]
-    Vector3 scale{1.0f, 1.0f, 1.0f};        // [Limit: kMinSize <= |c| <= kMaxSize]
+    Vector3 scale{1.0f, 1.0f, 1.0f};           // [Limit: kMinSize <= |c| <= kMaxSize]
 };
 
 struct ColliderDesc {
     ColliderShape shape = ColliderShape::Box;
-    Vector3 center;                       // shape centre in the owner's space [Units: m]
-    Vector3 size{1.0f, 1.0f, 1.0f};       // box: full edge lengths [Limit: kMinSize..kMaxSize]
-    float radius = 0.5f;                  // sphere, capsule [Limit: kMinSize..kMaxSize]
-    float height = 2.0f;                  // capsule along y, caps included; below 2 radius
-                                          // it is a sphere [Limit: 0..kMaxSize]
+    Vector3 center;                            // shape centre in the owner's space [Units: m]
+    Vector3 size{1.0f, 1.0f, 1.0f};            // box: full edge lengths [Limit: kMinSize..kMaxSize]
+    float radius = 0.5f;                       // sphere, capsule [Limit: kMinSize..kMaxSize]
+    float height = 2.0f;                       // capsule along y, caps included; below 2 radius
+                                               // it is a sphere [Limit: 0..kMaxSize]
     std::shared_ptr<const TriangleMesh> mesh;  // mesh: required; static, not a trigger
-    int layer = 0;                        // [Limit: 0..31]
+    int layer = 0;                             // [Limit: 0..31]
     bool enabled = true;
     bool isTrigger = false;
-    BodyId body;                          // none: a free (static) collider
+    BodyId body;  // none: a free (static) collider
     ColliderPose pose;
-    uint64_t userData = 0;                // opaque to the world; the owner's tag
+    uint64_t userData = 0;  // opaque to the world; the owner's tag
 };
 
 struct BodyDesc {
-    float mass = 1.0f;                    // [Units: kg] [Limit: > 0, <= kMaxMass]
+    float mass = 1.0f;  // [Units: kg] [Limit: > 0, <= kMaxMass]
     bool isKinematic = false;
     bool useGravity = true;
-    Vector3 position;                     // [Units: m]
+    Vector3 position;  // [Units: m]
     Quaternion rotation = IdentityRotation();
-    float friction = 0.5f;                // [Limit: 0..1]; static colliders do not damp it
-    float restitution = 0.0f;             // bounciness [Limit: 0..1]
+    float friction = 0.5f;     // [Limit: 0..1]; static colliders do not damp it
+    float restitution = 0.0f;  // bounciness [Limit: 0..1]
     uint64_t userData = 0;
 };
 
@@ -70,15 +70,15 @@ struct RaycastHit {
     Vector3 normal;         // unit surface normal, facing the ray's origin
     float distance = 0.0f;  // from the origin [Units: m]
     ColliderId collider;
-    BodyId body;            // the collider's body; none for a free collider
+    BodyId body;  // the collider's body; none for a free collider
     int layer = 0;
     int triangleIndex = -1;  // mesh colliders: triangle n of TriangleMesh; else -1
     uint64_t userData = 0;   // the collider's
 };
 
 struct ContactPoint {
-    Vector3 point;           // [Units: m]
-    Vector3 normal;          // unit, pointing from the other collider towards this one
+    Vector3 point;            // [Units: m]
+    Vector3 normal;           // unit, pointing from the other collider towards this one
     float separation = 0.0f;  // negative when penetrating [Units: m]
 };
 
@@ -120,10 +120,10 @@ enum CollisionFlags : uint32_t {
 };
 
 struct CharacterHit {
-    ColliderId collider;  // what the capsule touched
-    int layer = 0;        // that collider's layer
-    Vector3 point;        // [Units: m]
-    Vector3 normal;       // unit, away from the touched surface
+    ColliderId collider;    // what the capsule touched
+    int layer = 0;          // that collider's layer
+    Vector3 point;          // [Units: m]
+    Vector3 normal;         // unit, away from the touched surface
     Vector3 moveDirection;  // unit direction of the move segment that touched
     uint64_t userData = 0;  // the touched collider's
 };

@@ -109,24 +109,28 @@ ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& in) {
     if (!IsValidLayer(d.layer)) return Refuse(call, "layer outside 0..31"), ColliderId{};
     if (!FiniteVector(d.center, kMaxCoordinate)) return Refuse(call, "center not finite"), ColliderId{};
     if (!CheckPose(call, d.pose)) return {};
-    if (!d.body.IsNone() && !m_impl->IsValid(d.body)) return Refuse(call, "body handle is stale"), ColliderId{};
+    if (!d.body.IsNone() && !m_impl->IsValid(d.body))
+        return Refuse(call, "body handle is stale"), ColliderId{};
     switch (d.shape) {
         case ColliderShape::Box:
             if (!SizeOk(d.size.x) || !SizeOk(d.size.y) || !SizeOk(d.size.z))
                 return Refuse(call, "box size must be finite, 1e-4..1e4 m"), ColliderId{};
             break;
         case ColliderShape::Sphere:
-            if (!SizeOk(d.radius)) return Refuse(call, "sphere radius must be finite, 1e-4..1e4 m"), ColliderId{};
+            if (!SizeOk(d.radius))
+                return Refuse(call, "sphere radius must be finite, 1e-4..1e4 m"), ColliderId{};
             break;
         case ColliderShape::Capsule:
-            if (!SizeOk(d.radius)) return Refuse(call, "capsule radius must be finite, 1e-4..1e4 m"), ColliderId{};
+            if (!SizeOk(d.radius))
+                return Refuse(call, "capsule radius must be finite, 1e-4..1e4 m"), ColliderId{};
             if (!Finite(d.height) || d.height < 0.0f || d.height > kMaxSize)
                 return Refuse(call, "capsule height must be finite, 0..1e4 m"), ColliderId{};
             break;
         case ColliderShape::Mesh:
             if (!d.mesh) return Refuse(call, "mesh collider without a mesh"), ColliderId{};
             if (d.isTrigger) return Refuse(call, "a mesh collider cannot be a trigger"), ColliderId{};
-            if (!d.body.IsNone()) return Refuse(call, "a mesh collider cannot move with a body"), ColliderId{};
+            if (!d.body.IsNone())
+                return Refuse(call, "a mesh collider cannot move with a body"), ColliderId{};
             break;
     }
     return m_impl->CreateCollider(d);
@@ -316,7 +320,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vec
     return m_impl->Raycast(from, from + dir * dist, dist, mask, hitTriggers);
 }
 
-std::vector<ColliderId> PhysicsWorld::OverlapSphere(const Vector3& center, float radius, LayerMask mask) const {
+std::vector<ColliderId> PhysicsWorld::OverlapSphere(const Vector3& center, float radius,
+                                                    LayerMask mask) const {
     if (!FiniteVector(center, kMaxCoordinate))
         return Refuse("OverlapSphere", "center not finite or beyond 1e5 m"), std::vector<ColliderId>{};
     if (!SizeOk(radius))

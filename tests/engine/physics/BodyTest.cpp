@@ -190,7 +190,8 @@ std::vector<float> RunScene() {
     w.Ramp(30, {0, 0, 10});
     std::vector<BodyId> bodies;
     for (int i = 0; i < 20; ++i) {
-        bodies.push_back(w.Ball({float(i % 5) * 0.7f, 2.0f + float(i) * 0.6f, 8.0f + float(i / 5)}, 0.3f, 0, 0.3f));
+        bodies.push_back(
+            w.Ball({float(i % 5) * 0.7f, 2.0f + float(i) * 0.6f, 8.0f + float(i / 5)}, 0.3f, 0, 0.3f));
         if (i % 3 == 0) w.world.SetBodyAngularVelocity(bodies.back(), {1, float(i), 0});
     }
     CharacterId robot = w.Character({0, 0, -5});

@@ -163,7 +163,7 @@ TEST(TriggerTest, EventOrderIsExitsThenEntersByCreation) {
         T type;
         ColliderId self, other;
     };
-    const E expect[] = {{T::TriggerExit, z1, ca}, {T::TriggerExit, ca, z1}, {T::TriggerEnter, z1, cb},
+    const E expect[] = {{T::TriggerExit, z1, ca},  {T::TriggerExit, ca, z1},  {T::TriggerEnter, z1, cb},
                         {T::TriggerEnter, z2, ca}, {T::TriggerEnter, ca, z2}, {T::TriggerEnter, cb, z1}};
     ASSERT_EQ(w.events.size(), std::size(expect));
     for (size_t i = 0; i < w.events.size(); ++i) {
