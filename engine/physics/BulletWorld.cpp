@@ -235,8 +235,21 @@ void BulletWorld::RebuildBody(int bodySlot) {
 void BulletWorld::AddBodyToWorld(Body& b) {
     btRigidBody& r = *b.rigid;
     btVector3 inertia(0, 0, 0);
-    if (!b.desc.isKinematic && b.compound->getNumChildShapes() > 0)
-        b.compound->calculateLocalInertia(b.desc.mass, inertia);
+    int children = b.compound->getNumChildShapes();
+    if (!b.desc.isKinematic && children > 0) {
+        // The mass is shared evenly by the children; each adds its own
+        // inertia about its centre plus the parallel-axis term of its offset
+        // (the compound's bounding-box estimate would spin a ball like a cube).
+        float m = b.desc.mass / float(children);
+        for (int i = 0; i < children; ++i) {
+            btVector3 own(0, 0, 0);
+            b.compound->getChildShape(i)->calculateLocalInertia(m, own);
+            btVector3 o = b.compound->getChildTransform(i).getOrigin();
+            inertia += own + btVector3(o.y() * o.y() + o.z() * o.z(), o.x() * o.x() + o.z() * o.z(),
+                                       o.x() * o.x() + o.y() * o.y()) *
+                                 m;
+        }
+    }
     r.setMassProps(b.desc.isKinematic ? 0.0f : b.desc.mass, inertia);
     r.updateInertiaTensor();
     int flags = r.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -371,6 +384,8 @@ void BulletWorld::SetColliderLayer(ColliderId id, int layer) {
     uint32_t slot = id.index - 1;
     Unlink(slot);
     c->desc.layer = layer;
+    // A character sweeps against what its capsule's layer collides with.
+    if (c->characterSlot >= 0) m_characters[c->characterSlot].desc.layer = layer;
     Link(slot);
 }
 

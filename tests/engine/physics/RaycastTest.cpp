@@ -83,6 +83,18 @@ TEST_F(RaycastColumn, MovedColliderIsHitWhereItNowIs) {
     EXPECT_NEAR(hit->distance, 18, 2e-3f);
 }
 
+TEST(RaycastTest, ARayStartingInsideAShapeDoesNotHitIt) {
+    PhysicsTestWorld w;
+    w.Sphere({0, 0, 0}, 1);
+    ColliderId box = w.Box({10, 0, 0}, {2, 2, 2});
+    EXPECT_FALSE(w.world.Raycast({0, 0, 0}, {1, 0, 0}, 5, kAllLayers));
+    // From inside the sphere the ray still finds the box beyond it.
+    auto hit = w.world.Raycast({0, 0, 0}, {1, 0, 0}, 20, kAllLayers);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, box);
+    EXPECT_NEAR(hit->distance, 9, 1e-3f);
+}
+
 TEST(RaycastTest, ScaleGrowsTheShape) {
     PhysicsTestWorld w;
     ColliderId s = w.Sphere({0, 0, 0}, 1);
