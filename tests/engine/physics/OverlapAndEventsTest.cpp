@@ -208,3 +208,162 @@ TEST(CollisionTest, HandlerMayDestroyDuringDelivery) {
 
 }  // namespace
 }  // namespace Oradun::Physics
+
+namespace Oradun::Physics {
+namespace {
+
+TEST(TriggerTest, MovingBodiesEnterStaticZones) {
+    Testing::PhysicsTestWorld w;
+    ColliderId zone = w.Box({0, 1, 0}, {4, 2, 4}, 2, true);
+    // A kinematic robot body with a hit box, moved by pose.
+    BodyDesc d;
+    d.isKinematic = true;
+    d.position = {10, 1, 0};
+    BodyId robot = w.world.CreateBody(d);
+    ColliderId hitBox = w.Box({}, {1, 1, 1}, 18, false, IdentityRotation(), robot);
+    // A falling shot through the zone.
+    BodyId shot = w.Ball({1.5f, 4, 1.5f}, 0.1f, 12);
+    w.Step();
+    w.events.clear();
+    w.world.SetBodyPose(robot, {0, 1, 0}, IdentityRotation());
+    w.Step(70);  // the shot falls out of the zone's floor after about 0.9 s
+    std::vector<std::pair<ColliderId, PhysicsEventType>> zoneEvents;
+    for (const PhysicsEvent& e : w.events)
+        if (e.self == zone) zoneEvents.push_back({e.other, e.type});
+    ASSERT_GE(zoneEvents.size(), 3u);
+    EXPECT_EQ(zoneEvents[0], std::make_pair(hitBox, PhysicsEventType::TriggerEnter));
+    // The shot entered and later left through the floor of the zone.
+    int shotEnter = 0, shotExit = 0;
+    for (const PhysicsEvent& e : w.events)
+        if (e.self == zone && e.otherBody == shot) {
+            shotEnter += e.type == PhysicsEventType::TriggerEnter;
+            shotExit += e.type == PhysicsEventType::TriggerExit;
+        }
+    EXPECT_EQ(shotEnter, 1);
+    EXPECT_EQ(shotExit, 1);
+}
+
+TEST(BoundsTest, FollowRotationScaleAndEnable) {
+    Testing::PhysicsTestWorld w;
+    ColliderId box = w.Box({1, 0, 0}, {4, 1, 1}, 0, false, Testing::AxisAngle(0, 1, 0, 90));
+    auto b = w.world.GetColliderBounds(box);
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(b->min.x, 0.5f, 1e-3f);
+    EXPECT_NEAR(b->max.x, 1.5f, 1e-3f);
+    EXPECT_NEAR(b->max.z, 2.0f, 1e-3f);
+    w.world.SetColliderEnabled(box, false);
+    EXPECT_FALSE(w.world.GetColliderBounds(box));
+}
+
+// Seeded random calls, many of them invalid: nothing crashes, every
+// refusal is reported, and what the world answers stays finite.
+TEST(BadInputTest, SeededRandomCallsNeverBreakTheWorld) {
+    Testing::PhysicsTestWorld w;
+    w.Ground();
+    uint32_t s = 2024;
+    auto next = [&] { return s = s * 1664525u + 1013904223u; };
+    auto value = [&]() -> float {
+        switch (next() % 8) {
+            case 0:
+                return NAN;
+            case 1:
+                return INFINITY;
+            case 2:
+                return -1e9f;
+            case 3:
+                return 0.0f;
+            default:
+                return float(int(next() % 2001) - 1000) / 100.0f;
+        }
+    };
+    auto vec = [&] { return Vector3{value(), value(), value()}; };
+    std::vector<ColliderId> colliders;
+    std::vector<BodyId> bodies;
+    std::vector<CharacterId> characters;
+    auto pick = [&](auto& list) {
+        using Id = std::decay_t<decltype(list[0])>;
+        if (list.empty() || next() % 10 == 0) return Id{next() % 50, next() % 3};
+        return list[next() % list.size()];
+    };
+    for (int i = 0; i < 3000; ++i) {
+        switch (next() % 12) {
+            case 0: {
+                ColliderDesc d;
+                d.shape = static_cast<ColliderShape>(next() % 4);
+                d.size = vec();
+                d.radius = value();
+                d.height = value();
+                d.layer = int(next() % 34);
+                d.isTrigger = next() % 4 == 0;
+                d.pose.position = vec();
+                d.pose.scale = vec();
+                if (next() % 2) d.body = pick(bodies);
+                colliders.push_back(w.world.CreateCollider(d));
+                break;
+            }
+            case 1: {
+                BodyDesc d;
+                d.mass = value();
+                d.position = vec();
+                d.isKinematic = next() % 3 == 0;
+                bodies.push_back(w.world.CreateBody(d));
+                break;
+            }
+            case 2: {
+                CharacterDesc d;
+                d.position = vec();
+                d.radius = value();
+                d.height = value();
+                d.slopeLimit = value();
+                characters.push_back(w.world.CreateCharacter(d));
+                break;
+            }
+            case 3: {
+                ColliderPose p;
+                p.position = vec();
+                p.scale = vec();
+                w.world.SetColliderPose(pick(colliders), p);
+                break;
+            }
+            case 4:
+                w.world.SetBodyVelocity(pick(bodies), vec());
+                break;
+            case 5:
+                w.world.MoveCharacter(pick(characters), vec() * 0.01f, value());
+                break;
+            case 6: {
+                auto hit = w.world.Raycast(vec(), vec(), value(), next(), next() % 2);
+                if (hit) EXPECT_TRUE(std::isfinite(hit->distance) && std::isfinite(hit->point.y));
+                break;
+            }
+            case 7:
+                w.world.OverlapSphere(vec(), value(), next());
+                break;
+            case 8:
+                w.world.Simulate(next() % 5 == 0 ? value() : 0.02f);
+                break;
+            case 9:
+                w.world.AttachCollider(pick(colliders), pick(bodies));
+                break;
+            case 10:
+                if (next() % 2)
+                    w.world.DestroyBody(pick(bodies));
+                else
+                    w.world.DestroyCollider(pick(colliders));
+                break;
+            case 11:
+                w.world.SetColliderEnabled(pick(colliders), next() % 2);
+                w.world.SetBodyKinematic(pick(bodies), next() % 2);
+                w.world.DestroyCharacter(next() % 8 == 0 ? pick(characters) : CharacterId{});
+                break;
+        }
+    }
+    EXPECT_FALSE(w.errors.empty());
+    for (BodyId b : bodies)
+        if (auto p = w.world.GetBodyPosition(b)) EXPECT_TRUE(std::isfinite(p->x) && std::isfinite(p->y));
+    for (CharacterId c : characters)
+        if (auto p = w.world.GetCharacterPosition(c)) EXPECT_TRUE(std::isfinite(p->x) && std::isfinite(p->y));
+}
+
+}  // namespace
+}  // namespace Oradun::Physics
