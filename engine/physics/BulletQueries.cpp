@@ -64,6 +64,7 @@ std::optional<RaycastHit> BulletWorld::Raycast(const btVector3& from, const btVe
     hit.layer = c.desc.layer;
     hit.triangleIndex = cb.m_triangle;
     hit.userData = c.desc.userData;
+    if (c.bodySlot >= 0) hit.bodyUserData = m_bodies[c.bodySlot].desc.userData;
     return hit;
 }
 

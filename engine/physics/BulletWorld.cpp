@@ -566,6 +566,15 @@ bool BulletWorld::IsBodySleeping(BodyId id) const {
     return b && b->rigid->getActivationState() == ISLAND_SLEEPING;
 }
 
+std::optional<BodyDesc> BulletWorld::GetBody(BodyId id) const {
+    const Body* b = Find(id);
+    if (!b) return std::nullopt;
+    BodyDesc d = b->desc;
+    d.position = FromBt(b->rigid->getWorldTransform().getOrigin());
+    d.rotation = FromBt(b->rigid->getWorldTransform().getRotation());
+    return d;
+}
+
 bool BulletWorld::IsBodyKinematic(BodyId id) const {
     const Body* b = Find(id);
     return b && b->desc.isKinematic;

@@ -83,6 +83,7 @@ public:
     void WakeBody(BodyId id);
     bool IsBodySleeping(BodyId id) const;
     bool IsBodyKinematic(BodyId id) const;
+    std::optional<BodyDesc> GetBody(BodyId id) const;
     bool IsCharacterCollider(ColliderId id) const {
         const Collider* c = Find(id);
         return c && c->characterSlot >= 0;

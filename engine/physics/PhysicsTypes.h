@@ -72,8 +72,9 @@ struct RaycastHit {
     ColliderId collider;
     BodyId body;  // the collider's body; none for a free collider
     int layer = 0;
-    int triangleIndex = -1;  // mesh colliders: triangle n of TriangleMesh; else -1
-    uint64_t userData = 0;   // the collider's
+    int triangleIndex = -1;     // mesh colliders: triangle n of TriangleMesh; else -1
+    uint64_t userData = 0;      // the collider's
+    uint64_t bodyUserData = 0;  // the body's; 0 without a body
 };
 
 struct ContactPoint {

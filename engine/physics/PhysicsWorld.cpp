@@ -299,6 +299,9 @@ bool PhysicsWorld::WakeBody(BodyId id) {
 bool PhysicsWorld::IsBodySleeping(BodyId id) const {
     return m_impl->IsBodySleeping(id);
 }
+std::optional<BodyDesc> PhysicsWorld::GetBody(BodyId id) const {
+    return m_impl->GetBody(id);
+}
 
 // --- queries ---
 

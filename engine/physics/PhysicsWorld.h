@@ -82,6 +82,7 @@ public:
     bool SleepBody(BodyId id);
     bool WakeBody(BodyId id);
     bool IsBodySleeping(BodyId id) const;
+    std::optional<BodyDesc> GetBody(BodyId id) const;  // current description, pose included
 
     // --- queries (no side effects) ---
     // Closest hit within maxDistance of origin along direction (normalised

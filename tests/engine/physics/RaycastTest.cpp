@@ -145,6 +145,7 @@ TEST(RaycastTest, BodyChildrenReportTheirOwnColliderLayerAndBody) {
     BodyDesc bd;
     bd.isKinematic = true;
     bd.position = {0, 5, 0};
+    bd.userData = 77;
     BodyId robot = w.world.CreateBody(bd);
     ColliderId head = w.Box({0, 1, 0}, {1, 1, 1}, 18, false, IdentityRotation(), robot);
     ColliderId legs = w.Box({0, -1, 0}, {1, 1, 1}, 9, false, IdentityRotation(), robot);
@@ -153,6 +154,7 @@ TEST(RaycastTest, BodyChildrenReportTheirOwnColliderLayerAndBody) {
     EXPECT_EQ(hit->collider, head);
     EXPECT_EQ(hit->body, robot);
     EXPECT_EQ(hit->layer, 18);
+    EXPECT_EQ(hit->bodyUserData, 77u);  // what the reticle reads to find the robot's view
     EXPECT_NEAR(hit->distance, 20 - 6.5f, 2e-3f);
     // The mask looks at each child: the head's layer is left out.
     hit = w.Down({0, 20, 0}, 100, LayerBit(9));
