@@ -333,7 +333,9 @@ TEST(BadInputTest, SeededRandomCallsNeverBreakTheWorld) {
                 break;
             case 6: {
                 auto hit = w.world.Raycast(vec(), vec(), value(), next(), next() % 2);
-                if (hit) EXPECT_TRUE(std::isfinite(hit->distance) && std::isfinite(hit->point.y));
+                if (hit) {
+                    EXPECT_TRUE(std::isfinite(hit->distance) && std::isfinite(hit->point.y));
+                }
                 break;
             }
             case 7:
@@ -359,10 +361,16 @@ TEST(BadInputTest, SeededRandomCallsNeverBreakTheWorld) {
         }
     }
     EXPECT_FALSE(w.errors.empty());
-    for (BodyId b : bodies)
-        if (auto p = w.world.GetBodyPosition(b)) EXPECT_TRUE(std::isfinite(p->x) && std::isfinite(p->y));
-    for (CharacterId c : characters)
-        if (auto p = w.world.GetCharacterPosition(c)) EXPECT_TRUE(std::isfinite(p->x) && std::isfinite(p->y));
+    for (BodyId b : bodies) {
+        if (auto p = w.world.GetBodyPosition(b)) {
+            EXPECT_TRUE(std::isfinite(p->x) && std::isfinite(p->y));
+        }
+    }
+    for (CharacterId c : characters) {
+        if (auto p = w.world.GetCharacterPosition(c)) {
+            EXPECT_TRUE(std::isfinite(p->x) && std::isfinite(p->y));
+        }
+    }
 }
 
 }  // namespace
