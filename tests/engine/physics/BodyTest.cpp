@@ -218,5 +218,18 @@ TEST(DeterminismTest, TwoRunsAreBitForBitEqual) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
 }
 
+TEST(DeterminismTest, SubStepsEqualShorterSteps) {
+    auto run = [](int subSteps, float dt, int steps) {
+        PhysicsTestWorld w(PhysicsSettings{{0, -9.81f, 0}, subSteps});
+        w.Ground();
+        BodyId b = w.Ball({0, 3, 0}, 0.5f, 0, 0.5f);
+        w.world.SetBodyVelocity(b, {1, 2, 0});
+        w.Step(steps, dt);
+        return *w.world.GetBodyPosition(b);
+    };
+    Vector3 a = run(4, 0.02f, 50), b = run(1, 0.005f, 200);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
 }  // namespace
 }  // namespace Oradun::Physics
