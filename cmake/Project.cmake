@@ -45,16 +45,48 @@ function(rc_library name dir)
   endif()
 endfunction()
 
-# rc_test(NAME DIR LABEL [DEPS ...]): one GoogleTest executable from the
-# sources of DIR (recursively), registered with ctest under LABEL.
-function(rc_test name dir label)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
-  if(NOT srcs)
+# rc_test(NAME LABELS label... SOURCES file...): one GoogleTest executable,
+# each of its tests registered with ctest under every label given.
+function(rc_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;SOURCES;DEPS")
+  if(NOT arg_SOURCES)
     return()
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  # Labels are set by a script of our own run after the discovered list is
+  # read: a list value does not survive gtest_discover_tests' PROPERTIES.
+  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${script}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${arg_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+# rc_layer_tests(LAYER [NET files...] [INTEGRATION files...] [CONCURRENCY files...] DEPS ...):
+# the tests under tests/LAYER/ split into executables by kind. Files listed
+# (relative to tests/LAYER/) go to rc_LAYER_net_tests (real sockets),
+# rc_LAYER_integration_tests (several layers over real sockets) or
+# rc_LAYER_concurrency_tests (threads, no sockets); every other source is a
+# unit test of rc_LAYER_tests. Each test also carries the layer's label.
+function(rc_layer_tests layer)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NET;INTEGRATION;CONCURRENCY;DEPS")
+  set(root "${CMAKE_SOURCE_DIR}/tests/${layer}")
+  file(GLOB_RECURSE unit CONFIGURE_DEPENDS "${root}/*.cpp")
+  foreach(kind NET INTEGRATION CONCURRENCY)
+    set(${kind}_srcs "")
+    foreach(f ${arg_${kind}})
+      if(NOT EXISTS "${root}/${f}")
+        message(FATAL_ERROR "rc_layer_tests: tests/${layer}/${f} does not exist")
+      endif()
+      list(APPEND ${kind}_srcs "${root}/${f}")
+      list(REMOVE_ITEM unit "${root}/${f}")
+    endforeach()
+  endforeach()
+  string(REPLACE "/" "_" id "${layer}")
+  rc_test(rc_${id}_tests LABELS unit ${layer} SOURCES ${unit} DEPS ${arg_DEPS})
+  rc_test(rc_${id}_net_tests LABELS net ${layer} SOURCES ${NET_srcs} DEPS ${arg_DEPS})
+  rc_test(rc_${id}_integration_tests LABELS integration ${layer} SOURCES ${INTEGRATION_srcs} DEPS ${arg_DEPS})
+  rc_test(rc_${id}_concurrency_tests LABELS unit concurrency ${layer} SOURCES ${CONCURRENCY_srcs} DEPS ${arg_DEPS})
 endfunction()

@@ -119,7 +119,8 @@ public:
     // Every table a new empty map, both indexes empty.
     Data();
 
-    // Fills the built-in rows and builds the indexes; StaticDb calls it once.
+    // Fills this container with the built-in rows and builds its indexes;
+    // StaticDb calls it once on the process-wide container.
     void Init();
 
     // A new record (version = DATA_VERSION now) holding this container's own

@@ -4,11 +4,10 @@
 
 namespace MMO::DbProxy::StaticData {
 
-// The rows come from database/builtin/BuiltinRows.txt; the indexes are built
-// by the post-process, which reaches this container through StaticDb.
+// The rows come from database/builtin/BuiltinRows.txt.
 void Data::Init() {
     FillBuiltinRows(*this);
-    StaticDataPostProcess::Exec();
+    StaticDataPostProcess::Exec(*this);
 }
 
 }  // namespace MMO::DbProxy::StaticData

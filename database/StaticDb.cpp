@@ -5,6 +5,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "model/serializer/ScopeExit.h"
+
 namespace MMO::DbProxy {
 
 using StaticData::Data;
@@ -14,27 +16,17 @@ std::unique_ptr<Data> StaticDb::m_data;
 namespace {
 std::atomic<Data*> g_ready{nullptr};
 std::mutex g_buildMutex;
-// The container being built on this thread: Init reaches it through Instance()
-// while the build still holds the lock.
-thread_local Data* t_building = nullptr;
 }  // namespace
 
 Data& StaticDb::Instance() {
     if (Data* d = g_ready.load(std::memory_order_acquire)) return *d;
-    if (t_building) return *t_building;
     std::lock_guard lock(g_buildMutex);
     if (Data* d = g_ready.load(std::memory_order_relaxed)) return *d;
     m_data = std::make_unique<Data>();
-    t_building = m_data.get();
-    try {
-        m_data->Init();
-    } catch (...) {
-        // A failed build leaves no half-filled container; the next use retries.
-        t_building = nullptr;
-        m_data.reset();
-        throw;
-    }
-    t_building = nullptr;
+    // A failed build leaves no half-filled container; the next use retries.
+    Oradun::ScopeExit dropHalfBuilt([] { m_data.reset(); });
+    m_data->Init();
+    dropHalfBuilt.Release();
     g_ready.store(m_data.get(), std::memory_order_release);
     return *m_data;
 }

@@ -64,9 +64,9 @@ struct Everything {
     int8_t m_signed = 0;
     std::shared_ptr<Event> m_event;
     std::string m_tail;
-    VORB_RECORD(Everything, m_itemId, m_position, m_color, m_leaves, m_shared, m_props, m_byId, m_cells, m_blob,
-                m_flag, m_kind, m_big, m_ratio, m_price, m_maybePrice, m_when, m_whenOffset, m_span, m_guid,
-                m_version, m_char, m_signed, m_event, m_tail)
+    VORB_RECORD(Everything, m_itemId, m_position, m_color, m_leaves, m_shared, m_props, m_byId, m_cells,
+                m_blob, m_flag, m_kind, m_big, m_ratio, m_price, m_maybePrice, m_when, m_whenOffset, m_span,
+                m_guid, m_version, m_char, m_signed, m_event, m_tail)
 };
 
 template <class T>
@@ -90,9 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     // The first byte picks the record; the rest is the payload.
     switch (data[0] % 3) {
-        case 0: RoundTrip<Everything>(data + 1, size - 1); break;
-        case 1: RoundTrip<Leaf>(data + 1, size - 1); break;
-        default: RoundTrip<std::vector<std::optional<Vec3>>>(data + 1, size - 1); break;
+        case 0:
+            RoundTrip<Everything>(data + 1, size - 1);
+            break;
+        case 1:
+            RoundTrip<Leaf>(data + 1, size - 1);
+            break;
+        default:
+            RoundTrip<std::vector<std::optional<Vec3>>>(data + 1, size - 1);
+            break;
     }
     return 0;
 }

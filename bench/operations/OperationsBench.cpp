@@ -20,16 +20,12 @@
 #include "model/net/ServerPeer.h"
 #include "model/net/TransportClient.h"
 #include "model/net/TransportServer.h"
-#include "model/net/context/ClientPeer.h"
-#include "model/net/context/IServerApplication.h"
-#include "model/net/context/NetCoreServer.h"
-#include "model/net/context/ServerContext.h"
-#include "model/net/operations/BaseOperation.h"
-#include "model/net/operations/ClBaseOperationHandler.h"
-#include "model/net/operations/ClientOperationsManager.h"
-#include "model/net/operations/ServerOperationsManager.h"
-#include "model/net/operations/SvBaseOperationHandler.h"
+#include "model/operations/BaseOperation.h"
+#include "model/operations/ClBaseOperationHandler.h"
+#include "model/operations/ClientOperationsManager.h"
+#include "model/operations/SvBaseOperationHandler.h"
 #include "model/serializer/VorbRecord.h"
+#include "tests/support/server/TestServer.h"
 
 using namespace MMO::Network;
 using MMO::Common::EOpRet;
@@ -40,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr EType kCode = EType::Cl2Rc_GetUserInfo;
-constexpr const char* kKey = "RC";
+constexpr const char* kKey = RcTest::kServerKey;
 
 struct PingRequest : MMO::Common::OperationRecord<PingRequest> {
     int32_t m_value = 0;
@@ -78,40 +74,6 @@ public:
 };
 
 // ---- the framework's two ends ----
-
-class PingApp : public IServerApplication,
-                public Operations::IReceiveOperationHandler,
-                public std::enable_shared_from_this<PingApp> {
-public:
-    PingApp() { manager.Register(std::make_shared<PingServerOperation>()); }
-    void Setup(const NetConfig&) override {}
-    void Service() override {}
-    std::shared_ptr<PeerBase> CreatePeer(const InitRequest& init) override {
-        auto peer = std::make_shared<ClientPeer>(init);
-        peer->SetCurrentOperationHandler(shared_from_this());
-        std::lock_guard lock(mutex);
-        peers.push_back(peer);
-        return peer;
-    }
-    std::optional<std::vector<std::string>> GetConnectionKeys() override {
-        return std::vector<std::string>{kKey};
-    }
-    std::optional<OperationResponse> OnOperationRequest(PeerBase&, const OperationRequest& request,
-                                                        const SendParameters*) override {
-        ReturnCode code = ReturnCode::Ok;
-        auto bytes = manager.OnOperationRequested(static_cast<EType>(request.OperationCode),
-                                                  *request.Parameters, request.DataOffset, code);
-        return OperationResponse(request, code, std::move(bytes), 0);
-    }
-    void Release() {
-        std::lock_guard lock(mutex);
-        for (auto& p : peers) p->SetCurrentOperationHandler(nullptr);
-        peers.clear();
-    }
-    Operations::ServerOperationsManager manager;
-    std::mutex mutex;
-    std::vector<std::shared_ptr<ClientPeer>> peers;
-};
 
 class FrameworkClient : public IClietNetworkListener {
 public:
@@ -268,25 +230,17 @@ void BM_BareTransport(benchmark::State& state) {
 
 void BM_Framework(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    auto app = std::make_shared<PingApp>();
-    auto config = std::make_shared<ServerConfig>();
-    config->m_maxClients = n + 4;
-    config->m_application = app;
-    auto context = NetCoreServer::StartServer(config);
-    auto* raw = context.get();
-    {
-        Host host([raw] { raw->PollEvents(); });
-        std::vector<std::unique_ptr<FrameworkClient>> clients;
-        for (int i = 0; i < n; ++i) {
-            clients.push_back(std::make_unique<FrameworkClient>());
-            clients.back()->peer.Connect("127.0.0.1", static_cast<Context::ServerContext*>(raw)->LocalPort(),
-                                         kKey);
-        }
-        RunRoundTrips(state, clients, "framework/" + std::to_string(n));
-        clients.clear();
+    auto app = std::make_shared<RcTest::TestApp>();
+    app->manager.Register(std::make_shared<PingServerOperation>());
+    // The same polling as the bare transport's host: as fast as it can.
+    RcTest::TestServer server(app, n + 4, 0, std::chrono::microseconds(0));
+    std::vector<std::unique_ptr<FrameworkClient>> clients;
+    for (int i = 0; i < n; ++i) {
+        clients.push_back(std::make_unique<FrameworkClient>());
+        clients.back()->peer.Connect("127.0.0.1", server.Port(), kKey);
     }
-    context->Stop();
-    app->Release();
+    RunRoundTrips(state, clients, "framework/" + std::to_string(n));
+    clients.clear();
 }
 
 BENCHMARK(BM_BareTransport)->Arg(1)->Arg(16)->UseRealTime()->MinTime(2.0);

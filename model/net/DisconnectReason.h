@@ -2,18 +2,20 @@
 
 #include <cstdint>
 
+#include "model/serializer/EnumList.h"
+
 namespace MMO::Network {
 
 // Why a transport connection ended (see docs/net.md for how each is detected).
-enum class DisconnectReason : int32_t {
-    ConnectionFailed = 0,
-    Timeout = 1,
-    HostUnreachable = 2,
-    RemoteConnectionClose = 3,
-    DisconnectPeerCalled = 4,
-    ConnectionRejected = 5,
-    InvalidProtocol = 6,
-};
+#define RC_DISCONNECT_REASON_LIST(X) \
+    X(ConnectionFailed, 0)           \
+    X(Timeout, 1)                    \
+    X(HostUnreachable, 2)            \
+    X(RemoteConnectionClose, 3)      \
+    X(DisconnectPeerCalled, 4)       \
+    X(ConnectionRejected, 5)         \
+    X(InvalidProtocol, 6)
+RC_ENUM(DisconnectReason, int32_t, RC_DISCONNECT_REASON_LIST)
 
 const char* ToString(DisconnectReason reason);
 

@@ -2,28 +2,30 @@
 
 #include <cstdint>
 
+#include "model/serializer/EnumList.h"
+
 namespace MMO::Common {
 
 // Outcome of one exchange, carried as one byte in the response frame. Any
 // value other than Ok means the exchange failed and the frame has no body.
 // A received byte outside the named values is kept as it is.
-enum class ReturnCode : int32_t {
-    Ok = 0,
-    Fatal = 1,
-    CloseConnect = 2,
-    ParameterOutOfRange = 51,
-    OperationNotSupported = 52,
-    InvalidOperationParameter = 53,
-    InvalidOperation = 54,
-    ItemAccessDenied = 55,
-    InterestAreaNotFound = 56,
-    InterestAreaAlreadyExists = 57,
-    WorldAlreadyExists = 101,
-    WorldNotFound = 102,
-    ItemAlreadyExists = 103,
-    ItemNotFound = 104,
-    OnNoResponce = 105,
-};
+#define RC_RETURN_CODE_LIST(X)       \
+    X(Ok, 0)                         \
+    X(Fatal, 1)                      \
+    X(CloseConnect, 2)               \
+    X(ParameterOutOfRange, 51)       \
+    X(OperationNotSupported, 52)     \
+    X(InvalidOperationParameter, 53) \
+    X(InvalidOperation, 54)          \
+    X(ItemAccessDenied, 55)          \
+    X(InterestAreaNotFound, 56)      \
+    X(InterestAreaAlreadyExists, 57) \
+    X(WorldAlreadyExists, 101)       \
+    X(WorldNotFound, 102)            \
+    X(ItemAlreadyExists, 103)        \
+    X(ItemNotFound, 104)             \
+    X(OnNoResponce, 105)
+RC_ENUM(ReturnCode, int32_t, RC_RETURN_CODE_LIST)
 
 // The member's name, or the number for a value without a name.
 const char* ToString(ReturnCode code);

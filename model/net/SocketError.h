@@ -2,19 +2,21 @@
 
 #include <cstdint>
 
+#include "model/serializer/EnumList.h"
+
 namespace MMO::Network {
 
 // Socket-level cause reported beside a DisconnectReason or a network error.
-enum class SocketError : int32_t {
-    Success = 0,
-    TimedOut,
-    HostNotFound,
-    ConnectionRefused,
-    AddressAlreadyInUse,
-    NetworkUnreachable,
-    MessageSize,
-    SocketFailed,
-};
+#define RC_SOCKET_ERROR_LIST(X) \
+    X(Success, 0)               \
+    X(TimedOut, 1)              \
+    X(HostNotFound, 2)          \
+    X(ConnectionRefused, 3)     \
+    X(AddressAlreadyInUse, 4)   \
+    X(NetworkUnreachable, 5)    \
+    X(MessageSize, 6)           \
+    X(SocketFailed, 7)
+RC_ENUM(SocketError, int32_t, RC_SOCKET_ERROR_LIST)
 
 const char* ToString(SocketError error);
 

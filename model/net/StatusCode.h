@@ -2,16 +2,15 @@
 
 #include <cstdint>
 
+#include "model/serializer/EnumList.h"
+
 namespace MMO::Network {
 
 // Status changes a connection reports to its owner. The connection itself
 // reports only Connect and Disconnect; listeners treat TimeoutDisconnect like
 // Disconnect.
-enum class StatusCode : int32_t {
-    Connect = 0,
-    Disconnect = 1,
-    TimeoutDisconnect = 2,
-};
+#define RC_STATUS_CODE_LIST(X) X(Connect, 0) X(Disconnect, 1) X(TimeoutDisconnect, 2)
+RC_ENUM(StatusCode, int32_t, RC_STATUS_CODE_LIST)
 
 const char* ToString(StatusCode code);
 

@@ -13,6 +13,7 @@
 #include <future>
 
 #include "model/net/NetCore.h"
+#include "model/serializer/ScopeExit.h"
 
 namespace MMO::Network {
 namespace {
@@ -344,6 +345,7 @@ std::shared_ptr<TransportPeer> TransportHost::Accept(const std::shared_ptr<Trans
         m_connectedPeers.fetch_add(1);
         if (!m_settings.AsynchEvents) m_events.push_back(std::move(event));
     }
+    ConnectionState_Accepted(*peer);
     Command command;
     command.kind = Command::Kind::Accept;
     command.peer = peer;
@@ -355,6 +357,7 @@ std::shared_ptr<TransportPeer> TransportHost::Accept(const std::shared_ptr<Trans
 void TransportHost::Reject(const std::shared_ptr<TransportPeer>& peer) {
     auto expected = TransportPeerState::Connecting;
     if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Disconnected)) return;
+    ConnectionState_Rejected(*peer, "refused by the owner");
     Command command;
     command.kind = Command::Kind::Reject;
     command.peer = peer;
@@ -390,13 +393,10 @@ void TransportHost::Dispatch(Event& event) {
         switch (event.kind) {
             case Event::Kind::Request: {
                 ConnectionRequest request(shared_from_this(), event.peer, std::move(event.key));
-                try {
-                    m_listener->OnConnectionRequest(request);
-                } catch (...) {
-                    request.Reject();
-                    throw;
-                }
-                request.Reject();  // no effect when answered
+                // Refuses a request left unanswered or whose handler failed;
+                // no effect once answered.
+                Oradun::ScopeExit refuseUnanswered([&] { request.Reject(); });
+                m_listener->OnConnectionRequest(request);
                 break;
             }
             case Event::Kind::Connected:
@@ -516,6 +516,7 @@ void TransportHost::RunCommand(Command& command) {
             created->data = peer.get();
             peer->m_native = created;
             n.slots[static_cast<std::size_t>(created - n.host->peers)] = peer;
+            ConnectionState_Connecting(*peer);
             return;
         }
     }
@@ -578,6 +579,7 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
                               m_settings.DisconnectTimeoutMs);
             if (native->channelCount < kChannelCount) {
                 peer->m_state = TransportPeerState::Disconnected;
+                ConnectionState_Rejected(*peer, "too few channels");
                 enet_peer_disconnect(native, kInvalidProtocolCode);
                 peer->m_deadlineMs = NowMs() + kRejectLingerMs;
                 return;
@@ -625,6 +627,7 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
                     n.ClearEarly();
                     return;
                 }
+                ConnectionState_Accepted(*peer);
                 Event e;
                 e.kind = Event::Kind::Connected;
                 e.peer = peer;
@@ -672,6 +675,12 @@ void TransportHost::EndPeer(const std::shared_ptr<TransportPeer>& peer, Disconne
     }
     const auto old = peer->m_state.exchange(TransportPeerState::Disconnected);
     if (old == TransportPeerState::Disconnected) return;  // rejected, or already reported
+    if (m_role == Role::Client && reason == DisconnectReason::ConnectionRejected)
+        ConnectionState_Rejected(*peer, "refused by the server");
+    else if (reason == DisconnectReason::Timeout || error == SocketError::TimedOut)
+        ConnectionState_TimedOut(*peer, reason);
+    else
+        ConnectionState_Disconnected(*peer, reason, error);
     if (m_role == Role::Server) {
         if (old == TransportPeerState::Connecting) return;  // never admitted: nothing to report
         m_connectedPeers.fetch_sub(1);
@@ -684,6 +693,34 @@ void TransportHost::EndPeer(const std::shared_ptr<TransportPeer>& peer, Disconne
     e.reason = reason;
     e.error = error;
     Emit(std::move(e));
+}
+
+const char* TransportHost::LogPrefix() const {
+    return m_role == Role::Client ? "Transport client: " : "Transport server: ";
+}
+
+void TransportHost::ConnectionState_Connecting(const TransportPeer& peer) {
+    NetCore::Log()->Info(LogPrefix() + std::string("connecting to ") + peer.EndPoint().ToString());
+}
+
+void TransportHost::ConnectionState_Accepted(const TransportPeer& peer) {
+    NetCore::Log()->Info(LogPrefix() + std::string("accepted ") + peer.EndPoint().ToString());
+}
+
+void TransportHost::ConnectionState_Rejected(const TransportPeer& peer, const char* why) {
+    NetCore::Log()->Info(LogPrefix() + std::string("rejected ") + peer.EndPoint().ToString() + " (" + why +
+                         ")");
+}
+
+void TransportHost::ConnectionState_TimedOut(const TransportPeer& peer, DisconnectReason reason) {
+    NetCore::Log()->Info(LogPrefix() + std::string("timed out ") + peer.EndPoint().ToString() + " (" +
+                         ToString(reason) + ")");
+}
+
+void TransportHost::ConnectionState_Disconnected(const TransportPeer& peer, DisconnectReason reason,
+                                                 SocketError error) {
+    NetCore::Log()->Info(LogPrefix() + std::string("disconnected ") + peer.EndPoint().ToString() + " (" +
+                         ToString(reason) + ", " + ToString(error) + ")");
 }
 
 void TransportHost::Housekeeping() {
@@ -766,7 +803,8 @@ void TransportHost::Shutdown() {
     for (auto& slot : n.slots) {
         if (!slot) continue;
         slot->m_native = nullptr;
-        slot->m_state = TransportPeerState::Disconnected;
+        if (slot->m_state.exchange(TransportPeerState::Disconnected) != TransportPeerState::Disconnected)
+            ConnectionState_Disconnected(*slot, DisconnectReason::DisconnectPeerCalled, SocketError::Success);
         slot = nullptr;
     }
     enet_host_flush(n.host);

@@ -83,6 +83,16 @@ private:
     void Dispatch(Event& event);
     void EndPeer(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason, SocketError error);
     std::shared_ptr<TransportPeer> PeerOf(void* nativePeer) const;
+
+    // One function per connection state change, each logging it once: the
+    // end point and the cause, never the connection key.
+    void ConnectionState_Connecting(const TransportPeer& peer);
+    void ConnectionState_Accepted(const TransportPeer& peer);
+    void ConnectionState_Rejected(const TransportPeer& peer, const char* why);
+    void ConnectionState_TimedOut(const TransportPeer& peer, DisconnectReason reason);
+    void ConnectionState_Disconnected(const TransportPeer& peer, DisconnectReason reason, SocketError error);
+    // "Transport client: " or "Transport server: ".
+    const char* LogPrefix() const;
     bool OnNetworkThread() const { return std::this_thread::get_id() == m_threadId; }
 
     const Role m_role;

@@ -125,7 +125,7 @@ void WriteRecordMembers(VorbWriter& w, const T& obj);
 
 #define VORB_DECLARE_COMMON(Type, isValue, ...)                           \
     using VorbSelf = Type;                                                \
-    static constexpr bool VorbIsValueRecord = isValue;                    \
+    [[maybe_unused]] static constexpr bool VorbIsValueRecord = isValue;   \
     static constexpr const char* VorbTypeName() {                         \
         return #Type;                                                     \
     }                                                                     \

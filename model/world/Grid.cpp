@@ -44,7 +44,8 @@ void CheckSizes(int32_t width, int32_t height) {
                               " is negative");
     // Each side is capped too: a zero side would let the other run to 2^31
     // and the cell loops walk it for nothing.
-    if (width > Grid::kMaxCells || height > Grid::kMaxCells || int64_t(width) * int64_t(height) > Grid::kMaxCells)
+    if (width > Grid::kMaxCells || height > Grid::kMaxCells ||
+        int64_t(width) * int64_t(height) > Grid::kMaxCells)
         throw GridFormatError("grid size " + std::to_string(width) + "x" + std::to_string(height) +
                               " exceeds " + std::to_string(Grid::kMaxCells) + " cells");
 }

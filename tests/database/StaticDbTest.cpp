@@ -78,6 +78,27 @@ TEST(StaticDbBuild, OneContainerAcrossThreads) {
     for (Data* d : seen) EXPECT_EQ(d, &StaticDb::Instance());
 }
 
+// A container of its own fills and indexes itself, and leaves the
+// process-wide one as it was.
+TEST(StaticDbBuild, InitFillsTheContainerItIsGiven) {
+    Data& live = StaticDb::Instance();
+    const auto liveRows = live.weapon_upgrade->Count();
+    const auto liveIndexed = live.weapon_upgrade_4IDweapon_id.Count();
+    Data own;
+    own.Init();
+    EXPECT_EQ(own.weapon_upgrade->Count(), liveRows);
+    EXPECT_EQ(own.weapon_upgrade_4IDweapon_id.Count(), liveIndexed);
+    EXPECT_GT(own.vehicle_upgrade_4IDvehicle_id.Count(), 0u);
+    EXPECT_NE(own.weapon_upgrade, live.weapon_upgrade);
+    EXPECT_EQ(live.weapon_upgrade_4IDweapon_id.Count(), liveIndexed);
+    // Indexing twice would double the lists: the live ones keep their length.
+    const auto* firstList = live.weapon_upgrade_4IDweapon_id.begin()->second.size() > 0
+                                ? &live.weapon_upgrade_4IDweapon_id.begin()->second
+                                : nullptr;
+    ASSERT_NE(firstList, nullptr);
+    EXPECT_EQ(own.weapon_upgrade_4IDweapon_id.begin()->second.size(), firstList->size());
+}
+
 TEST(StaticDbBuild, InstantiateVehicleRecord) {
     size_t rows = StaticDb::Instance().vehicle->Count();
     auto a = StaticDb::InstantiateVehicleRecord();

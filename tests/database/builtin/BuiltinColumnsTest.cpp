@@ -22,7 +22,10 @@ TEST(BuiltinColumns, NoColumnIsPresentAsNull) {
     const SD::Data& d = Builtin();
     size_t present = 0, absent = 0;
     auto walk = [&](const char* table, const auto& map) {
-        for (const auto& [key, row] : map) {
+        // Not a structured binding: clang 14 cannot capture one in a lambda.
+        for (const auto& entry : map) {
+            const auto& key = entry.first;
+            const auto& row = entry.second;
             ASSERT_TRUE(row) << table << " " << key;
             ForEachColumn(*row, [&](const char* column, const auto& col) {
                 if (!col) {

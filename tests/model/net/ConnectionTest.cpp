@@ -34,6 +34,37 @@ TEST_F(ConnectionTest, RightKeyConnectsAndLogs) {
     EXPECT_EQ(server->Transport().ConnectedPeersCount(), 1);
 }
 
+// Each state change of a connection is logged once by the transport, on
+// both ends; the key never appears (the fixture checks every line for it).
+TEST_F(ConnectionTest, TransportLogsEachStateChangeOnce) {
+    StartServer(1);
+    ConnectClient();
+    const std::string server = "127.0.0.1:" + std::to_string(this->server->Port());
+    RecordingListener second;
+    ServerPeer refused(&second);
+    ASSERT_TRUE(refused.Connect("127.0.0.1", this->server->Port(), kKey));
+    ASSERT_TRUE(PumpUntil([&] {
+        refused.Service();
+        return second.Has("OnStatusChanged:Disconnect");
+    }));
+    client->Stop();
+    ASSERT_TRUE(PumpUntil([&] { return !this->server->disconnects.empty(); }));
+
+    auto count = [&](const std::string& part) {
+        int n = 0;
+        for (const auto& line : logger->Texts("info"))
+            if (line.find(part) != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Transport client: connecting to " + server), 2);
+    EXPECT_EQ(count("Transport client: accepted " + server), 1);
+    EXPECT_EQ(count("Transport server: accepted 127.0.0.1:"), 1);
+    EXPECT_EQ(count("Transport server: rejected 127.0.0.1:"), 1);
+    EXPECT_EQ(count("Transport client: rejected " + server + " (refused by the server)"), 1);
+    EXPECT_EQ(count("Transport client: disconnected " + server + " (DisconnectPeerCalled, Success)"), 1);
+    EXPECT_EQ(count("Transport server: disconnected 127.0.0.1:"), 1);
+}
+
 TEST_F(ConnectionTest, BeforeConnectNothingHappens) {
     ServerPeer peer(&listener);
     EXPECT_EQ(peer.Ping(), 9999);
@@ -121,9 +152,11 @@ TEST_F(ConnectionTest, ServerVanishingTimesOut) {
         bare.ServiceAccepting(5);
         return listener.Has("OnStatusChanged:Connect");
     }));
+    const std::string endPoint = "127.0.0.1:" + std::to_string(bare.Port());
     bare.Vanish();
     ASSERT_TRUE(PumpUntil([&] { return listener.Has("OnStatusChanged:Disconnect"); }, 10000));
     EXPECT_TRUE(logger->Contains("Result:Timeout Error:TimedOut"));
+    EXPECT_TRUE(logger->Contains("info", "Transport client: timed out " + endPoint + " (Timeout)"));
 }
 
 TEST_F(ConnectionTest, NobodyListeningFailsTheAttempt) {
@@ -267,7 +300,7 @@ TEST_F(ConnectionTest, ServerDisconnectingAClient) {
 TEST_F(ConnectionTest, ServerCountsBytesSentInSixtyFourBits) {
     uint64_t hooked = 0;
     std::mutex m;
-    server = std::make_unique<TestServer>(std::vector<std::string>{kKey});
+    server = std::make_unique<RawTransportServer>(std::vector<std::string>{kKey});
     server->Transport().SetBytesSentHook([&](uint64_t n) {
         std::lock_guard lock(m);
         hooked += n;

@@ -83,7 +83,8 @@ TEST_F(DeliveryTest, EachMethodArrivesAsItWasSent) {
 }
 
 TEST_F(DeliveryTest, ResponsesGoBackByTheirRequestsMethod) {
-    server->onReceive = [](const std::shared_ptr<TransportPeer>& from, const TestServer::Received& r) {
+    server->onReceive = [](const std::shared_ptr<TransportPeer>& from,
+                           const RawTransportServer::Received& r) {
         const auto h = MessageFrames::ReadRequestHeader(r.bytes);
         from->Send(r.delivery,
                    MessageFrames::WriteResponse(MMO::Common::ReturnCode::Ok, h.OperationCode, h.UniqId, {}));

@@ -7,8 +7,8 @@
 #include "model/net/NetCore.h"
 #include "model/net/ServerPeer.h"
 #include "tests/support/net/CapturingLogger.h"
+#include "tests/support/net/RawTransportServer.h"
 #include "tests/support/net/RecordingListener.h"
-#include "tests/support/net/TestServer.h"
 
 namespace RcTest {
 
@@ -39,7 +39,7 @@ protected:
     }
 
     void StartServer(int maxClients = 8, MMO::Network::TransportSettings settings = {}) {
-        server = std::make_unique<TestServer>(std::vector<std::string>{kKey}, maxClients, settings);
+        server = std::make_unique<RawTransportServer>(std::vector<std::string>{kKey}, maxClients, settings);
         ASSERT_TRUE(server->Start());
     }
 
@@ -62,7 +62,7 @@ protected:
     }
 
     std::shared_ptr<CapturingLogger> logger;
-    std::unique_ptr<TestServer> server;
+    std::unique_ptr<RawTransportServer> server;
     RecordingListener listener;
     std::unique_ptr<MMO::Network::ServerPeer> client;
 };

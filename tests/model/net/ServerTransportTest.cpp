@@ -80,7 +80,7 @@ TEST_F(ServerTransportTest, DataBeforeTheAcceptIsNotDelivered) {
     // The client's data may overtake the accept message on another channel;
     // a client must wait, and the server drops what comes from a peer it has
     // not admitted.
-    server = std::make_unique<TestServer>(std::vector<std::string>{"NO"});
+    server = std::make_unique<RawTransportServer>(std::vector<std::string>{"NO"});
     ASSERT_TRUE(server->Start());
     BareEnetHost bare;
     ENetPeer* link = nullptr;

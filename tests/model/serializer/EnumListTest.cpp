@@ -50,3 +50,14 @@ TEST(ScopeExit, RunsOnReturnAndThrowUnlessReleased) {
     }
     EXPECT_EQ(runs, 2);
 }
+
+TEST(ScopeExit, ACleanupErrorPropagatesUnlessAnotherIsUnwinding) {
+    auto failingCleanup = [] { throw std::logic_error("cleanup"); };
+    EXPECT_THROW({ Oradun::ScopeExit g(failingCleanup); }, std::logic_error);
+    try {
+        Oradun::ScopeExit g(failingCleanup);
+        throw std::runtime_error("work");
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "work");
+    }
+}

@@ -10,9 +10,13 @@ inline std::vector<uint8_t> Hex(const std::string& text) {
     std::vector<uint8_t> out;
     int nibble = -1;
     for (char c : text) {
-        int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int v = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (v < 0) continue;
-        if (nibble < 0) nibble = v;
+        if (nibble < 0)
+            nibble = v;
         else {
             out.push_back(uint8_t(nibble * 16 + v));
             nibble = -1;

@@ -53,7 +53,8 @@ TEST(ValueEdges, SteppedIntegerLimits) {
         EXPECT_EQ(r.Position(), 6u);
     }
     EXPECT_EQ(ReadHex("FF FF FF FF FF FF FF FF FF 01", P::ReadUInt64Stepped), ~0ull);
-    EXPECT_EQ(ErrorOf("80 80 80 80 80 80 80 80 80 80 00", P::ReadInt64Zigzag), "Invalid integer long in the input stream.");
+    EXPECT_EQ(ErrorOf("80 80 80 80 80 80 80 80 80 80 00", P::ReadInt64Zigzag),
+              "Invalid integer long in the input stream.");
     // Bits beyond the width are dropped.
     EXPECT_EQ(ReadHex("FF FF FF FF 7F", P::ReadUInt32Stepped), 0xFFFFFFFFu);
     EXPECT_THROW(ReadHex("80", P::ReadInt32Zigzag), EndOfStreamError);
@@ -95,7 +96,9 @@ TEST(ValueEdges, CountedRunsAtTheEnd) {
 
 TEST(ValueEdges, DateTimeRules) {
     // One tick reads back as the maximum; the kind of min and max is dropped.
-    auto out = Written([](VorbWriter& w) { VorbSerializer::WriteDateTime(w, DateTime{1, DateTime::Kind::Local}); });
+    auto out = Written([](VorbWriter& w) {
+        VorbSerializer::WriteDateTime(w, DateTime{1, DateTime::Kind::Local});
+    });
     EXPECT_EQ(ToHex(out), "02 02");
     EXPECT_EQ(ReadHex("02 02", VorbSerializer::ReadDateTime), DateTime::MaxValue());
     EXPECT_EQ(ReadHex("01 00", VorbSerializer::ReadDateTime), DateTime::MinValue());
@@ -110,7 +113,9 @@ TEST(ValueEdges, DateTimeRules) {
     EXPECT_THROW(VorbSerializer::ReadDateTime(br), FormatError);
 
     EXPECT_EQ(DateTime::FromDate(2020, 1, 1).ticks, 637134336000000000LL);
-    EXPECT_EQ(VorbSerializer::ConvertDateTimeToEpochTime(DateTime{DateTime::FromDate(1970, 1, 2).ticks + 5, {}}), 86400);
+    EXPECT_EQ(
+        VorbSerializer::ConvertDateTimeToEpochTime(DateTime{DateTime::FromDate(1970, 1, 2).ticks + 5, {}}),
+        86400);
     EXPECT_EQ(VorbSerializer::ConvertToDateTimeFromEpoch(86400).ticks, DateTime::FromDate(1970, 1, 2).ticks);
 }
 
@@ -124,7 +129,8 @@ TEST(ValueEdges, OffsetsGuidsDecimalsVersions) {
     EXPECT_EQ(VorbSerializer::ReadDateTimeOffset(r).offsetMinutes, 210);
     EXPECT_THROW(ReadHex("02 60 09 00", VorbSerializer::ReadDateTimeOffset), FormatError);  // 2400 minutes
     // Ticks at the 64-bit limit must not overflow the offset arithmetic.
-    EXPECT_THROW(ReadHex("01 3C FF FF FF FF FF FF FF FF FF 01", VorbSerializer::ReadDateTimeOffset), FormatError);
+    EXPECT_THROW(ReadHex("01 3C FF FF FF FF FF FF FF FF FF 01", VorbSerializer::ReadDateTimeOffset),
+                 FormatError);
     // A local time that is in range but whose UTC instant is not.
     EXPECT_THROW(ReadHex("01 3C 00", VorbSerializer::ReadDateTimeOffset), FormatError);
 
@@ -137,8 +143,10 @@ TEST(ValueEdges, OffsetsGuidsDecimalsVersions) {
     EXPECT_THROW(ReadHex("20 01 02", VorbSerializer::ReadGuid), FormatError);  // cut short
 
     // Flags with bits outside scale and sign, or scale above 28.
-    EXPECT_THROW(ReadHex("10 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00", P::ReadVarDecimal), FormatError);
-    EXPECT_THROW(ReadHex("10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 1D 00", P::ReadVarDecimal), FormatError);
+    EXPECT_THROW(ReadHex("10 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00", P::ReadVarDecimal),
+                 FormatError);
+    EXPECT_THROW(ReadHex("10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 1D 00", P::ReadVarDecimal),
+                 FormatError);
     Decimal scaled{15, 0, 0, 0x80010000u};  // -1.5
     out = Written([&](VorbWriter& w) { P::WriteVarDecimal(w, scaled); });
     VorbReader dr(out);
@@ -156,12 +164,14 @@ TEST(ValueEdges, InvalidUtf8BecomesReplacement) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"41 FF 42", "A\xEF\xBF\xBD" "B"},
-        {"C3", "\xEF\xBF\xBD"},                          // cut two-byte form
-        {"E2 82", "\xEF\xBF\xBD"},                       // cut three-byte form: one replacement
-        {"C0 80", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong
+        {"41 FF 42",
+         "A\xEF\xBF\xBD"
+         "B"},
+        {"C3", "\xEF\xBF\xBD"},                                // cut two-byte form
+        {"E2 82", "\xEF\xBF\xBD"},                             // cut three-byte form: one replacement
+        {"C0 80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong
         {"ED A0 80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-        {"F0 9F 98 80", "\xF0\x9F\x98\x80"},             // valid four-byte form
+        {"F0 9F 98 80", "\xF0\x9F\x98\x80"},                   // valid four-byte form
     };
     for (const auto& c : cases) {
         auto b = Hex(c.in);
@@ -206,7 +216,8 @@ TEST(ValueEdges, AuxiliaryHelpers) {
 TEST(ValueEdges, RoundTripsPerKind) {
     // Writers and readers agree over a spread of values of each kind.
     const int64_t i64s[] = {0, 1, -1, 63, 64, -64, -65, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN};
-    const float floats[] = {0.0f, -0.0f, 1e-30f, 3.5f, -123.25f, 1e30f, std::numeric_limits<float>::infinity()};
+    const float floats[] = {
+        0.0f, -0.0f, 1e-30f, 3.5f, -123.25f, 1e30f, std::numeric_limits<float>::infinity()};
     for (int64_t v : i64s) {
         auto out = Written([v](VorbWriter& w) {
             P::WriteIntZigzag(w, v);

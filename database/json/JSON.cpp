@@ -1,0 +1,112 @@
+#include "database/json/JSON.h"
+
+#include <string>
+
+namespace MMO::DbProxy {
+
+namespace JsonDetail {
+
+std::string TextValue(const Node& node) {
+    switch (node.type()) {
+        case Node::value_t::string:
+            return node.get_ref<const std::string&>();
+        case Node::value_t::null:
+            return "null";
+        case Node::value_t::boolean:
+        case Node::value_t::number_integer:
+        case Node::value_t::number_unsigned:
+        case Node::value_t::number_float:
+            return node.dump();
+        default:
+            return {};
+    }
+}
+
+bool IsLeaf(const Node& node) {
+    return !node.is_array() && !node.is_object();
+}
+
+bool IsNull(const Node& node) {
+    if (node.is_null()) return true;
+    if (!node.is_string()) return false;
+    const auto& s = node.get_ref<const std::string&>();
+    if (s.size() != 4) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if ((s[i] | 0x20) != "null"[i]) return false;
+    return true;
+}
+
+Node ParseTree(std::string_view text) {
+    if (text.size() > JSON::kMaxTextBytes)
+        throw JsonLimitError("JSON text of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
+                             std::to_string(JSON::kMaxTextBytes) + " bytes");
+    // The parser itself keeps its own stack; the limit protects the walks
+    // over the tree (conversion, printing) from deep recursion.
+    auto limitDepth = [](int depth, Node::parse_event_t event, Node&) {
+        if ((event == Node::parse_event_t::object_start || event == Node::parse_event_t::array_start) &&
+            depth >= kMaxDepth)
+            ThrowTooDeep();
+        return true;
+    };
+    try {
+        return Node::parse(text.begin(), text.end(), limitDepth);
+    } catch (const Node::exception& e) {
+        throw JsonError(e.what());
+    }
+}
+
+DateTime ParseDateTime(std::string_view text) {
+    if (auto exact = JsonScalarText::ParseExactDateTime(text)) return *exact;
+    if (auto general = JsonScalarText::ParseGeneralDateTime(text)) return *general;
+    throw JsonError("'" + std::string(text) + "' is not a valid date-time");
+}
+
+void ThrowExpectedArray(const Node& node) {
+    throw JsonError("Type mismatch - expected an array but found " + node.dump());
+}
+
+void ThrowExpectedClass(const Node& node) {
+    throw JsonError("Type mismatch - expected a class node but found " + node.dump());
+}
+
+void ThrowTooDeep() {
+    throw JsonLimitError("JSON nests deeper than " + std::to_string(kMaxDepth) + " arrays and objects");
+}
+
+void ThrowCannotAssign(std::string_view fieldType, const JsonTypeInfo& incoming) {
+    throw JsonError("Type mismatch - field with type " + std::string(fieldType) +
+                    " cannot be assigned from incoming type " + incoming.qualifiedName + " (" +
+                    incoming.simpleName + ")");
+}
+
+void ThrowAbstract(std::string_view type) {
+    throw JsonError("Cannot create an instance of the abstract type " + std::string(type));
+}
+
+const JsonTypeInfo* ResolveTag(const Node& node, std::string_view simple, std::string_view qualified,
+                               std::type_index requested, const JsonTypeRegistry& registry) {
+    auto tag = node.find(kClassNameField);
+    if (tag == node.end()) return nullptr;
+    const std::string name = TextValue(*tag);
+    // The requested type itself needs no registry entry: nothing else is made.
+    if (name == simple || name == qualified) return nullptr;
+    const std::vector<const JsonTypeInfo*> types = registry.GetAllTypesByName(name);
+    if (types.empty()) throw JsonError("Cannot find requested type to deserialize - " + name);
+    if (types.size() > 1)
+        throw JsonError("Class name ambiguity: found " + std::to_string(types.size()) + " types with name " +
+                        name);
+    return types.front()->type == requested ? nullptr : types.front();
+}
+
+}  // namespace JsonDetail
+
+JSON::NString JSON::Format(const NString& json) {
+    if (!json || json->empty()) return json;
+    return Print(Parse(std::string_view(*json)), 4);
+}
+
+std::string JSON::Print(const Node& node, int indent) {
+    return node.dump(indent, ' ', false, Node::error_handler_t::replace);
+}
+
+}  // namespace MMO::DbProxy

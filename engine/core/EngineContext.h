@@ -1,0 +1,89 @@
+#pragma once
+// Everything of the engine core that belongs to one running client: log,
+// clocks, random source, timed calls, routines and the frame loop. Nothing
+// of it is process-wide, so a test runs two clients and a server in one
+// process, each with its own context. The current context is a per-thread
+// pointer that the frame loop sets around each frame and CurrentContextScope
+// sets by hand; the Instance accessors of later layers read it.
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/EngineLog.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/GameClock.h"
+#include "engine/core/OwnerToken.h"
+#include "engine/core/Random.h"
+#include "engine/core/RoutineScheduler.h"
+#include "engine/core/TimeSource.h"
+#include "engine/core/TimerTable.h"
+#include "engine/core/WallClock.h"
+
+namespace Oradun::Engine {
+
+namespace detail {
+// What an OwnerToken reaches when it dies; outlived by tokens, so they hold
+// it weakly.
+struct OwnerHub {
+    RoutineScheduler* routines = nullptr;
+    TimerTable* timers = nullptr;
+    uint64_t nextId = 1;
+};
+}  // namespace detail
+
+class EngineContext {
+public:
+    struct Options {
+        // Real-time source; null: the monotonic clock.
+        std::shared_ptr<ITimeSource> time;
+        // Calendar clock; null: the system clock.
+        std::shared_ptr<IWallClock> wall;
+        uint32_t seed = 5489u;
+    };
+
+    EngineContext() : EngineContext(Options{}) {}
+    explicit EngineContext(Options options);
+    EngineContext(const EngineContext&) = delete;
+    EngineContext& operator=(const EngineContext&) = delete;
+    ~EngineContext();
+
+    // The context of the frame being run (or set by CurrentContextScope).
+    static EngineContext* TryCurrent();
+    // Same; terminates when none is current (a programming error).
+    static EngineContext& Current();
+
+    EngineLog& Log() { return m_log; }
+    GameClock& Clock() { return m_clock; }
+    IWallClock& Wall() { return *m_wall; }
+    Random& Rand() { return m_random; }
+    TimerTable& Timers() { return m_timers; }
+    RoutineScheduler& Routines() { return m_routines; }
+    FrameLoop& Loop() { return m_loop; }
+
+private:
+    friend class OwnerToken;
+    friend class CurrentContextScope;
+
+    // Declared so that the log outlives everything that logs while dying.
+    EngineLog m_log;
+    GameClock m_clock;
+    std::shared_ptr<IWallClock> m_wall;
+    Random m_random;
+    TimerTable m_timers;
+    RoutineScheduler m_routines;
+    FrameLoop m_loop;
+    std::shared_ptr<detail::OwnerHub> m_hub;
+};
+
+// Makes ctx current for a scope and restores the previous one after.
+class CurrentContextScope {
+public:
+    explicit CurrentContextScope(EngineContext& ctx);
+    ~CurrentContextScope();
+    CurrentContextScope(const CurrentContextScope&) = delete;
+    CurrentContextScope& operator=(const CurrentContextScope&) = delete;
+
+private:
+    EngineContext* m_previous;
+};
+
+}  // namespace Oradun::Engine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <concepts>
+#include <memory>
+#include <span>
+
+#include "model/operations/IOperationHandler.h"
+#include "model/operations/OperationData.h"
+
+namespace MMO::Common {
+
+template <class T>
+concept OperationRecordType = std::derived_from<T, OperationData> && std::default_initializable<T>;
+
+// Common handler of one exchange over its request and response records.
+template <OperationRecordType T_REQUEST, OperationRecordType T_RESPONSE>
+class BaseOperationHandler : public IOperationHandler {
+public:
+    BaseOperationHandler()
+        : m_request(std::make_shared<T_REQUEST>()), m_response(std::make_shared<T_RESPONSE>()) {}
+    BaseOperationHandler(const BaseOperationHandler&) = delete;
+    BaseOperationHandler& operator=(const BaseOperationHandler&) = delete;
+
+    EOpRet Start(std::span<const uint8_t> arData, int32_t dataOffset) final {
+        ReadPeerData(arData, dataOffset);
+        return OnStart();
+    }
+    std::shared_ptr<OperationData> GetRequest() const override { return m_request; }
+    std::shared_ptr<OperationData> GetResponse() const override { return m_response; }
+    void OnFauled(ReturnCode code) override { (void)code; }
+    void Dispose() override {}
+
+    EOpRet Update() { return OnUpdate(); }
+    void End() { OnEnd(); }
+
+    const std::shared_ptr<T_REQUEST>& Request() const { return m_request; }
+    const std::shared_ptr<T_RESPONSE>& Response() const { return m_response; }
+
+protected:
+    virtual EOpRet OnStart() { return EOpRet::SUCCESS; }
+    virtual EOpRet OnUpdate() { return EOpRet::SUCCESS; }
+    virtual void OnEnd() {}
+    // Reads the record that the other side sent.
+    virtual void ReadPeerData(std::span<const uint8_t> arData, int32_t dataOffset) = 0;
+
+    std::shared_ptr<T_REQUEST> m_request;
+    std::shared_ptr<T_RESPONSE> m_response;
+};
+
+}  // namespace MMO::Common

@@ -1,0 +1,107 @@
+#include "model/operations/ClientOperationsManager.h"
+
+#include <optional>
+
+#include "model/operations/OperationErrors.h"
+#include "model/serializer/ScopeExit.h"
+
+namespace MMO::Network::Operations {
+
+using MMO::Common::EOpRet;
+using MMO::Common::IOperation;
+using MMO::Common::IOperationHandler;
+using MMO::Common::ReturnCode;
+using MMO::Common::Operations::EType;
+
+ClientOperationsManager::ClientOperationsManager(ServerPeer* peer) : m_peer(peer) {}
+
+bool ClientOperationsManager::Register(std::shared_ptr<IOperation> op) {
+    std::lock_guard lock(m_locker);
+    return m_arOperations.Register(std::move(op), this);
+}
+
+bool ClientOperationsManager::UnRegister(EType eType) {
+    std::lock_guard lock(m_locker);
+    return m_arOperations.UnRegister(eType);
+}
+
+ByteBuffer ClientOperationsManager::OnOperationRequested(EType, std::span<const uint8_t>, int32_t,
+                                                         ReturnCode&) {
+    throw MMO::Common::NotImplementedError();
+}
+
+bool ClientOperationsManager::RequestOperation(EType eType, std::shared_ptr<IOperationHandler> handler,
+                                               FinishCallback finishCallback, bool bReliable) {
+    if (!handler) throw std::invalid_argument("RequestOperation needs a handler");
+    int32_t id = 0;
+    bool sent = false;
+    try {
+        std::lock_guard lock(m_locker);
+        if (!m_arOperations.Find(eType)) return false;
+        id = ++m_iNextOperationId;
+        m_arActiveOperations[id] = ActiveOperationData{handler, finishCallback};
+        m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
+        auto body = handler->GetRequest()->To();
+        OperationRequest request(static_cast<uint8_t>(eType), id, MakeByteBuffer(std::move(body)), 0);
+        if (m_peer == nullptr) throw std::logic_error("RequestOperation without a connection");
+        sent = m_peer->RequestOperation(request, bReliable);
+    } catch (...) {
+        if (id != 0) FailExchange(id);
+        throw;
+    }
+    if (!sent) FailExchange(id);
+    return sent;
+}
+
+// An exchange whose request never left: nothing will answer it, so it leaves
+// the table and its callback hears of the failure now.
+void ClientOperationsManager::FailExchange(int32_t id) {
+    std::optional<ActiveOperationData> entry;
+    {
+        std::lock_guard lock(m_locker);
+        auto it = m_arActiveOperations.find(id);
+        if (it == m_arActiveOperations.end()) return;  // a response got here first
+        entry = std::move(it->second);
+        m_arActiveOperations.erase(it);
+        m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
+    }
+    Oradun::ScopeExit dispose([&] { entry->m_handler->Dispose(); });
+    if (entry->m_finishCallback) entry->m_finishCallback(entry->m_handler, EOpRet::FAULED);
+}
+
+bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, std::span<const uint8_t> data,
+                                                   int32_t dataOffset, ReturnCode returnCode) {
+    std::shared_ptr<IOperationHandler> handler;
+    FinishCallback callback;
+    {
+        std::unique_lock lock(m_locker);
+        if (iOpId == kServerStartedExchangeId) {
+            auto op = m_arOperations.Find(eType);
+            if (!op) return false;
+            // Outside the lock, so that a handler's constructor may send.
+            // Client operation classes give no CreateHandler: the error goes
+            // to the connection, which logs it.
+            lock.unlock();
+            handler = op->CreateHandler();
+            if (!handler) return false;
+        } else {
+            auto it = m_arActiveOperations.find(iOpId);
+            if (it == m_arActiveOperations.end()) return false;
+            handler = std::move(it->second.m_handler);
+            callback = std::move(it->second.m_finishCallback);
+            m_arActiveOperations.erase(it);
+            m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
+        }
+    }
+    Oradun::ScopeExit dispose([&] { handler->Dispose(); });
+    if (returnCode != ReturnCode::Ok) {
+        handler->OnFauled(returnCode);
+        if (callback) callback(handler, EOpRet::FAULED);
+    } else {
+        const EOpRet ret = handler->Start(data, dataOffset);
+        if (callback) callback(handler, ret);
+    }
+    return true;
+}
+
+}  // namespace MMO::Network::Operations

@@ -1,0 +1,143 @@
+#include "model/server/ClientPeer.h"
+
+#include "model/net/MessageFrames.h"
+#include "model/net/NetCore.h"
+#include "model/operations/EType.h"
+#include "model/server/NetCoreServer.h"
+
+namespace MMO::Network {
+namespace {
+
+std::atomic<uint64_t> g_nextSessionId{0};
+
+std::string CodeName(uint8_t code) {
+    return ToString(static_cast<MMO::Common::Operations::EType>(code));
+}
+
+Delivery DeliveryOf(const SendParameters* sendParams) {
+    return sendParams ? sendParams->DeliveryMethod : Delivery::ReliableOrdered;
+}
+
+std::shared_ptr<Benchmark> BenchmarkOf(const InitRequest& initRequest) {
+    auto config = initRequest.Config() ? initRequest.Config() : NetCoreServer::Config();
+    return config ? config->m_benchmark : nullptr;
+}
+
+void AddEventBytes(Benchmark* benchmark, int eventId, int64_t bytesSend) {
+    if (!benchmark) return;
+    std::lock_guard lock(benchmark->m_lock);
+    benchmark->m_eventsSendBytes[static_cast<uint8_t>(eventId)] += bytesSend;
+}
+
+}  // namespace
+
+ClientPeer::ClientPeer(const InitRequest& initRequest)
+    : PeerBase(initRequest.NativePeer()),
+      m_benchmark(BenchmarkOf(initRequest)),
+      m_connectionTime(std::chrono::steady_clock::now()),
+      m_sessionId(++g_nextSessionId) {
+    // The context turns this into an owning reference once CreatePeer
+    // returns this peer.
+    if (auto peer = initRequest.NativePeer()) peer->SetTag(this);
+}
+
+void ClientPeer::OnDisconnect(DisconnectReason reasonCode, const std::string& reasonDetail) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_connectionTime)
+            .count();
+    NetCore::Log()->Info("OnDisconnect:" + std::string(ToString(reasonCode)) + " Detail:" + reasonDetail +
+                         " ConTime:" + std::to_string(seconds));
+}
+
+void ClientPeer::SetCurrentOperationHandler(std::shared_ptr<Operations::IReceiveOperationHandler> handler) {
+    std::lock_guard lock(m_handlerMutex);
+    m_opHandler = std::move(handler);
+}
+
+std::shared_ptr<Operations::IReceiveOperationHandler> ClientPeer::OperationHandler() const {
+    std::lock_guard lock(m_handlerMutex);
+    return m_opHandler;
+}
+
+void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Delivery deliveryMethod,
+                                  const ServerConfig& config) {
+    const uint8_t code = operationRequest.OperationCode;
+    auto handler = OperationHandler();
+    if (!handler) {
+        NetCore::Log()->Error("Null operations handler! OP:" + CodeName(code) + " [Disconnect]");
+        Disconnect();
+        return;
+    }
+    auto response = handler->OnOperationRequest(*this, operationRequest, nullptr);
+    if (!response) {
+        NetCore::Log()->Warn("Null operation responce! OP:" + CodeName(code) + " [Ignore]");
+        return;
+    }
+    if (response->ReturnCode == MMO::Common::ReturnCode::OnNoResponce) return;
+
+    std::span<const uint8_t> body;
+    if (response->ReturnCode == MMO::Common::ReturnCode::Ok && response->Parameters) {
+        const auto& bytes = *response->Parameters;
+        if (response->DataOffset < 0 || static_cast<std::size_t>(response->DataOffset) > bytes.size()) {
+            NetCore::Log()->Error("Response body offset out of range OP:" + CodeName(code));
+            return;
+        }
+        body = std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(response->DataOffset));
+    }
+    auto frame = MessageFrames::WriteResponse(response->ReturnCode, code, operationRequest.UniqId, body);
+
+    auto peer = TransportPeerRef();
+    if (!peer) {
+        NetCore::Log()->Error("Peer is null OP:" + CodeName(code));
+        return;
+    }
+    const auto length = static_cast<int64_t>(frame.size());
+    // A client that has left gets nothing, and nothing is counted for it.
+    if (!peer->Send(deliveryMethod, std::move(frame))) return;
+    if (config.m_benchmark) {
+        std::lock_guard lock(config.m_benchmark->m_lock);
+        config.m_benchmark->m_operationsSendBytes[code] += length;
+    }
+}
+
+std::vector<uint8_t> ClientPeer::CreateEventPacket(uint8_t eventCode, std::span<const uint8_t> body) {
+    return MessageFrames::WriteEvent(eventCode, body);
+}
+
+void ClientPeer::BenchmarkEvent(int eventId, int64_t bytesSend) {
+    auto config = NetCoreServer::Config();
+    AddEventBytes(config ? config->m_benchmark.get() : nullptr, eventId, bytesSend);
+}
+
+void ClientPeer::CountEvent(int eventId, int64_t bytesSend) const {
+    AddEventBytes(m_benchmark.get(), eventId, bytesSend);
+}
+
+bool ClientPeer::SendEventFrame(uint8_t eventCode, std::vector<uint8_t> frame,
+                                const SendParameters* sendParams) {
+    auto peer = TransportPeerRef();
+    if (!peer) return false;
+    const auto length = static_cast<int64_t>(frame.size());
+    // False, and nothing counted, when the transport refused the frame (the
+    // client has left, or the frame is too large).
+    if (!peer->Send(DeliveryOf(sendParams), std::move(frame))) return false;
+    CountEvent(eventCode, length);
+    return true;
+}
+
+bool ClientPeer::BroadcastEventFrame(const std::vector<std::shared_ptr<ClientPeer>>& clients,
+                                     uint8_t eventCode, const std::vector<uint8_t>& frame,
+                                     const SendParameters* sendParams) {
+    const Delivery delivery = DeliveryOf(sendParams);
+    const auto length = static_cast<int64_t>(frame.size());
+    // Each receiver's bytes go to the counters of its own server.
+    for (const auto& client : clients) {
+        if (!client) continue;
+        auto peer = client->TransportPeerRef();
+        if (!peer || !peer->IsConnected()) continue;
+        if (peer->Send(delivery, frame)) client->CountEvent(eventCode, length);
+    }
+    return true;
+}
+
+}  // namespace MMO::Network

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/net/Delivery.h"
+#include "model/net/OperationRequest.h"
+#include "model/net/PeerBase.h"
+#include "model/net/SendParameters.h"
+#include "model/server/IReceiveOperationHandler.h"
+#include "model/server/InitRequest.h"
+#include "model/server/ServerConfig.h"
+
+namespace MMO::Network {
+
+// The server's object for one connected client. The server application
+// derives its own peer class from it and makes it in CreatePeer.
+//
+// A ClientPeer is bound to one transport peer for its life, and the
+// transport makes a new transport peer object for every connection, so
+// whatever is sent through a ClientPeer reaches that one connection or
+// nobody: a client that comes later into the same transport slot has
+// another transport peer and another SessionId.
+class ClientPeer : public PeerBase {
+public:
+    // Puts this peer into the transport peer's tag slot (the connection key
+    // that stood there is gone: read it first) and notes the time.
+    explicit ClientPeer(const InitRequest& initRequest);
+
+    void OnDisconnect(DisconnectReason reasonCode, const std::string& reasonDetail) override;
+
+    // The next request uses the handler set at that time. Any thread.
+    void SetCurrentOperationHandler(std::shared_ptr<Operations::IReceiveOperationHandler> handler);
+
+    // One event frame to this client. The record needs EventDataId() and
+    // To(). False when there is no transport peer or the transport refused
+    // the frame (the client has left). Null parameters mean ReliableOrdered.
+    template <class Data>
+    bool SendEvent(const Data& data, const SendParameters* sendParams = nullptr) {
+        return SendEventFrame(data.EventDataId(), CreateEventPacket(data), sendParams);
+    }
+    // One event frame, encoded once, to every connected client of the list
+    // (null entries and clients without a connected transport peer are
+    // skipped); counts frame length times receivers. Returns true.
+    template <class Data>
+    static bool BroadcastEvent(const std::vector<std::shared_ptr<ClientPeer>>& clients, const Data& data,
+                               const SendParameters* sendParams = nullptr) {
+        return BroadcastEventFrame(clients, data.EventDataId(), CreateEventPacket(data), sendParams);
+    }
+
+    // Handles one request on the calling worker thread and sends its
+    // response with the request's delivery method.
+    void ReceiveOperation(const OperationRequest& operationRequest, Delivery deliveryMethod,
+                          const ServerConfig& config);
+
+    // The event frame of data: 'e', the event code, the record's bytes.
+    template <class Data>
+    static std::vector<uint8_t> CreateEventPacket(const Data& data) {
+        return CreateEventPacket(data.EventDataId(), data.To());
+    }
+    static std::vector<uint8_t> CreateEventPacket(uint8_t eventCode, std::span<const uint8_t> body);
+    // Adds bytesSend to the event's entry in the stored server
+    // configuration's counters (the last server started in the process).
+    static void BenchmarkEvent(int eventId, int64_t bytesSend);
+    // The same in the counters of the server this peer belongs to; what
+    // SendEvent and BroadcastEvent use, so two servers in one process keep
+    // their own figures.
+    void CountEvent(int eventId, int64_t bytesSend) const;
+
+    // Sends an already built event frame; what SendEvent and BroadcastEvent
+    // come down to.
+    bool SendEventFrame(uint8_t eventCode, std::vector<uint8_t> frame, const SendParameters* sendParams);
+    static bool BroadcastEventFrame(const std::vector<std::shared_ptr<ClientPeer>>& clients,
+                                    uint8_t eventCode, const std::vector<uint8_t>& frame,
+                                    const SendParameters* sendParams);
+
+    // Number of this connection, unique in the process.
+    uint64_t SessionId() const { return m_sessionId; }
+    // The transport peer this ClientPeer is bound to.
+    std::shared_ptr<TransportPeer> NativePeer() const { return TransportPeerRef(); }
+
+private:
+    std::shared_ptr<Operations::IReceiveOperationHandler> OperationHandler() const;
+
+    std::shared_ptr<Operations::IReceiveOperationHandler> m_opHandler;  // under m_handlerMutex
+    mutable std::mutex m_handlerMutex;
+    // The counters only, not the whole configuration: the configuration
+    // holds the application, which holds its peers.
+    const std::shared_ptr<Benchmark> m_benchmark;
+    const std::chrono::steady_clock::time_point m_connectionTime;
+    const uint64_t m_sessionId;
+};
+
+}  // namespace MMO::Network

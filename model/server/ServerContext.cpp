@@ -1,0 +1,242 @@
+#include "model/server/ServerContext.h"
+
+#include "model/net/ErrorText.h"
+#include "model/net/MessageFrames.h"
+#include "model/net/NetCore.h"
+#include "model/operations/EType.h"
+#include "model/server/IServerApplication.h"
+
+namespace MMO::Network::Context {
+namespace {
+
+std::shared_ptr<ClientPeer> ClientPeerOf(const TransportPeer& peer) {
+    const std::any tag = peer.Tag();
+    if (const auto* owned = std::any_cast<std::shared_ptr<ClientPeer>>(&tag)) return *owned;
+    return nullptr;
+}
+
+}  // namespace
+
+class ServerContext::Listener final : public INetEventListener {
+public:
+    explicit Listener(ServerContext& owner) : m_owner(owner) {}
+    void OnConnectionRequest(ConnectionRequest& request) override { m_owner.OnConnectionRequest(request); }
+    void OnPeerConnected(const std::shared_ptr<TransportPeer>& peer) override {
+        m_owner.OnPeerConnected(peer);
+    }
+    void OnPeerDisconnected(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason,
+                            SocketError error) override {
+        m_owner.OnPeerDisconnected(peer, reason, error);
+    }
+    void OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
+                          const ReceivedMessage& message) override {
+        m_owner.OnNetworkReceive(peer, message);
+    }
+    void OnNetworkError(const IPEndPoint& endPoint, SocketError error) override {
+        m_owner.OnNetworkError(endPoint, error);
+    }
+
+private:
+    ServerContext& m_owner;
+};
+
+ServerContext::ServerContext()
+    : m_listener(std::make_unique<Listener>(*this)), m_pool(WorkerPool::DefaultThreadCount()) {}
+
+ServerContext::~ServerContext() {
+    Stop();
+}
+
+void ServerContext::Init(std::shared_ptr<ServerConfig> config) {
+    m_config = std::move(config);
+    if (!m_config) m_config = std::make_shared<ServerConfig>();
+    m_server = std::make_unique<TransportServer>(m_listener.get(), TransportSettings{});
+    if (auto benchmark = m_config->m_benchmark) {
+        m_server->SetBytesSentHook(
+            [benchmark](uint64_t bytes) { benchmark->m_bytesSend.fetch_add(static_cast<int64_t>(bytes)); });
+    }
+    m_listening = m_server->Start(m_config->m_port, m_config->m_maxClients);
+    if (!m_listening) {
+        NetCore::Log()->InfoFormat("Server ip bind fauled: {0}", {std::to_string(m_config->m_port)});
+    }
+}
+
+void ServerContext::PollEvents() {
+    if (m_listening) m_server->PollEvents();
+}
+
+std::shared_ptr<IServerApplication> ServerContext::GetApplication() {
+    return m_config ? m_config->m_application : nullptr;
+}
+
+int ServerContext::LocalPort() const {
+    return m_listening ? m_server->LocalPort() : 0;
+}
+
+void ServerContext::Stop() {
+    if (m_server) m_server->Stop();
+    m_listening = false;
+    m_pool.Shutdown();
+    std::unordered_set<std::shared_ptr<TransportPeer>> peers;
+    {
+        std::lock_guard lock(m_peersMutex);
+        peers.swap(m_peers);
+    }
+    for (const auto& peer : peers) peer->SetTag({});
+}
+
+void ServerContext::OnConnectionRequest(ConnectionRequest& request) {
+    try {
+        const int connected = m_server->ConnectedPeersCount();
+        if (connected >= m_config->m_maxClients) {
+            NetCore::Log()->ErrorFormat("Connection reject! Max connection:{0}/{1}",
+                                        {std::to_string(connected), std::to_string(m_config->m_maxClients)});
+            request.Reject();
+            return;
+        }
+        auto app = m_config->m_application;
+        auto keys = app ? app->GetConnectionKeys() : std::nullopt;
+        if (!keys) {
+            request.Accept();
+            return;
+        }
+        for (const auto& key : *keys) {
+            if (key != request.Key()) continue;
+            if (auto peer = request.Accept()) {
+                peer->SetTag(key);
+                return;
+            }
+        }
+        // Never the key itself: it is a secret of the protocol.
+        NetCore::Log()->Error("Connection reject! Invalid connection key");
+        request.Reject();
+    } catch (...) {
+        request.Reject();
+        MMO::Common::ErrorText::LogCurrent();
+    }
+}
+
+void ServerContext::OnPeerConnected(const std::shared_ptr<TransportPeer>& peer) {
+    {
+        std::lock_guard lock(m_peersMutex);
+        m_peers.insert(peer);
+    }
+    try {
+        auto app = m_config->m_application;
+        if (!app) return;
+        auto made = app->CreatePeer(InitRequest(peer, m_config));
+        // The ClientPeer's constructor left a plain pointer to itself in the
+        // tag; the returned reference makes it the connection's owner.
+        const std::any tag = peer->Tag();
+        if (const auto* self = std::any_cast<ClientPeer*>(&tag)) {
+            auto client = std::dynamic_pointer_cast<ClientPeer>(made);
+            if (client && client.get() == *self) {
+                peer->SetTag(std::move(client));
+            } else {
+                peer->SetTag({});
+                NetCore::Log()->Error("CreatePeer did not return the connection's ClientPeer");
+            }
+        }
+    } catch (...) {
+        MMO::Common::ErrorText::LogCurrent();
+    }
+}
+
+void ServerContext::OnPeerDisconnected(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason,
+                                       SocketError error) {
+    {
+        std::lock_guard lock(m_peersMutex);
+        m_peers.erase(peer);
+    }
+    try {
+        auto client = ClientPeerOf(*peer);
+        if (!client) return;
+        DisconnectThreadEnv env{client, reason, ToString(error)};
+        if (!m_pool.Queue([env = std::move(env)] { RunDisconnect(env); }))
+            throw std::runtime_error("The worker pool has stopped");
+    } catch (...) {
+        MMO::Common::ErrorText::LogCurrent();
+    }
+}
+
+void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
+                                     const ReceivedMessage& message) {
+    try {
+        const ByteBuffer& bytes = message.Bytes;
+        const std::size_t size = bytes ? bytes->size() : 0;
+        const std::size_t offset = message.Offset < 0 ? size + 1 : static_cast<std::size_t>(message.Offset);
+        if (offset > size || size - offset < 1) {
+            NetCore::Log()->Error("Empty message dropped from " + peer->EndPoint().ToString());
+            return;
+        }
+        const auto frame = std::span<const uint8_t>(*bytes).subspan(offset);
+        if (frame[0] != MessageFrames::kOperationKind) {
+            peer->Disconnect();
+            return;
+        }
+        if (frame.size() < MessageFrames::kRequestHeaderSize) {
+            NetCore::Log()->Error("Request shorter than its header dropped from " +
+                                  peer->EndPoint().ToString());
+            return;
+        }
+        const auto header = MessageFrames::ReadRequestHeader(frame);
+        auto client = ClientPeerOf(*peer);
+        if (!client) {
+            NetCore::Log()->Error(
+                "Request without a client peer dropped OP:" +
+                ToString(static_cast<MMO::Common::Operations::EType>(header.OperationCode)));
+            return;
+        }
+        // The transport never reuses a received buffer, so the work item
+        // shares it instead of copying it.
+        OperationThreadEnv env;
+        env.request = OperationRequest(header.OperationCode, header.UniqId, bytes,
+                                       static_cast<int32_t>(offset + MessageFrames::kRequestHeaderSize));
+        env.clientPeer = std::move(client);
+        env.deliveryMethod = message.DeliveryMethod;
+        env.nativePeer = peer;
+        env.config = m_config;
+        if (!m_pool.Queue([env = std::move(env)] { RunOperation(env); }))
+            throw std::runtime_error("The worker pool has stopped");
+    } catch (...) {
+        MMO::Common::ErrorText::LogCurrent();
+    }
+}
+
+void ServerContext::OnNetworkError(const IPEndPoint& endPoint, SocketError error) {
+    NetCore::Log()->ErrorFormat("Net error: {0}:{1}", {endPoint.ToString(), ToString(error)});
+}
+
+void ServerContext::RunOperation(const OperationThreadEnv& env) {
+    Benchmark* benchmark = env.config ? env.config->m_benchmark.get() : nullptr;
+    if (benchmark) {
+        std::lock_guard lock(benchmark->m_lock);
+        ++benchmark->m_operationsInProgress;
+    }
+    bool completed = false;
+    try {
+        // The request belongs to the connection it came from; a ClientPeer
+        // that is no longer bound to it must not answer it.
+        if (env.clientPeer->NativePeer() == env.nativePeer)
+            env.clientPeer->ReceiveOperation(env.request, env.deliveryMethod, *env.config);
+        completed = true;
+    } catch (...) {
+        MMO::Common::ErrorText::LogCurrent();
+    }
+    if (benchmark) {
+        // Restored also after an error, so the gauge never drifts upward.
+        std::lock_guard lock(benchmark->m_lock);
+        --benchmark->m_operationsInProgress;
+        if (completed) ++benchmark->m_operationsCompleted;
+    }
+}
+
+void ServerContext::RunDisconnect(const DisconnectThreadEnv& env) {
+    try {
+        env.peer->OnDisconnect(env.reason, env.info);
+    } catch (...) {
+        MMO::Common::ErrorText::LogCurrent();
+    }
+}
+
+}  // namespace MMO::Network::Context

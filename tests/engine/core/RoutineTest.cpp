@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/engine/TestContext.h"
+
+using namespace Oradun::Engine;
+
+namespace {
+
+struct Seen {
+    int64_t frame = -1;
+    EFramePhase phase = EFramePhase::None;
+};
+
+enum class W { Next, Seconds15, SecondsNeg, SecondsNaN, SecondsZero, EndOfFrame, UntilFlag };
+
+Routine WaitThenRecord(EngineContext& ctx, W w, const bool& flag, Seen& seen) {
+    switch (w) {
+        case W::Next:
+            co_await NextFrame{};
+            break;
+        case W::Seconds15:
+            co_await WaitForSeconds{1.5f};
+            break;
+        case W::SecondsNeg:
+            co_await WaitForSeconds{-2.0f};
+            break;
+        case W::SecondsNaN:
+            co_await WaitForSeconds{std::numeric_limits<float>::quiet_NaN()};
+            break;
+        case W::SecondsZero:
+            co_await WaitForSeconds{0.0f};
+            break;
+        case W::EndOfFrame:
+            co_await WaitForEndOfFrame{};
+            break;
+        case W::UntilFlag:
+            co_await WaitUntil{[&flag] { return flag; }};
+            break;
+    }
+    seen = {ctx.Clock().FrameCount(), ctx.Loop().CurrentPhase()};
+}
+
+struct WaitCase {
+    const char* name;
+    int64_t startFrame;  // 0: before the first frame; n: in the Update hook of frame n
+    W wait;
+    int64_t frame;
+    EFramePhase phase;
+};
+
+// Frames of 0.25 s; an Update hook sets the flag in frame 5.
+TEST(Routines, WaitsResumeInTheirPhaseAndFrame) {
+    const WaitCase cases[] = {
+        {"next frame", 0, W::Next, 1, EFramePhase::Routines},
+        {"next frame from update", 2, W::Next, 3, EFramePhase::Routines},
+        {"1.5 s", 0, W::Seconds15, 6, EFramePhase::Routines},
+        {"1.5 s from update", 2, W::Seconds15, 8, EFramePhase::Routines},
+        {"negative wait", 0, W::SecondsNeg, 1, EFramePhase::Routines},
+        {"NaN wait", 0, W::SecondsNaN, 1, EFramePhase::Routines},
+        {"zero wait from update", 3, W::SecondsZero, 4, EFramePhase::Routines},
+        {"end of frame", 0, W::EndOfFrame, 1, EFramePhase::EndOfFrame},
+        {"end of frame from update", 2, W::EndOfFrame, 2, EFramePhase::EndOfFrame},
+        {"until", 0, W::UntilFlag, 5, EFramePhase::Routines},
+        {"until already true", 6, W::UntilFlag, 7, EFramePhase::Routines},
+    };
+    for (const auto& c : cases) {
+        RcTest::TestContext t;
+        bool flag = false;
+        Seen seen;
+        auto hook = t.ctx.Loop().AddPhaseHook(EFramePhase::Update, [&] {
+            if (t.ctx.Clock().FrameCount() == 5) flag = true;
+            if (t.ctx.Clock().FrameCount() == c.startFrame)
+                t.ctx.Routines().Start(t.owner, WaitThenRecord(t.ctx, c.wait, flag, seen));
+        });
+        if (c.startFrame == 0) t.ctx.Routines().Start(t.owner, WaitThenRecord(t.ctx, c.wait, flag, seen));
+        t.ctx.Loop().RunFrames(12, 0.25f);
+        EXPECT_EQ(seen.frame, c.frame) << c.name;
+        EXPECT_EQ(seen.phase, c.phase) << c.name;
+        EXPECT_EQ(t.ctx.Routines().Count(), 0u) << c.name;
+    }
+}
+
+Routine Counter(int& n) {
+    for (;;) {
+        ++n;
+        co_await NextFrame{};
+    }
+}
+
+TEST(Routines, StartRunsToTheFirstWait) {
+    RcTest::TestContext t;
+    int n = 0;
+    auto h = t.ctx.Routines().Start(t.owner, Counter(n));
+    EXPECT_EQ(n, 1);
+    EXPECT_TRUE(t.ctx.Routines().IsRunning(h));
+    t.ctx.Loop().RunFrames(3, 0.1f);
+    EXPECT_EQ(n, 4);
+    t.ctx.Routines().Stop(h);
+    EXPECT_FALSE(t.ctx.Routines().IsRunning(h));
+    t.ctx.Loop().RunFrames(3, 0.1f);
+    EXPECT_EQ(n, 4);
+}
+
+struct Tracer {
+    int* destroyed;
+    ~Tracer() { ++*destroyed; }
+};
+
+Routine Holding(int& destroyed, int& n) {
+    Tracer tr{&destroyed};
+    for (;;) {
+        ++n;
+        co_await WaitForSeconds{0.5f};
+    }
+}
+
+TEST(Routines, StoppingAnOwnerStopsItsRoutinesAndTimers) {
+    RcTest::TestContext t;
+    auto owner = std::make_unique<OwnerToken>(t.ctx);
+    int destroyed = 0, a = 0, b = 0, other = 0, timer = 0;
+    t.ctx.Routines().Start(*owner, Holding(destroyed, a));
+    t.ctx.Routines().Start(*owner, Holding(destroyed, b));
+    t.ctx.Routines().Start(t.owner, Counter(other));
+    t.ctx.Timers().InvokeRepeating(*owner, "tick", 0.1f, 0.1f, [&] { ++timer; });
+    t.ctx.Loop().RunFrames(5, 0.1f);
+    owner->StopAll();
+    EXPECT_EQ(destroyed, 2);  // frames freed at once, locals destroyed
+    EXPECT_EQ(t.ctx.Routines().Count(), 1u);
+    EXPECT_FALSE(t.ctx.Timers().IsInvoking(*owner));
+    // The token stays usable after StopAll, and its death stops the rest.
+    t.ctx.Routines().Start(*owner, Holding(destroyed, a));
+    owner.reset();
+    EXPECT_EQ(destroyed, 3);
+    t.ctx.Loop().RunFrames(5, 0.1f);
+    EXPECT_EQ(timer, 5);
+    EXPECT_EQ(other, 11);
+}
+
+Routine Thrower(int& before) {
+    ++before;
+    co_await NextFrame{};
+    throw std::runtime_error("routine broke");
+}
+
+TEST(Routines, AnExceptionEndsOnlyThatRoutine) {
+    RcTest::TestContext t;
+    int before = 0, other = 0;
+    auto bad = t.ctx.Routines().Start(t.owner, Thrower(before), "CountryLookup");
+    t.ctx.Routines().Start(t.owner, Counter(other));
+    t.ctx.Loop().RunFrames(3, 0.1f);
+    EXPECT_FALSE(t.ctx.Routines().IsRunning(bad));
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(other, 4);
+    ASSERT_EQ(t.log.Count(ELogType::Exception), 1u);
+    EXPECT_EQ(t.log.Lines()[0].message, "routine broke");
+    EXPECT_NE(t.log.Lines()[0].stack.find("'CountryLookup'"), std::string::npos);
+}
+
+Routine ThrowAtOnce() {
+    throw std::logic_error("no first wait");
+    co_return;
+}
+
+TEST(Routines, AThrowingConditionOrStartIsLogged) {
+    RcTest::TestContext t;
+    auto h = t.ctx.Routines().Start(t.owner, ThrowAtOnce());
+    EXPECT_FALSE(t.ctx.Routines().IsRunning(h));
+    bool flag = false;
+    Seen seen;
+    t.ctx.Routines().Start(t.owner, [](EngineContext& ctx, Seen& s) -> Routine {
+        co_await WaitUntil{[]() -> bool { throw std::runtime_error("bad condition"); }};
+        s.frame = ctx.Clock().FrameCount();
+    }(t.ctx, seen));
+    (void)flag;
+    t.ctx.Loop().RunFrames(2, 0.1f);
+    EXPECT_EQ(seen.frame, -1);
+    EXPECT_EQ(t.ctx.Routines().Count(), 0u);
+    EXPECT_EQ(t.log.Count(ELogType::Exception), 2u);
+    EXPECT_TRUE(t.log.Contains("bad condition"));
+}
+
+Routine Child(std::string& out, float wait) {
+    out += "c";
+    co_await WaitForSeconds{wait};
+    out += "C";
+}
+
+Routine Parent(EngineContext& ctx, const OwnerToken& owner, std::string& out) {
+    out += "p";
+    co_await Child(out, 0.25f);  // started under the parent's owner
+    out += "1";
+    RoutineHandle h = ctx.Routines().Start(owner, Child(out, 0.5f));
+    co_await h;
+    out += "2";
+    co_await h;  // already ended: no wait
+    out += "3";
+}
+
+TEST(Routines, WaitForAnotherRoutine) {
+    RcTest::TestContext t;
+    std::string out;
+    auto h = t.ctx.Routines().Start(t.owner, Parent(t.ctx, t.owner, out));
+    EXPECT_EQ(out, "pc");
+    // The child ends earlier in the same pass, so the parent goes on at once.
+    t.ctx.Loop().RunFrames(1, 0.25f);
+    EXPECT_EQ(out, "pcC1c");
+    t.ctx.Loop().RunFrames(1, 0.25f);
+    EXPECT_EQ(out, "pcC1c");
+    t.ctx.Loop().RunFrames(1, 0.25f);
+    EXPECT_EQ(out, "pcC1cC23");
+    EXPECT_FALSE(t.ctx.Routines().IsRunning(h));
+}
+
+TEST(Routines, WaitingOnAStoppedRoutineEnds) {
+    RcTest::TestContext t;
+    std::string out;
+    int n = 0;
+    auto target = t.ctx.Routines().Start(t.owner, Counter(n));
+    t.ctx.Routines().Start(t.owner, [](RoutineHandle h, std::string& o) -> Routine {
+        co_await h;
+        o += "done";
+    }(target, out));
+    t.ctx.Loop().RunFrames(2, 0.1f);
+    EXPECT_EQ(out, "");
+    t.ctx.Routines().Stop(target);
+    t.ctx.Loop().RunFrames(1, 0.1f);
+    EXPECT_EQ(out, "done");
+}
+
+// Mutation during the routine pass: a routine stopped by an earlier one is
+// not resumed; a routine started inside the pass runs to its first wait at
+// once and is resumed from the next frame on; a routine stopping itself ends
+// at its next wait.
+Routine Stopper(EngineContext& ctx, const OwnerToken& owner, RoutineHandle& victim, std::string& out,
+                int& n) {
+    co_await NextFrame{};
+    out += "S";
+    ctx.Routines().Stop(victim);
+    ctx.Routines().Start(owner, Counter(n));
+    ctx.Routines().Stop(ctx.Routines().Current());
+    out += "s";  // still runs: the stop lands at the wait
+    co_await NextFrame{};
+    out += "never";
+}
+
+TEST(Routines, RoutineListChangesDuringThePass) {
+    RcTest::TestContext t;
+    std::string out;
+    int victimRuns = 0, started = 0;
+    RoutineHandle victim;
+    t.ctx.Routines().Start(t.owner, Stopper(t.ctx, t.owner, victim, out, started));
+    victim = t.ctx.Routines().Start(t.owner, Counter(victimRuns));
+    t.ctx.Loop().RunFrames(1, 0.1f);
+    EXPECT_EQ(out, "Ss");
+    EXPECT_EQ(victimRuns, 1);
+    EXPECT_EQ(started, 1);
+    t.ctx.Loop().RunFrames(2, 0.1f);
+    EXPECT_EQ(out, "Ss");
+    EXPECT_EQ(started, 3);
+    EXPECT_EQ(t.ctx.Routines().Count(), 1u);
+}
+
+TEST(Routines, ContextEndDestroysWaitingRoutines) {
+    int destroyed = 0, n = 0;
+    {
+        RcTest::TestContext t;
+        t.ctx.Routines().Start(t.owner, Holding(destroyed, n));
+        OwnerToken survivor(t.ctx);
+        t.ctx.Routines().Start(survivor, Holding(destroyed, n));
+        t.ctx.Loop().RunFrames(2, 0.1f);
+    }
+    EXPECT_EQ(destroyed, 2);
+}
+
+}  // namespace
