@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EngineLog.h"
 #include "engine/physics/BulletWorld.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -39,9 +40,10 @@ ColliderId AddBox(PhysicsWorld& w, Vector3 pos, Vector3 size, int layer) {
 
 // A 100 x 100 m level: a ground mesh, 200 buildings, 40 props and 16 robots
 // each with three hit boxes on a kinematic body.
+Oradun::Engine::EngineLog g_log;  // refusals echo to stderr
+
 std::unique_ptr<PhysicsWorld> MakeLevel() {
-    auto w = std::make_unique<PhysicsWorld>();
-    w->SetErrorHandler([](std::string_view m) { std::fprintf(stderr, "%.*s\n", int(m.size()), m.data()); });
+    auto w = std::make_unique<PhysicsWorld>(g_log);
     std::vector<Vector3> v;
     std::vector<uint32_t> idx;
     const int n = 20;
@@ -97,7 +99,7 @@ std::vector<Ray> MakeRays() {
     for (int i = 0; i < 1024; ++i) {
         Vector3 from{r.Range(-45, 45), r.Range(0.5f, 3), r.Range(-45, 45)};
         Vector3 dir{r.Range(-1, 1), r.Range(-0.3f, 0.1f), r.Range(-1, 1)};
-        float len = dir.Len();
+        float len = dir.Magnitude();
         rays.push_back({from, dir * (1.0f / len)});
     }
     return rays;
@@ -171,7 +173,7 @@ void BM_FixedStep100Projectiles16Robots(benchmark::State& state) {
     Lcg r;
     r.s = 99;
     auto launch = [&](BodyId b) {
-        w->SetBodyPose(b, {r.Range(-40, 40), r.Range(2, 6), r.Range(-40, 40)}, IdentityRotation());
+        w->SetBodyPose(b, {r.Range(-40, 40), r.Range(2, 6), r.Range(-40, 40)}, Quaternion::Identity());
         w->SetBodyVelocity(b, {r.Range(-15, 15), r.Range(0, 8), r.Range(-15, 15)});
     };
     for (int i = 0; i < 100; ++i) {

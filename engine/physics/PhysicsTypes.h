@@ -33,9 +33,9 @@ RC_ENUM(ColliderShape, int32_t, RC_PHYSICS_SHAPE_LIST)
 // World pose of a free collider, or its pose relative to its body when it
 // is attached to one. Scale is the lossy (per-axis) scale of the owner.
 struct ColliderPose {
-    Vector3 position;                          // [Units: m] [Limit: |c| <= kMaxCoordinate]
-    Quaternion rotation = IdentityRotation();  // [Limit: finite, non-zero; normalised]
-    Vector3 scale{1.0f, 1.0f, 1.0f};           // [Limit: kMinSize <= |c| <= kMaxSize]
+    Vector3 position;                 // [Units: m] [Limit: |c| <= kMaxCoordinate]
+    Quaternion rotation;              // [Limit: finite, non-zero; normalised]
+    Vector3 scale{1.0f, 1.0f, 1.0f};  // [Limit: kMinSize <= |c| <= kMaxSize]
 };
 
 struct ColliderDesc {
@@ -59,7 +59,7 @@ struct BodyDesc {
     bool isKinematic = false;
     bool useGravity = true;
     Vector3 position;  // [Units: m]
-    Quaternion rotation = IdentityRotation();
+    Quaternion rotation;
     float friction = 0.5f;     // [Limit: 0..1]; static colliders do not damp it
     float restitution = 0.0f;  // bounciness [Limit: 0..1]
     uint64_t userData = 0;

@@ -1,7 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "engine/physics/BulletWorld.h"
@@ -35,7 +34,7 @@ std::optional<Quaternion> Normalised(const Quaternion& q) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) {
+PhysicsWorld::PhysicsWorld(Engine::EngineLog& log, const PhysicsSettings& settings) : m_log(&log) {
     PhysicsSettings s = settings;
     std::string problem;
     if (!FiniteVector(s.gravity, 1000.0f)) {
@@ -48,7 +47,6 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) {
     }
     m_subSteps = s.subSteps;
     m_impl = std::make_unique<BulletWorld>(s);
-    m_onError = [](std::string_view m) { std::fprintf(stderr, "%.*s\n", int(m.size()), m.data()); };
     if (!problem.empty()) Refuse("PhysicsWorld", problem);
 }
 
@@ -57,13 +55,10 @@ PhysicsWorld::~PhysicsWorld() = default;
 bool PhysicsWorld::Refuse(std::string_view call, std::string_view why) const {
     std::string m = "Physics: ";
     m.append(call).append(": ").append(why);
-    if (m_onError) m_onError(m);
+    m_log->LogError(m);
     return false;
 }
 
-void PhysicsWorld::SetErrorHandler(ErrorHandler handler) {
-    m_onError = std::move(handler);
-}
 void PhysicsWorld::SetEventHandler(EventHandler handler) {
     m_impl->SetEventHandler(std::move(handler));
 }

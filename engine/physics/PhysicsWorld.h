@@ -3,14 +3,15 @@
 // controllers reached through handles, queries with layer masks, and a
 // fixed step that reports contacts and trigger changes in a stable order.
 // Single-threaded: the same calls in the same order give bit-for-bit the
-// same results. Every public call checks its input; a refused call reports
-// the reason to the error handler and changes nothing.
+// same results. Every public call checks its input; a refused call logs
+// the reason as an error to the client's log and changes nothing.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/EngineLog.h"
 #include "engine/physics/PhysicsTypes.h"
 
 namespace Oradun::Physics {
@@ -24,18 +25,15 @@ struct PhysicsSettings {
 
 class PhysicsWorld {
 public:
-    using ErrorHandler = std::function<void(std::string_view message)>;
     using EventHandler = std::function<void(const PhysicsEvent&)>;
     using CharacterHitHandler = std::function<void(const CharacterHit&)>;
 
-    explicit PhysicsWorld(const PhysicsSettings& settings = {});
+    // Refusals go to log ("Physics: <call>: <reason>"); it must outlive the world.
+    explicit PhysicsWorld(Engine::EngineLog& log, const PhysicsSettings& settings = {});
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // Receives every refusal ("Physics: <call>: <reason>"); the default
-    // writes to stderr.
-    void SetErrorHandler(ErrorHandler handler);
     // Receives the events of each sub-step in the order documented in
     // docs/physics.md, from inside Simulate.
     void SetEventHandler(EventHandler handler);
@@ -127,7 +125,7 @@ private:
     bool CheckBody(std::string_view call, BodyId id) const;
 
     std::unique_ptr<BulletWorld> m_impl;
-    ErrorHandler m_onError;
+    Engine::EngineLog* m_log;
     int m_subSteps = 1;
 };
 

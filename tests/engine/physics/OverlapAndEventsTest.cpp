@@ -62,7 +62,7 @@ TEST(LayerMatrixTest, BodiesPassThroughLayersThatDoNotCollide) {
     EXPECT_NEAR(w.world.GetBodyPosition(solid)->y, 0.5f, 0.05f);
     // Turning it back on applies to what already overlaps, too.
     w.world.SetLayerCollision(0, 5, true);
-    w.world.SetBodyPose(ghost, {0, 2, 0}, IdentityRotation());
+    w.world.SetBodyPose(ghost, {0, 2, 0}, Quaternion::Identity());
     w.world.SetBodyVelocity(ghost, {0, 0, 0});
     w.Step(100);
     EXPECT_NEAR(w.world.GetBodyPosition(ghost)->y, 0.5f, 0.05f);
@@ -220,12 +220,12 @@ TEST(TriggerTest, MovingBodiesEnterStaticZones) {
     d.isKinematic = true;
     d.position = {10, 1, 0};
     BodyId robot = w.world.CreateBody(d);
-    ColliderId hitBox = w.Box({}, {1, 1, 1}, 18, false, IdentityRotation(), robot);
+    ColliderId hitBox = w.Box({}, {1, 1, 1}, 18, false, Quaternion::Identity(), robot);
     // A falling shot through the zone.
     BodyId shot = w.Ball({1.5f, 4, 1.5f}, 0.1f, 12);
     w.Step();
     w.events.clear();
-    w.world.SetBodyPose(robot, {0, 1, 0}, IdentityRotation());
+    w.world.SetBodyPose(robot, {0, 1, 0}, Quaternion::Identity());
     w.Step(70);  // the shot falls out of the zone's floor after about 0.9 s
     std::vector<std::pair<ColliderId, PhysicsEventType>> zoneEvents;
     for (const PhysicsEvent& e : w.events)

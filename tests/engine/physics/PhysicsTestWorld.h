@@ -4,20 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EngineLog.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace Oradun::Physics::Testing {
 
 inline Quaternion AxisAngle(float ax, float ay, float az, float degrees) {
-    float h = degrees * 3.14159265f / 360.0f;
-    float s = std::sin(h);
-    return {ax * s, ay * s, az * s, std::cos(h)};
+    return Quaternion::AngleAxis(degrees, {ax, ay, az});
 }
 
 class PhysicsTestWorld {
 public:
-    explicit PhysicsTestWorld(PhysicsSettings settings = {}) : world(settings) {
-        world.SetErrorHandler([this](std::string_view m) { errors.emplace_back(m); });
+    explicit PhysicsTestWorld(PhysicsSettings settings = {}) : world(log, settings) {
+        log.SetEcho(false);
+        m_errorSub = log.logMessageReceived.AddListener(
+            [this](const std::string& m, const std::string&, Engine::ELogType type) {
+                if (type == Engine::ELogType::Error) errors.push_back(m);
+            });
         world.SetEventHandler([this](const PhysicsEvent& e) { events.push_back(e); });
     }
 
@@ -25,7 +28,7 @@ public:
     ColliderId Ground(int layer = 0) { return Box({0, -0.5f, 0}, {200, 1, 200}, layer); }
 
     ColliderId Box(Vector3 pos, Vector3 size, int layer = 0, bool trigger = false,
-                   Quaternion rot = IdentityRotation(), BodyId body = {}) {
+                   Quaternion rot = Quaternion::Identity(), BodyId body = {}) {
         ColliderDesc d;
         d.shape = ColliderShape::Box;
         d.size = size;
@@ -77,9 +80,13 @@ public:
         for (int i = 0; i < n; ++i) world.Simulate(dt);
     }
 
+    Engine::EngineLog log;
     PhysicsWorld world;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors;  // the log's error lines
     std::vector<PhysicsEvent> events;
+
+private:
+    Engine::Subscription m_errorSub;
 };
 
 }  // namespace Oradun::Physics::Testing

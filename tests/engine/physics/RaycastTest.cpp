@@ -147,8 +147,8 @@ TEST(RaycastTest, BodyChildrenReportTheirOwnColliderLayerAndBody) {
     bd.position = {0, 5, 0};
     bd.userData = 77;
     BodyId robot = w.world.CreateBody(bd);
-    ColliderId head = w.Box({0, 1, 0}, {1, 1, 1}, 18, false, IdentityRotation(), robot);
-    ColliderId legs = w.Box({0, -1, 0}, {1, 1, 1}, 9, false, IdentityRotation(), robot);
+    ColliderId head = w.Box({0, 1, 0}, {1, 1, 1}, 18, false, Quaternion::Identity(), robot);
+    ColliderId legs = w.Box({0, -1, 0}, {1, 1, 1}, 9, false, Quaternion::Identity(), robot);
     auto hit = w.Down({0, 20, 0});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, head);
@@ -162,7 +162,7 @@ TEST(RaycastTest, BodyChildrenReportTheirOwnColliderLayerAndBody) {
     EXPECT_EQ(hit->collider, legs);
     EXPECT_NEAR(hit->distance, 20 - 4.5f, 2e-3f);
     // The children follow the body.
-    w.world.SetBodyPose(robot, {10, 5, 0}, IdentityRotation());
+    w.world.SetBodyPose(robot, {10, 5, 0}, Quaternion::Identity());
     EXPECT_FALSE(w.Down({0, 20, 0}));
     EXPECT_EQ(w.Down({10, 20, 0})->collider, head);
 }
