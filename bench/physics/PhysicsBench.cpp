@@ -5,6 +5,7 @@
 //
 //   bench_physics          Google Benchmark run, then the ratio line
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cstdio>
 #include <map>

@@ -1,3 +1,6 @@
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +19,14 @@ constexpr int kMaxDepenetration = 4;
 constexpr float kMinMove = 1.0e-6f;
 
 }  // namespace
+
+struct BulletWorld::SweepHit {
+    bool hit = false;
+    float fraction = 1.0f;
+    btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
+    int colliderSlot = -1;
+};
 
 // First blocking hit of the capsule swept along a delta. Surfaces the sweep
 // leaves or grazes (normal not against the motion) do not block.
@@ -121,14 +132,12 @@ btVector3 BulletWorld::Depenetrate(Character& ch, btVector3 center) {
     Collider& self = m_colliders[ch.colliderSlot];
     for (int i = 0; i < kMaxDepenetration; ++i) {
         PlaceCharacter(ch, center);
-        ContactCollector cc(*this, self.object.get(), m_matrix.Row(ch.desc.layer), true);
-        m_world->contactTest(self.object.get(), cc);
         float deepest = -1.0e-4f;
         btVector3 push(0, 0, 0);
-        for (auto& [slot, f] : cc.m_found)
+        for (auto& [slot, f] : Touching(self.object.get(), m_matrix.Row(ch.desc.layer), true))
             if (f.deepest < deepest) {
                 deepest = f.deepest;
-                push = f.deepestNormal * -f.deepest;
+                push = ToBt(f.deepestNormal) * -f.deepest;
             }
         if (deepest >= -1.0e-4f) break;
         center += push;

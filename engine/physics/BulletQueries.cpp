@@ -1,3 +1,6 @@
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 
 #include "engine/physics/BulletWorld.h"
@@ -49,8 +52,9 @@ public:
     btVector3 m_normal{0, 0, 0};
 };
 
-std::optional<RaycastHit> BulletWorld::Raycast(const btVector3& from, const btVector3& to, float length,
+std::optional<RaycastHit> BulletWorld::Raycast(const Vector3& origin, const Vector3& dir, float length,
                                                LayerMask mask, bool hitTriggers) const {
+    btVector3 from = ToBt(origin), to = from + ToBt(dir) * length;
     RayCallback cb(*this, mask, hitTriggers);
     m_world->rayTest(from, to, cb);
     if (cb.m_slot < 0) return std::nullopt;
@@ -68,17 +72,65 @@ std::optional<RaycastHit> BulletWorld::Raycast(const btVector3& from, const btVe
     return hit;
 }
 
-std::vector<ColliderId> BulletWorld::OverlapSphere(const btVector3& center, float radius,
+// Collects the colliders (on a mask, triggers included unless solidOnly)
+// that touch or penetrate a query object, with their contact points.
+class BulletWorld::ContactCollector : public btCollisionWorld::ContactResultCallback {
+public:
+    ContactCollector(const BulletWorld& w, const btCollisionObject* self, LayerMask mask, bool solidOnly)
+        : m_w(w), m_self(self), m_mask(mask), m_solidOnly(solidOnly) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == m_self) return false;
+        if ((LayerMask(proxy->m_collisionFilterGroup) & m_mask) == 0) return false;
+        return !m_solidOnly || o->hasContactResponse();
+    }
+
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        bool selfIsA = w0->getCollisionObject() == m_self;
+        const btCollisionObject* other = selfIsA ? w1->getCollisionObject() : w0->getCollisionObject();
+        int slot = m_w.ColliderSlotOf(other, selfIsA ? index1 : index0);
+        if (slot < 0) return 0;
+        const Collider& c = m_w.m_colliders[slot];
+        if ((LayerBit(c.desc.layer) & m_mask) == 0) return 0;
+        // From the other collider towards the query object.
+        btVector3 n = selfIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+        Touch& f = m_found[uint32_t(slot)];
+        f.contacts.push_back({FromBt((cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * 0.5f), FromBt(n),
+                              cp.getDistance()});
+        if (cp.getDistance() < f.deepest) {
+            f.deepest = cp.getDistance();
+            f.deepestNormal = FromBt(n);
+        }
+        return 0;
+    }
+
+    const BulletWorld& m_w;
+    const btCollisionObject* m_self;
+    LayerMask m_mask;
+    bool m_solidOnly;
+    std::map<uint32_t, Touch> m_found;  // by collider slot
+};
+
+std::map<uint32_t, BulletWorld::Touch> BulletWorld::Touching(btCollisionObject* self, LayerMask mask,
+                                                             bool solidOnly) const {
+    ContactCollector cc(*this, self, mask, solidOnly);
+    m_world->contactTest(self, cc);
+    return std::move(cc.m_found);
+}
+
+std::vector<ColliderId> BulletWorld::OverlapSphere(const Vector3& center, float radius,
                                                    LayerMask mask) const {
     btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), center));
-    ContactCollector cc(*this, &probe, mask, true);
-    m_world->contactTest(&probe, cc);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    std::map<uint32_t, Touch> found = Touching(&probe, mask, true);
     std::vector<uint32_t> slots;
-    slots.reserve(cc.m_found.size());
-    for (auto& [slot, f] : cc.m_found) slots.push_back(slot);
+    slots.reserve(found.size());
+    for (auto& [slot, f] : found) slots.push_back(slot);
     std::sort(slots.begin(), slots.end(),
               [&](uint32_t a, uint32_t b) { return m_colliders[a].serial < m_colliders[b].serial; });
     std::vector<ColliderId> out;

@@ -1,3 +1,6 @@
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 
 #include "engine/physics/BulletWorld.h"
@@ -30,10 +33,8 @@ void BulletWorld::CollectTriggerPairs(std::map<PairKey, PairInfo>& out) {
     for (uint32_t slot = 0; slot < m_colliders.size(); ++slot) {
         const Collider& t = m_colliders[slot];
         if (!t.alive || !t.inWorld || !t.desc.isTrigger) continue;
-        ContactCollector cc(*this, t.object.get(), m_matrix.Row(t.desc.layer), false);
-        m_world->contactTest(t.object.get(), cc);
         bool triggerMoves = t.bodySlot >= 0 || t.characterSlot >= 0;
-        for (auto& [otherSlot, found] : cc.m_found) {
+        for (auto& [otherSlot, found] : Touching(t.object.get(), m_matrix.Row(t.desc.layer), false)) {
             const Collider& o = m_colliders[otherSlot];
             if (otherSlot == slot) continue;
             // Two colliders that never move report nothing to each other.

@@ -1,10 +1,8 @@
 #pragma once
 // Backend of PhysicsWorld over Bullet. Private to the module: included by
 // its .cpp files and the benchmark only. Every call here takes input that
-// PhysicsWorld has already checked.
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
-
+// PhysicsWorld has already checked. Bullet's types are only declared here;
+// its headers stay in the .cpp files.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -13,20 +11,27 @@
 
 #include "engine/physics/PhysicsWorld.h"
 
+class btBvhTriangleMeshShape;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btCollisionShape;
+class btCompoundShape;
+class btDbvtBroadphase;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btQuaternion;
+class btRigidBody;
+class btSequentialImpulseConstraintSolver;
+class btTransform;
+class btTriangleIndexVertexArray;
+class btVector3;
+
 namespace Oradun::Physics {
 
-inline btVector3 ToBt(const Vector3& v) {
-    return {v.x, v.y, v.z};
-}
-inline Vector3 FromBt(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-inline btQuaternion ToBt(const Quaternion& q) {
-    return {q.x, q.y, q.z, q.w};
-}
-inline Quaternion FromBt(const btQuaternion& q) {
-    return {q.x(), q.y(), q.z(), q.w()};
-}
+btVector3 ToBt(const Vector3& v);
+Vector3 FromBt(const btVector3& v);
+btQuaternion ToBt(const Quaternion& q);
+Quaternion FromBt(const btQuaternion& q);
 
 // Lowest free slot first, so one sequence of calls maps to the same slots
 // run after run.
@@ -90,9 +95,10 @@ public:
     }
 
     // Queries.
-    std::optional<RaycastHit> Raycast(const btVector3& from, const btVector3& to, float length,
-                                      LayerMask mask, bool hitTriggers) const;
-    std::vector<ColliderId> OverlapSphere(const btVector3& center, float radius, LayerMask mask) const;
+    // dir: unit; length: clamped already.
+    std::optional<RaycastHit> Raycast(const Vector3& from, const Vector3& dir, float length, LayerMask mask,
+                                      bool hitTriggers) const;
+    std::vector<ColliderId> OverlapSphere(const Vector3& center, float radius, LayerMask mask) const;
 
     // Characters.
     CharacterId CreateCharacter(const CharacterDesc& desc);
@@ -169,12 +175,12 @@ private:
         PairSide a, b;                        // a has the lower serial
         std::vector<ContactPoint> contactsA;  // as seen from a
     };
-    struct SweepHit {
-        bool hit = false;
-        float fraction = 1.0f;
-        btVector3 normal{0, 0, 0};
-        btVector3 point{0, 0, 0};
-        int colliderSlot = -1;
+    struct SweepHit;
+    // What a query object touches, per collider slot.
+    struct Touch {
+        std::vector<ContactPoint> contacts;
+        float deepest = 0.0f;   // most negative separation [Units: m]
+        Vector3 deepestNormal;  // from the collider towards the query object
     };
 
     class OverlapFilter;
@@ -216,6 +222,9 @@ private:
     btVector3 Depenetrate(Character& ch, btVector3 center);
     void PlaceCharacter(Character& ch, const btVector3& center);
 
+    // Colliders on mask (triggers too unless solidOnly) that touch or
+    // penetrate `self`, which need not be in the world.
+    std::map<uint32_t, Touch> Touching(btCollisionObject* self, LayerMask mask, bool solidOnly) const;
     void CollectTriggerPairs(std::map<PairKey, PairInfo>& out);
     void CollectContactPairs(std::map<PairKey, PairInfo>& out);
     PairSide SideOf(uint32_t slot) const;
@@ -243,53 +252,6 @@ private:
     std::map<PairKey, PairInfo> m_triggerPairs;
     std::map<PairKey, PairInfo> m_contactPairs;
     PhysicsWorld::EventHandler m_eventHandler;
-};
-
-// Collects the colliders (on a mask, triggers included unless solidOnly)
-// that touch or penetrate a query object, with their contact points.
-class BulletWorld::ContactCollector : public btCollisionWorld::ContactResultCallback {
-public:
-    ContactCollector(const BulletWorld& w, const btCollisionObject* self, LayerMask mask, bool solidOnly)
-        : m_w(w), m_self(self), m_mask(mask), m_solidOnly(solidOnly) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o == m_self) return false;
-        if ((LayerMask(proxy->m_collisionFilterGroup) & m_mask) == 0) return false;
-        return !m_solidOnly || o->hasContactResponse();
-    }
-
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                             const btCollisionObjectWrapper* w1, int, int index1) override {
-        if (cp.getDistance() > 0.0f) return 0;
-        bool selfIsA = w0->getCollisionObject() == m_self;
-        const btCollisionObject* other = selfIsA ? w1->getCollisionObject() : w0->getCollisionObject();
-        int slot = m_w.ColliderSlotOf(other, selfIsA ? index1 : index0);
-        if (slot < 0) return 0;
-        const Collider& c = m_w.m_colliders[slot];
-        if ((LayerBit(c.desc.layer) & m_mask) == 0) return 0;
-        // From the other collider towards the query object.
-        btVector3 n = selfIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
-        Found& f = m_found[uint32_t(slot)];
-        f.contacts.push_back({FromBt((cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * 0.5f), FromBt(n),
-                              cp.getDistance()});
-        if (cp.getDistance() < f.deepest) {
-            f.deepest = cp.getDistance();
-            f.deepestNormal = n;
-        }
-        return 0;
-    }
-
-    struct Found {
-        std::vector<ContactPoint> contacts;
-        float deepest = 0.0f;
-        btVector3 deepestNormal{0, 0, 0};
-    };
-    const BulletWorld& m_w;
-    const btCollisionObject* m_self;
-    LayerMask m_mask;
-    bool m_solidOnly;
-    std::map<uint32_t, Found> m_found;  // by collider slot
 };
 
 }  // namespace Oradun::Physics

@@ -313,9 +313,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vec
     if (len < 1.0e-12) return Refuse(call, "direction is zero"), std::nullopt;
     if (maxDistance == 0.0f || mask == 0) return std::nullopt;
     float dist = std::min(maxDistance, kMaxRayDistance);
-    btVector3 dir(float(direction.x / len), float(direction.y / len), float(direction.z / len));
-    btVector3 from = ToBt(origin);
-    return m_impl->Raycast(from, from + dir * dist, dist, mask, hitTriggers);
+    Vector3 dir(float(direction.x / len), float(direction.y / len), float(direction.z / len));
+    return m_impl->Raycast(origin, dir, dist, mask, hitTriggers);
 }
 
 std::vector<ColliderId> PhysicsWorld::OverlapSphere(const Vector3& center, float radius,
@@ -325,7 +324,7 @@ std::vector<ColliderId> PhysicsWorld::OverlapSphere(const Vector3& center, float
     if (!SizeOk(radius))
         return Refuse("OverlapSphere", "radius must be finite, 1e-4..1e4 m"), std::vector<ColliderId>{};
     if (mask == 0) return {};
-    return m_impl->OverlapSphere(ToBt(center), radius, mask);
+    return m_impl->OverlapSphere(center, radius, mask);
 }
 
 // --- characters ---
