@@ -397,6 +397,12 @@ void PhysicsWorld::SetCharacterHitHandler(CharacterId id, CharacterHitHandler ha
 
 // --- stepping ---
 
+Engine::Subscription PhysicsWorld::RunInFixedStep(Engine::EngineContext& ctx) {
+    return ctx.Loop().AddPhaseHook(
+        Engine::EFramePhase::FixedUpdate, [this, &ctx] { Simulate(ctx.Clock().FixedDeltaTime()); },
+        kFixedHookOrder);
+}
+
 bool PhysicsWorld::Simulate(float deltaTime) {
     if (!Finite(deltaTime) || deltaTime <= 0.0f || deltaTime > 1.0f)
         return Refuse("Simulate", "delta time must be in (0, 1] s");

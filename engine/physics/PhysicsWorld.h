@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/EngineLog.h"
 #include "engine/physics/PhysicsTypes.h"
 
@@ -114,6 +115,13 @@ public:
     // sub-steps; events go to the event handler after each sub-step.
     // [Units: s] [Limit: 0 < deltaTime <= 1]
     bool Simulate(float deltaTime);
+
+    // Runs Simulate(FixedDeltaTime()) from the context's FixedUpdate phase,
+    // after the components' fixed work (hook order kFixedHookOrder), so
+    // events reach their handlers inside the fixed phase. The hook ends
+    // with the returned subscription; ctx must outlive it.
+    static constexpr int kFixedHookOrder = 1000;
+    [[nodiscard]] Engine::Subscription RunInFixedStep(Engine::EngineContext& ctx);
 
     // The backend, for the benchmark that compares it with bare Bullet.
     BulletWorld& Backend();
