@@ -375,33 +375,33 @@ void BulletWorld::SetColliderPose(ColliderId id, const ColliderPose& pose) {
     }
 }
 
-void BulletWorld::SetColliderEnabled(ColliderId id, bool enabled) {
+template <class Change>
+void BulletWorld::Relink(ColliderId id, Change&& change) {
     Collider* c = Find(id);
-    if (!c || c->desc.enabled == enabled) return;
+    if (!c) return;
     uint32_t slot = id.index - 1;
     Unlink(slot);
-    c->desc.enabled = enabled;
+    change(*c);
     Link(slot);
+}
+
+void BulletWorld::SetColliderEnabled(ColliderId id, bool enabled) {
+    if (Collider* c = Find(id); !c || c->desc.enabled == enabled) return;
+    Relink(id, [&](Collider& c) { c.desc.enabled = enabled; });
 }
 
 void BulletWorld::SetColliderTrigger(ColliderId id, bool isTrigger) {
-    Collider* c = Find(id);
-    if (!c || c->desc.isTrigger == isTrigger) return;
-    uint32_t slot = id.index - 1;
-    Unlink(slot);
-    c->desc.isTrigger = isTrigger;
-    Link(slot);
+    if (Collider* c = Find(id); !c || c->desc.isTrigger == isTrigger) return;
+    Relink(id, [&](Collider& c) { c.desc.isTrigger = isTrigger; });
 }
 
 void BulletWorld::SetColliderLayer(ColliderId id, int layer) {
-    Collider* c = Find(id);
-    if (!c || c->desc.layer == layer) return;
-    uint32_t slot = id.index - 1;
-    Unlink(slot);
-    c->desc.layer = layer;
-    // A character sweeps against what its capsule's layer collides with.
-    if (c->characterSlot >= 0) m_characters[c->characterSlot].desc.layer = layer;
-    Link(slot);
+    if (Collider* c = Find(id); !c || c->desc.layer == layer) return;
+    Relink(id, [&](Collider& c) {
+        c.desc.layer = layer;
+        // A character sweeps against what its capsule's layer collides with.
+        if (c.characterSlot >= 0) m_characters[c.characterSlot].desc.layer = layer;
+    });
 }
 
 std::optional<ColliderDesc> BulletWorld::GetCollider(ColliderId id) const {

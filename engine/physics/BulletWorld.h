@@ -211,6 +211,9 @@ private:
 
     void Unlink(uint32_t slot);  // takes the collider out of world / compound
     void Link(uint32_t slot);    // puts it back as its state asks
+    // Takes the collider out, applies the change, puts it back.
+    template <class Change>
+    void Relink(ColliderId id, Change&& change);
     void RebuildBody(int bodySlot);
     void AddBodyToWorld(Body& b);
     void SyncAttached(Body& b);
