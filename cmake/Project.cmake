@@ -64,21 +64,16 @@ function(rc_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# rc_layer_tests(LAYER [NET files...] [INTEGRATION files...] [CONCURRENCY files...]
-#                [EXCLUDE folders...] DEPS ...):
-# the tests under tests/LAYER/ split into executables by kind; folders under
-# EXCLUDE (relative to tests/LAYER/) build their own executables. Files listed
+# rc_layer_tests(LAYER [NET files...] [INTEGRATION files...] [CONCURRENCY files...] DEPS ...):
+# the tests under tests/LAYER/ split into executables by kind. Files listed
 # (relative to tests/LAYER/) go to rc_LAYER_net_tests (real sockets),
 # rc_LAYER_integration_tests (several layers over real sockets) or
 # rc_LAYER_concurrency_tests (threads, no sockets); every other source is a
 # unit test of rc_LAYER_tests. Each test also carries the layer's label.
 function(rc_layer_tests layer)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NET;INTEGRATION;CONCURRENCY;EXCLUDE;DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NET;INTEGRATION;CONCURRENCY;DEPS")
   set(root "${CMAKE_SOURCE_DIR}/tests/${layer}")
   file(GLOB_RECURSE unit CONFIGURE_DEPENDS "${root}/*.cpp")
-  foreach(dir ${arg_EXCLUDE})
-    list(FILTER unit EXCLUDE REGEX "^${root}/${dir}/")
-  endforeach()
   foreach(kind NET INTEGRATION CONCURRENCY)
     set(${kind}_srcs "")
     foreach(f ${arg_${kind}})
