@@ -18,10 +18,6 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-bool Finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 int AcquireFilter(NavCrowd::Impl& c, uint32_t mask) {
     for (int i = 0; i < kNavCrowdFilters; ++i)
         if (c.maskUsers[i] > 0 && c.masks[i] == mask) {
@@ -62,7 +58,8 @@ bool Pending(const dtCrowdAgent& ag) {
 }  // namespace
 
 NavAgent::NavAgent(NavCrowd& crowd, const Vector3& position) : m_crowd(&crowd), m_position(position) {
-    if (!Finite(position)) throw NavigationError("navigation agent: position not finite");
+    if (!NavPointValid(position))
+        throw NavigationError("navigation agent: position not finite or beyond the coordinate limit");
     NavCrowd::Impl& c = NavCrowdAccess::Of(crowd);
     if (c.agentCount >= c.maxAgents) throw NavigationError("navigation agent: crowd is full");
     m_filter = AcquireFilter(c, m_areaMask);
@@ -131,11 +128,12 @@ void NavAgent::SetEnabled(bool enabled) {
     Leave();
     m_hasDestination = false;
     m_arrived = false;
+    m_unplanned = false;
     m_remaining = 0.0f;
 }
 
 bool NavAgent::SetDestination(const Vector3& target) {
-    if (!Finite(target) || !IsOnNavMesh()) return false;
+    if (!NavPointValid(target) || !IsOnNavMesh()) return false;
     NavCrowd::Impl& c = NavCrowdAccess::Of(*m_crowd);
     float onMesh[3];
     const dtPolyRef ref = Place(c, m_filter, target, onMesh);
@@ -143,7 +141,12 @@ bool NavAgent::SetDestination(const Vector3& target) {
     m_destination = FromDetour(onMesh);
     m_hasDestination = true;
     m_arrived = false;
-    if (!m_stopped) RequestTarget();
+    if (m_stopped) {
+        m_unplanned = true;
+        m_remaining = kInfinity;
+        return true;
+    }
+    RequestTarget();
     return true;
 }
 
@@ -152,11 +155,13 @@ void NavAgent::RequestTarget() {
     float onMesh[3];
     const dtPolyRef ref = Place(c, m_filter, m_destination, onMesh);
     m_remaining = kInfinity;
+    m_unplanned = false;
     if (ref) c.crowd->requestMoveTarget(m_index, ref, onMesh);
 }
 
 void NavAgent::SetStopped(bool stopped) {
     if (stopped == m_stopped) return;
+    if (stopped) m_unplanned = PathPending();
     m_stopped = stopped;
     if (m_index < 0) return;
     if (stopped)
@@ -217,7 +222,8 @@ Vector3 NavAgent::Velocity() const {
 }
 
 bool NavAgent::PathPending() const {
-    if (m_index < 0 || !m_hasDestination || m_stopped || m_arrived) return false;
+    if (m_index < 0 || !m_hasDestination || m_arrived) return false;
+    if (m_stopped) return m_unplanned;
     return Pending(*NavCrowdAccess::Of(*m_crowd).crowd->getAgent(m_index));
 }
 
@@ -244,7 +250,7 @@ void NavAgent::SetRotation(const Quaternion& rotation) {
 }
 
 bool NavAgent::Warp(const Vector3& position) {
-    if (!Finite(position)) return false;
+    if (!NavPointValid(position)) return false;
     if (m_index < 0) {
         m_position = position;
         return true;

@@ -38,7 +38,8 @@ public:
 
     // An enabled agent at position (placed on the nearest point of the mesh
     // within the placement reach). Throws NavigationError when the crowd is
-    // full or the position is not finite.
+    // full or the position is not finite or beyond
+    // NavStaticShape::kMaxCoordinate.
     NavAgent(NavCrowd& crowd, const Vector3& position);
     // Leaves the crowd.
     ~NavAgent();
@@ -51,17 +52,18 @@ public:
     void SetEnabled(bool enabled);
 
     // Asks for a path to target (planned over the next steps: PathPending).
-    // False, and nothing changes, for a non-finite target, a target off the
-    // mesh (for the area mask), or an agent disabled or off the mesh. A
-    // target on the mesh that cannot be reached leads to the nearest
-    // reachable point.
+    // False, and nothing changes, for a target not finite or beyond the
+    // coordinate limit, a target off the mesh (for the area mask), or an
+    // agent disabled or off the mesh. A target on the mesh that cannot be
+    // reached leads to the nearest reachable point. A stopped agent plans
+    // once resumed: until then its path stays pending.
     bool SetDestination(const Vector3& target);
     // The last destination accepted (on the mesh). [Units: m]
     Vector3 Destination() const { return m_destination; }
     bool HasDestination() const { return m_hasDestination; }
 
-    // A stopped agent halts at once and keeps its destination; resuming
-    // plans again from where it stands.
+    // A stopped agent halts at once and keeps its destination and its
+    // remaining distance; resuming plans again from where it stands.
     bool IsStopped() const { return m_stopped; }
     void SetStopped(bool stopped);
 
@@ -101,7 +103,7 @@ public:
 
     // Moves the agent to position at once (placed on the mesh) and plans
     // again to its destination. False, and nothing changes, for a
-    // non-finite position, or an enabled agent's position off the mesh.
+    // position not finite or beyond the coordinate limit, or an enabled agent's position off the mesh.
     bool Warp(const Vector3& position);
 
 private:
@@ -122,6 +124,7 @@ private:
     bool m_updateRotation = true;
     bool m_hasDestination = false;
     bool m_arrived = false;
+    bool m_unplanned = false;  // stopped before its path was planned
     float m_speed = 3.5f;
     float m_stoppingDistance = 0.0f;
     float m_remaining = 0.0f;

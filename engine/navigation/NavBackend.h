@@ -3,11 +3,13 @@
 // classes, shared by this module's .cpp files and included by nothing else.
 // Detour types are only declared here; their headers stay in the .cpp files.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/Vector3.h"
 #include "engine/navigation/NavCrowd.h"
+#include "engine/navigation/NavGeometry.h"
 #include "engine/navigation/NavMesh.h"
 
 class dtNavMesh;
@@ -23,6 +25,13 @@ struct NavMeshAccess {
 
 // Lets the query filter pass the polygons of the areas in mask.
 void SetAreaFilter(dtQueryFilter& filter, uint32_t mask);
+
+// A point every public call takes: finite and within the coordinate limit
+// of the level (beyond it Detour's tile arithmetic overflows int).
+inline bool NavPointValid(const Vector3& v) {
+    const float m = NavStaticShape::kMaxCoordinate;
+    return std::fabs(v.x) <= m && std::fabs(v.y) <= m && std::fabs(v.z) <= m;
+}
 
 inline void ToDetour(const Vector3& v, float* out) {
     out[0] = v.x;

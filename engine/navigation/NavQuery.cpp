@@ -17,14 +17,6 @@ void SetAreaFilter(dtQueryFilter& filter, uint32_t mask) {
     filter.setExcludeFlags(0);
 }
 
-namespace {
-
-bool Finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-}  // namespace
-
 struct NavQuery::Impl {
     ~Impl() { dtFreeNavMeshQuery(query); }
 
@@ -53,7 +45,7 @@ NavPath NavQuery::FindPath(const Vector3& from, const Vector3& to, uint32_t area
 ENavPathStatus NavQuery::FindPath(const Vector3& from, const Vector3& to, uint32_t areaMask,
                                   std::vector<Vector3>& corners) {
     corners.clear();
-    if (!Finite(from) || !Finite(to)) return ENavPathStatus::InvalidInput;
+    if (!NavPointValid(from) || !NavPointValid(to)) return ENavPathStatus::InvalidInput;
     Impl& m = *m_impl;
     SetAreaFilter(m.filter, areaMask);
     const float reach[3] = {kEndpointReach, kEndpointHeightReach, kEndpointReach};
@@ -84,7 +76,7 @@ ENavPathStatus NavQuery::FindPath(const Vector3& from, const Vector3& to, uint32
 }
 
 std::optional<NavHit> NavQuery::FindNearestPoint(const Vector3& point, float maxDistance, uint32_t areaMask) {
-    if (!Finite(point) || !(maxDistance >= 0.0f)) return std::nullopt;
+    if (!NavPointValid(point) || !(maxDistance >= 0.0f)) return std::nullopt;
     maxDistance = std::min(maxDistance, kMaxNearestDistance);
     Impl& m = *m_impl;
     SetAreaFilter(m.filter, areaMask);

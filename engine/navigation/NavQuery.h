@@ -34,7 +34,8 @@ public:
     NavQuery& operator=(const NavQuery&) = delete;
 
     // The path from `from` to `to` over the areas of areaMask, as corner
-    // points. Non-finite points give InvalidInput; a start or target farther
+    // points. Points not finite or beyond NavStaticShape::kMaxCoordinate give
+    // InvalidInput; a start or target farther
     // than the endpoint reach from an allowed polygon StartOffMesh or
     // TargetOffMesh; a target the start cannot reach Unreachable.
     NavPath FindPath(const Vector3& from, const Vector3& to, uint32_t areaMask);

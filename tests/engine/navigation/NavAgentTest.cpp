@@ -98,9 +98,17 @@ TEST_F(NavAgentTest, StopsWhenToldAndGoesOnWhenResumed) {
     t.ctx.Loop().RunFor(1.0, kFrame);
     EXPECT_LT(Vector3::Distance(a.Position(), held), 0.01f);
     EXPECT_TRUE(a.HasDestination());
+    EXPECT_FALSE(a.PathPending());
+    EXPECT_GT(a.RemainingDistance(), 5.0f);
+    // A new destination while stopped: planned only once resumed.
+    ASSERT_TRUE(a.SetDestination({8, 0, -12}));
+    t.ctx.Loop().RunFor(0.5, kFrame);
+    EXPECT_LT(Vector3::Distance(a.Position(), held), 0.01f);
+    EXPECT_TRUE(a.PathPending());
+    EXPECT_EQ(a.RemainingDistance(), std::numeric_limits<float>::infinity());
     a.SetStopped(false);
     ASSERT_TRUE(RunUntilArrived(a, 10.0f));
-    EXPECT_LE(Flat(a.Position(), {8, 0, -10}), 0.1f);
+    EXPECT_LE(Flat(a.Position(), {8, 0, -12}), 0.1f);
 }
 
 TEST_F(NavAgentTest, ReplansOnANewDestination) {
@@ -157,10 +165,13 @@ TEST_F(NavAgentTest, ParametersAreClampedAndBadInputRefused) {
     a.SetStoppingDistance(1e9f);
     EXPECT_EQ(a.StoppingDistance(), NavAgent::kMaxStoppingDistance);
     EXPECT_FALSE(a.Warp({0, kNaN, 0}));
+    EXPECT_FALSE(a.Warp({1e30f, 0, 0}));
+    EXPECT_FALSE(a.SetDestination({0, 0, -1e30f}));
     EXPECT_FALSE(a.Warp({0, 0, 40}));
     EXPECT_TRUE(a.Warp({-6, 0, 10}));
     EXPECT_LT(Flat(a.Position(), {-6, 0, 10}), 0.01f);
     EXPECT_THROW(NavAgent(crowd, {kNaN, 0, 0}), NavigationError);
+    EXPECT_THROW(NavAgent(crowd, {0, 0, 1e30f}), NavigationError);
     EXPECT_THROW(NavCrowd(nullptr), NavigationError);
     EXPECT_THROW(NavCrowd(Level(), 0), NavigationError);
     EXPECT_THROW(NavCrowd(Level(), NavCrowd::kMaxAgents + 1), NavigationError);

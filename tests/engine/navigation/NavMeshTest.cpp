@@ -147,6 +147,11 @@ TEST(NavQuery, NoPathOffTheMeshOrUnreachable) {
         {"target in an excluded area", {-17, 0, -5}, {-12, 0, -5}, kNoStrip, ENavPathStatus::TargetOffMesh},
         {"no area at all", {-5, 0, 0}, {5, 0, 0}, 0u, ENavPathStatus::StartOffMesh},
         {"NaN start", {kNaN, 0, 0}, {5, 0, 0}, kNavAllAreas, ENavPathStatus::InvalidInput},
+        {"start beyond the coordinate limit",
+         {-1e30f, 0, 0},
+         {5, 0, 0},
+         kNavAllAreas,
+         ENavPathStatus::InvalidInput},
         {"infinite target",
          {-5, 0, 0},
          {5, std::numeric_limits<float>::infinity(), 0},
@@ -189,6 +194,7 @@ TEST(NavQuery, NearestPointOfAPointOffTheMesh) {
     // Within reach only; bad input gives none.
     EXPECT_FALSE(q.FindNearestPoint({3, 0, 25}, 3.0f, kNavAllAreas));
     EXPECT_FALSE(q.FindNearestPoint({3, kNaN, 25}, 10.0f, kNavAllAreas));
+    EXPECT_FALSE(q.FindNearestPoint({3e30f, 0, 25}, 10.0f, kNavAllAreas));
     EXPECT_FALSE(q.FindNearestPoint({3, 0, 25}, kNaN, kNavAllAreas));
     EXPECT_FALSE(q.FindNearestPoint({3, 0, 25}, -1.0f, kNavAllAreas));
     // A point on the mesh is its own nearest point.
