@@ -56,7 +56,7 @@ BACKENDS = {
     "enet/": ["model/net/", "tests/", "bench/transport/"],
     "SDL": ["engine/"],
     "bullet/": ["engine/"],
-    "btBullet": ["engine/"],
+    "btBullet": ["engine/", "bench/physics/"],
     "Recast": ["engine/navigation/", "tests/", "bench/navigation/"],
     "Detour": ["engine/navigation/", "tests/", "bench/navigation/"],
     "AL/": ["engine/"],

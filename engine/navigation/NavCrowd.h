@@ -17,7 +17,9 @@ class NavCrowd {
 public:
     // Largest number of agents of one crowd.
     static constexpr int kMaxAgents = 256;
-    // Order of the crowd's FixedUpdate hook: after physics (order 0).
+    // Order of the crowd's FixedUpdate hook: after the components' fixed
+    // work (order 0), before the physics step (order 1000), so that physics
+    // sees where the agents went.
     static constexpr int kFixedHookOrder = 100;
 
     // Throws NavigationError for a null mesh or maxAgents outside 1..kMaxAgents.

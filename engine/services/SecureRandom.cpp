@@ -1,0 +1,41 @@
+#include "engine/services/SecureRandom.h"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace Oradun::Engine::Services {
+
+void FillSecureRandom(std::span<std::byte> out) {
+    std::size_t got = 0;
+    while (got < out.size()) {
+        ssize_t r = ::getrandom(out.data() + got, out.size() - got, 0);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error(std::string("secure random source failed: ") + std::strerror(errno));
+        }
+        got += static_cast<std::size_t>(r);
+    }
+}
+
+std::string NewUuidV4() {
+    std::array<std::byte, 16> b{};
+    FillSecureRandom(b);
+    b[6] = (b[6] & std::byte{0x0f}) | std::byte{0x40};  // version 4
+    b[8] = (b[8] & std::byte{0x3f}) | std::byte{0x80};  // variant 10xx (RFC 4122)
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(36);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
+        auto v = std::to_integer<unsigned>(b[i]);
+        s.push_back(kHex[v >> 4]);
+        s.push_back(kHex[v & 0xf]);
+    }
+    return s;
+}
+
+}  // namespace Oradun::Engine::Services

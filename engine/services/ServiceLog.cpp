@@ -1,0 +1,22 @@
+#include "engine/services/ServiceLog.h"
+
+#include <cstdio>
+
+namespace Oradun::Engine::Services {
+
+void StderrSink(LogLevel level, std::string_view line) {
+    const char* tag = level == LogLevel::Error ? "error" : level == LogLevel::Warning ? "warning" : "log";
+    std::fprintf(stderr, "[%s] %.*s\n", tag, static_cast<int>(line.size()), line.data());
+}
+
+void Report(const LogSink& sink, LogLevel level, std::string_view line) {
+    try {
+        if (sink)
+            sink(level, line);
+        else
+            StderrSink(level, line);
+    } catch (...) {
+    }
+}
+
+}  // namespace Oradun::Engine::Services
