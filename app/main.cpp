@@ -10,7 +10,8 @@ int main() {
     using MMO::DbProxy::StaticData::Data;
     const Data& db = MMO::DbProxy::StaticDb::Instance();
     std::printf("roboclient %s\n", Roboclient::kClientVersion);
-    std::printf("protocol %s\n", Roboclient::kProtocolVersion);
+    std::printf("protocol %.*s\n", static_cast<int>(Roboclient::kProtocolVersion.size()),
+                Roboclient::kProtocolVersion.data());
     std::printf("content %s (%zu robots, %zu weapons, %zu texts)\n", Data::DATA_VERSION.c_str(),
                 db.vehicle->size(), db.weapon->size(), db.text->size());
     return 0;

@@ -27,6 +27,7 @@ RULES = {
     "model/world/": ["model/serializer/"],
     "model/net/": ["model/serializer/"],
     "model/operations/": ["model/serializer/", "model/net/"],
+    "model/operations/catalog/": ["model/", "database/"],
     "model/server/": ["model/serializer/", "model/net/", "model/operations/"],
     "model/events/": ["model/serializer/", "model/world/", "model/net/", "model/operations/", "database/"],
     "model/inventory/": ["model/", "database/"],
