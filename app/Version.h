@@ -1,7 +1,11 @@
 #pragma once
-// What this build is. The protocol version moves to the login record once
-// the operation catalogue exists; the content version is the database's own.
+// What this build is. The protocol version is the login record's; the
+// content version is the database's own.
+#include <string_view>
+
+#include "model/operations/catalog/LoginOperations.h"
+
 namespace Roboclient {
 inline constexpr const char* kClientVersion = "0.1.0";
-inline constexpr const char* kProtocolVersion = "R11";
+inline constexpr std::string_view kProtocolVersion = MMO::Common::Operations::Login::PROTOCOL_ID;
 }  // namespace Roboclient

@@ -28,7 +28,8 @@ using MMO::DbProxy::StaticData::Data;
 void PrintSummary(const Oradun::Engine::Services::ClientServices& services) {
     const Data& db = MMO::DbProxy::StaticDb::Instance();
     std::printf("roboclient %s\n", Roboclient::kClientVersion);
-    std::printf("protocol %s\n", Roboclient::kProtocolVersion);
+    std::printf("protocol %.*s\n", static_cast<int>(Roboclient::kProtocolVersion.size()),
+                Roboclient::kProtocolVersion.data());
     std::printf("content %s (%zu robots, %zu weapons, %zu texts)\n", Data::DATA_VERSION.c_str(),
                 db.vehicle->size(), db.weapon->size(), db.text->size());
     std::printf("settings %s\n", services.Folders().config.c_str());

@@ -27,6 +27,7 @@ RULES = {
     "model/world/": ["model/serializer/"],
     "model/net/": ["model/serializer/"],
     "model/operations/": ["model/serializer/", "model/net/"],
+    "model/operations/catalog/": ["model/", "database/"],
     "model/server/": ["model/serializer/", "model/net/", "model/operations/"],
     "model/events/": ["model/serializer/", "model/world/", "model/net/", "model/operations/", "model/inventory/", "database/"],
     "model/inventory/": ["model/", "database/"],
@@ -112,6 +113,12 @@ def check_file(path, text):
             errors.append(f"{where}: include from the repository root (folder/File.h)")
             continue
         allowed = [folder] + RULES[folder]
+        # A subfolder with rules of its own builds on its parent: the parent
+        # includes it only where its rules say so.
+        sub = folder_of(target)
+        if sub and sub != folder and sub.startswith(folder) and not any(sub.startswith(a) for a in RULES[folder]):
+            errors.append(f"{where}: {folder} may not include {sub}, which builds on it")
+            continue
         # A header of one's own folder or a subfolder of it is always fine.
         if target.startswith(own_folder(path)):
             continue
@@ -154,6 +161,9 @@ SELF_TEST = [
     ("bench/x/A.cpp", '#include "tests/model/server/ContextHarness.h"', 1),
     ("tests/support/net/A.h", "#include <enet/enet.h>", 0),
     ("model/net/A.h", '#include "Local.h"', 1),
+    ("model/operations/A.h", '#include "model/operations/catalog/B.h"', 1),
+    ("model/operations/catalog/A.h", '#include "model/operations/EType.h"', 0),
+    ("model/operations/catalog/A.h", '#include "model/inventory/SItemInfo.h"', 0),
 ]
 
 
