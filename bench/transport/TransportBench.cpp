@@ -56,6 +56,8 @@ void Measure(benchmark::State& state, F roundTrip) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.counters["median_us"] = Median(samples);
+    std::sort(samples.begin(), samples.end());
+    if (!samples.empty()) state.counters["p99_us"] = samples[samples.size() * 99 / 100];
     state.counters["rt_per_s"] = static_cast<double>(samples.size()) / seconds;
 }
 
