@@ -39,6 +39,27 @@ using MMO::Common::ReturnCode;
 using MMO::Common::Operations::EType;
 using Clock = std::chrono::steady_clock;
 
+// Every heap allocation of the process (all threads, ENet's too), so that a
+// row can report allocations per round trip. glibc only.
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void* malloc(size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+
 namespace {
 
 constexpr EType kCode = EType::Cl2Rc_GetUserInfo;
@@ -217,12 +238,14 @@ void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>
         }
     std::vector<double> latencies;
     int32_t value = 0;
+    latencies.reserve(1 << 20);
+    std::vector<int> want(clients.size());
     const auto start = Clock::now();
+    const uint64_t allocationsBefore = g_allocations.load();
     int64_t requests = 0;
     for (auto _ : state) {
         for (auto& c : clients) c->Send(++value);
-        std::vector<int> want;
-        for (auto& c : clients) want.push_back(c->done + 1);
+        for (size_t i = 0; i < clients.size(); ++i) want[i] = clients[i]->done + 1;
         for (bool all = false; !all;) {
             all = true;
             for (size_t i = 0; i < clients.size(); ++i) {
@@ -237,10 +260,15 @@ void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>
         requests += static_cast<int64_t>(clients.size());
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const uint64_t allocations = g_allocations.load() - allocationsBefore;
     std::nth_element(latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
     state.SetItemsProcessed(requests);
     state.counters["median_us"] = latencies.empty() ? 0.0 : latencies[latencies.size() / 2];
     state.counters["rt_per_s"] = static_cast<double>(requests) / seconds;
+    // The "want" vector of each iteration is the harness's own.
+    state.counters["allocs_per_rt"] =
+        requests > 0 ? static_cast<double>(allocations - state.iterations()) / static_cast<double>(requests)
+                     : 0;
 }
 
 void BM_BareTransport(benchmark::State& state) {
@@ -317,6 +345,10 @@ int main(int argc, char** argv) {
                     name, oRps, bRps, oRps / bRps, oUs, bUs, oUs / bUs, goal);
     };
     std::printf("\nmedians of the measured rows, ours against the peer:\n");
+    std::printf("heap allocations per round trip (whole process):");
+    for (const char* row : {"BM_BareEnet/1", "BM_BareTransport/1", "BM_Framework/1", "BM_ContextCeiling/1"})
+        std::printf(" %s %.1f;", row, rows.Median(row, "allocs_per_rt"));
+    std::printf(" (goal: framework <= 20)\n");
     line("framework / bare ENet, 1 client", "BM_Framework/1", "BM_BareEnet/1", " (goal: latency <= x1.50)");
     line("framework / bare ENet, 16 clients", "BM_Framework/16", "BM_BareEnet/16", "");
     line("framework / bare transport, 1", "BM_Framework/1", "BM_BareTransport/1", "");

@@ -199,6 +199,43 @@ struct TransportHost::Native {
     }
     uint64_t lastHousekeeping = 0;
     uint64_t lastNetworkError = 0;
+
+    // A sent message's bytes, adopted by its library packet instead of
+    // copied into one; the holders are reused (under the host lock, as every
+    // packet's end is).
+    struct SentBytes {
+        std::vector<uint8_t> bytes;
+        Native* owner = nullptr;
+    };
+    std::vector<std::unique_ptr<SentBytes>> freeSent;
+    static constexpr std::size_t kMaxFreeSent = 1024;
+    ENetPacket* AdoptPacket(std::vector<uint8_t>& bytes, uint32_t flags) {
+        std::unique_ptr<SentBytes> holder;
+        if (freeSent.empty()) {
+            holder = std::make_unique<SentBytes>();
+            holder->owner = this;
+        } else {
+            holder = std::move(freeSent.back());
+            freeSent.pop_back();
+        }
+        holder->bytes = std::move(bytes);
+        ENetPacket* packet = enet_packet_create(holder->bytes.data(), holder->bytes.size(),
+                                                flags | ENET_PACKET_FLAG_NO_ALLOCATE);
+        if (packet == nullptr) {
+            Release(std::move(holder));
+            return nullptr;
+        }
+        packet->userData = holder.release();
+        packet->freeCallback = [](ENetPacket* p) {
+            auto* sent = static_cast<SentBytes*>(p->userData);
+            sent->owner->Release(std::unique_ptr<SentBytes>(sent));
+        };
+        return packet;
+    }
+    void Release(std::unique_ptr<SentBytes> holder) {
+        holder->bytes = {};
+        if (freeSent.size() < kMaxFreeSent) freeSent.push_back(std::move(holder));
+    }
 };
 
 TransportHost::TransportHost(Role role, INetEventListener* listener, TransportSettings settings)
@@ -526,8 +563,10 @@ void TransportHost::RunCommand(Command& command) {
     switch (command.kind) {
         case Command::Kind::Send: {
             if (native == nullptr || native->state != ENET_PEER_STATE_CONNECTED) return;
-            ENetPacket* packet =
-                enet_packet_create(command.bytes.data(), command.bytes.size(), PacketFlags(command.delivery));
+            // An empty message has no buffer to adopt.
+            ENetPacket* packet = command.bytes.empty()
+                                     ? enet_packet_create(nullptr, 0, PacketFlags(command.delivery))
+                                     : n.AdoptPacket(command.bytes, PacketFlags(command.delivery));
             if (packet == nullptr) return;
             if (enet_peer_send(native, static_cast<uint8_t>(command.delivery), packet) < 0)
                 enet_packet_destroy(packet);
