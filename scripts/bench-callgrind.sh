@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench-callgrind.sh [BUILD_DIR] [ROUNDS]: instruction counts per encode+decode
-# round of our serializer and of msgpack-c, under valgrind's callgrind. The
-# fixed set-up cost is measured with zero rounds and subtracted.
+# round of our serializer and of msgpack-c, under valgrind's callgrind. Each
+# case is counted with ROUNDS rounds and with none; the difference over
+# ROUNDS is that case's cost per round, without its own set-up.
 set -euo pipefail
 build=${1:-build/dev}
 n=${2:-2000}
@@ -12,9 +13,11 @@ count() {
   callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
   rm -f "$out"
 }
-base=$(count none "$n")
+per_round() {
+  echo $(( ($(count "$1" "$n") - $(count "$1" 0)) / n ))
+}
 for c in move list; do
-  ours=$(( ($(count "ours-$c" "$n") - base) / n ))
-  theirs=$(( ($(count "msgpack-$c" "$n") - base) / n ))
+  ours=$(per_round "ours-$c")
+  theirs=$(per_round "msgpack-$c")
   awk -v c="$c" -v o="$ours" -v t="$theirs" 'BEGIN { printf "%s: ours %d Ir, msgpack-c %d Ir, ratio %.3f\n", c, o, t, o / t }'
 done

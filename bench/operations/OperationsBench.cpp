@@ -1,6 +1,10 @@
 // Round trips of a small operation through ClientOperationsManager ->
-// transport -> ServerOperationsManager and back, against the bare transport
-// echoing the same frames, with 1 and 16 clients, all over 127.0.0.1.
+// transport -> server context -> ServerOperationsManager and back, against
+// bare ENet and our bare transport echoing the same frames, all over
+// 127.0.0.1, closed loops, every client spinning on its service call.
+// Second part, the server's ceiling: the same bare ENet clients (1 to 64)
+// against a bare ENet echo server and against the server context.
+// Summaries are medians over interleaved repetitions of the measured rows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RowSummary.h"
 #include "model/net/IClietNetworkListener.h"
 #include "model/net/MessageFrames.h"
 #include "model/net/NetCore.h"
@@ -25,6 +30,7 @@
 #include "model/operations/ClientOperationsManager.h"
 #include "model/operations/SvBaseOperationHandler.h"
 #include "model/serializer/VorbRecord.h"
+#include "tests/support/net/BareEnetEcho.h"
 #include "tests/support/server/TestServer.h"
 
 using namespace MMO::Network;
@@ -32,6 +38,27 @@ using MMO::Common::EOpRet;
 using MMO::Common::ReturnCode;
 using MMO::Common::Operations::EType;
 using Clock = std::chrono::steady_clock;
+
+// Every heap allocation of the process (all threads, ENet's too), so that a
+// row can report allocations per round trip. glibc only.
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void* malloc(size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
 
 namespace {
 
@@ -147,6 +174,41 @@ public:
     Clock::time_point sentAt, doneAt;
 };
 
+// ---- bare ENet: a client on the library alone, one message per request ----
+
+std::vector<uint8_t> PingFrame(int32_t value) {
+    PingRequest req;
+    req.m_value = value;
+    req.m_text = "ping";
+    return MessageFrames::WriteRequest(static_cast<uint8_t>(kCode), value, req.To());
+}
+
+// The bytes the framework answers with: the response header and the record.
+std::vector<uint8_t> EchoReply(std::span<const uint8_t> m) {
+    const auto header = MessageFrames::ReadRequestHeader(m);
+    return MessageFrames::WriteResponse(ReturnCode::Ok, header.OperationCode, header.UniqId,
+                                        m.subspan(MessageFrames::kRequestHeaderSize));
+}
+
+class EnetClient {
+public:
+    explicit EnetClient(int port) { connected = client.Connect(port, kKey, std::chrono::seconds(5)); }
+    void Send(int32_t value) {
+        const auto frame = PingFrame(value);
+        sentAt = Clock::now();
+        client.Send(static_cast<uint8_t>(Delivery::ReliableOrdered), frame);
+    }
+    void Pump() {
+        if (!client.Pump()) return;
+        doneAt = Clock::now();
+        ++done;
+    }
+    RcTest::BareEnetClient client;
+    bool connected = false;
+    int done = 0;
+    Clock::time_point sentAt, doneAt;
+};
+
 // The server's host thread: polls as fast as it can.
 class Host {
 public:
@@ -167,16 +229,8 @@ private:
     std::thread m_thread;
 };
 
-struct Result {
-    double rps = 0;
-    double medianUs = 0;
-};
-std::mutex g_resultsMutex;
-std::map<std::string, std::vector<Result>> g_results;  // one entry per repetition
-
 template <class Client>
-void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>& clients,
-                   const std::string& key) {
+void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>& clients) {
     for (auto& c : clients)
         while (!c->connected) {
             c->Pump();
@@ -184,12 +238,14 @@ void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>
         }
     std::vector<double> latencies;
     int32_t value = 0;
+    latencies.reserve(1 << 20);
+    std::vector<int> want(clients.size());
     const auto start = Clock::now();
+    const uint64_t allocationsBefore = g_allocations.load();
     int64_t requests = 0;
     for (auto _ : state) {
         for (auto& c : clients) c->Send(++value);
-        std::vector<int> want;
-        for (auto& c : clients) want.push_back(c->done + 1);
+        for (size_t i = 0; i < clients.size(); ++i) want[i] = clients[i]->done + 1;
         for (bool all = false; !all;) {
             all = true;
             for (size_t i = 0; i < clients.size(); ++i) {
@@ -204,12 +260,15 @@ void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>
         requests += static_cast<int64_t>(clients.size());
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const uint64_t allocations = g_allocations.load() - allocationsBefore;
     std::nth_element(latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
-    Result r{requests / seconds, latencies.empty() ? 0.0 : latencies[latencies.size() / 2]};
     state.SetItemsProcessed(requests);
-    state.counters["median_us"] = r.medianUs;
-    std::lock_guard lock(g_resultsMutex);
-    g_results[key].push_back(r);
+    state.counters["median_us"] = latencies.empty() ? 0.0 : latencies[latencies.size() / 2];
+    state.counters["rt_per_s"] = static_cast<double>(requests) / seconds;
+    // The "want" vector of each iteration is the harness's own.
+    state.counters["allocs_per_rt"] =
+        requests > 0 ? static_cast<double>(allocations - state.iterations()) / static_cast<double>(requests)
+                     : 0;
 }
 
 void BM_BareTransport(benchmark::State& state) {
@@ -224,7 +283,7 @@ void BM_BareTransport(benchmark::State& state) {
         clients.back()->client.Start();
         clients.back()->peer = clients.back()->client.Connect("127.0.0.1", server.LocalPort(), kKey);
     }
-    RunRoundTrips(state, clients, "bare/" + std::to_string(n));
+    RunRoundTrips(state, clients);
     clients.clear();
 }
 
@@ -239,36 +298,65 @@ void BM_Framework(benchmark::State& state) {
         clients.push_back(std::make_unique<FrameworkClient>());
         clients.back()->peer.Connect("127.0.0.1", server.Port(), kKey);
     }
-    RunRoundTrips(state, clients, "framework/" + std::to_string(n));
+    RunRoundTrips(state, clients);
     clients.clear();
 }
 
-BENCHMARK(BM_BareTransport)->Arg(1)->Arg(16)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Framework)->Arg(1)->Arg(16)->UseRealTime()->MinTime(2.0);
+void BM_BareEnet(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RcTest::BareEnetEchoServer server(static_cast<std::size_t>(n) + 4, EchoReply);
+    std::vector<std::unique_ptr<EnetClient>> clients;
+    for (int i = 0; i < n; ++i) clients.push_back(std::make_unique<EnetClient>(server.Port()));
+    RunRoundTrips(state, clients);
+}
+
+// The server context's ceiling: bare ENet clients, so that only the server differs.
+void BM_ContextCeiling(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto app = std::make_shared<RcTest::TestApp>();
+    app->manager.Register(std::make_shared<PingServerOperation>());
+    RcTest::TestServer server(app, n + 4, 0, std::chrono::microseconds(0));
+    std::vector<std::unique_ptr<EnetClient>> clients;
+    for (int i = 0; i < n; ++i) clients.push_back(std::make_unique<EnetClient>(server.Port()));
+    RunRoundTrips(state, clients);
+    clients.clear();
+}
+
+BENCHMARK(BM_BareEnet)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareTransport)->Arg(1)->Arg(16)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Framework)->Arg(1)->Arg(16)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ContextCeiling)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    auto args = RcBench::WithDefaults(argc, argv, "3");
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RcBench::RowSummary rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
     benchmark::Shutdown();
-    // Medians over the repetitions (--benchmark_repetitions), each figure on its own.
-    auto median = [](std::vector<Result> v, double Result::*field) {
-        std::sort(v.begin(), v.end(),
-                  [field](const Result& a, const Result& b) { return a.*field < b.*field; });
-        return v[v.size() / 2].*field;
+    auto line = [&](const char* name, const std::string& ours, const std::string& base, const char* goal) {
+        const double oRps = rows.Median(ours, "rt_per_s"), bRps = rows.Median(base, "rt_per_s");
+        const double oUs = rows.Median(ours, "median_us"), bUs = rows.Median(base, "median_us");
+        if (oRps <= 0 || bRps <= 0) return;
+        std::printf("  %-34s %9.0f vs %9.0f round trips/s (x%.2f), median %7.1f vs %7.1f us (x%.2f)%s\n",
+                    name, oRps, bRps, oRps / bRps, oUs, bUs, oUs / bUs, goal);
     };
-    std::printf("\nframework over bare transport (requests/s ratio, median latency ratio):\n");
-    for (const char* n : {"1", "16"}) {
-        auto bare = g_results.find(std::string("bare/") + n);
-        auto fw = g_results.find(std::string("framework/") + n);
-        if (bare == g_results.end() || fw == g_results.end()) continue;
-        const double fwRps = median(fw->second, &Result::rps), bareRps = median(bare->second, &Result::rps);
-        const double fwUs = median(fw->second, &Result::medianUs),
-                     bareUs = median(bare->second, &Result::medianUs);
-        std::printf("  %2s clients: %9.0f vs %9.0f req/s (x%.2f), median %7.1f vs %7.1f us (x%.2f)\n", n,
-                    fwRps, bareRps, fwRps / bareRps, fwUs, bareUs, fwUs / bareUs);
-    }
+    std::printf("\nmedians of the measured rows, ours against the peer:\n");
+    std::printf("heap allocations per round trip (whole process):");
+    for (const char* row : {"BM_BareEnet/1", "BM_BareTransport/1", "BM_Framework/1", "BM_ContextCeiling/1"})
+        std::printf(" %s %.1f;", row, rows.Median(row, "allocs_per_rt"));
+    std::printf(" (goal: framework <= 20)\n");
+    line("framework / bare ENet, 1 client", "BM_Framework/1", "BM_BareEnet/1", " (goal: latency <= x1.50)");
+    line("framework / bare ENet, 16 clients", "BM_Framework/16", "BM_BareEnet/16", "");
+    line("framework / bare transport, 1", "BM_Framework/1", "BM_BareTransport/1", "");
+    line("framework / bare transport, 16", "BM_Framework/16", "BM_BareTransport/16", "");
+    line("bare transport / bare ENet, 1", "BM_BareTransport/1", "BM_BareEnet/1", "");
+    for (const char* n : {"1", "4", "16", "64"})
+        line((std::string("context ceiling / bare ENet, ") + n).c_str(),
+             std::string("BM_ContextCeiling/") + n, std::string("BM_BareEnet/") + n,
+             std::string(n) == "64" ? " (goal: round trips/s >= x0.90)" : "");
     return 0;
 }

@@ -6,13 +6,14 @@
 //   bench_serializer --loop CASE N        N encode+decode rounds of one case, for
 //                                         valgrind --tool=callgrind instruction counts
 //                                         (scripts/bench-callgrind.sh runs both sides)
-// CASE: ours-move, msgpack-move, ours-list, msgpack-list, none.
+// CASE: ours-move, msgpack-move, ours-list, msgpack-list.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -258,22 +259,27 @@ public:
     }
 };
 
+// The case is chosen once, before the loop, so that a round costs the same
+// dispatch in every case; scripts/bench-callgrind.sh subtracts each case's
+// own run with zero rounds (its set-up) from its run with N rounds.
 int Loop(const std::string& which, long n) {
     ItemMoved mi = MakeMove(), mo;
     EntryList li = MakeList(), lo;
     std::vector<uint8_t> buf;
     Msgpack mp;
+    std::function<size_t()> round;
+    if (which == "ours-move")
+        round = [&] { return OursRound(mi, buf, mo); };
+    else if (which == "msgpack-move")
+        round = [&] { return mp.Round(mi, mo, PackMove, UnpackMove); };
+    else if (which == "ours-list")
+        round = [&] { return OursRound(li, buf, lo); };
+    else if (which == "msgpack-list")
+        round = [&] { return mp.Round(li, lo, PackList, UnpackList); };
+    else
+        return 2;
     size_t sink = 0;
-    for (long i = 0; i < n; ++i) {
-        if (which == "ours-move")
-            sink += OursRound(mi, buf, mo);
-        else if (which == "msgpack-move")
-            sink += mp.Round(mi, mo, PackMove, UnpackMove);
-        else if (which == "ours-list")
-            sink += OursRound(li, buf, lo);
-        else if (which == "msgpack-list")
-            sink += mp.Round(li, lo, PackList, UnpackList);
-    }
+    for (long i = 0; i < n; ++i) sink += round();
     std::printf("%zu\n", sink);
     return 0;
 }

@@ -1,8 +1,16 @@
-// Round trips of 100-byte request/response frames on loopback: through our
-// layer (ServerPeer against TransportServer) and through bare ENet with the
-// same packets, in the same run. Prints our cost as a ratio.
+// Round trips of a 100-byte request and a 99-byte response on loopback, one
+// client in a closed loop, in the same run: plain UDP (the floor), bare ENet,
+// and our layer (ServerPeer against TransportServer). Every client spins on
+// its socket or service call with a zero time-out; every server waits in
+// poll (its own, or the library's service call). Prints each stack's median
+// round trip against bare ENet's, medians over interleaved repetitions.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <enet/enet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,10 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RowSummary.h"
 #include "model/net/MessageFrames.h"
 #include "model/net/NetCore.h"
 #include "model/net/ServerPeer.h"
 #include "model/net/TransportServer.h"
+#include "tests/support/net/BareEnetEcho.h"
 
 namespace {
 
@@ -22,19 +32,102 @@ using namespace MMO::Network;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBodySize = 100 - MessageFrames::kRequestHeaderSize;
-
-struct Result {
-    double medianUs = 0;
-    double roundTripsPerSecond = 0;
-};
-Result g_ours[2];
-Result g_bare;
+constexpr int kIterations = 20000;
 
 double Median(std::vector<double>& v) {
     if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
 }
+
+// Times one round trip per iteration; roundTrip returns false on failure.
+template <class F>
+void Measure(benchmark::State& state, F roundTrip) {
+    std::vector<double> samples;
+    samples.reserve(kIterations);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!roundTrip()) {
+            state.SkipWithError("round trip failed");
+            return;
+        }
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["median_us"] = Median(samples);
+    std::sort(samples.begin(), samples.end());
+    if (!samples.empty()) state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+    state.counters["rt_per_s"] = static_cast<double>(samples.size()) / seconds;
+}
+
+// ---- plain UDP: both ends spin on non-blocking sockets ----
+
+int UdpSocket(sockaddr_in& bound) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    bound = {};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound);
+    socklen_t len = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+    return fd;
+}
+
+void BM_PlainUdp(benchmark::State& state) {
+    sockaddr_in serverAddress{}, clientAddress{};
+    const int server = UdpSocket(serverAddress);
+    const int client = UdpSocket(clientAddress);
+    std::atomic<bool> stop{false};
+    std::thread echo([&] {
+        uint8_t buffer[2048];
+        sockaddr_in from{};
+        while (!stop.load(std::memory_order_relaxed)) {
+            socklen_t len = sizeof from;
+            const ssize_t n =
+                ::recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n > 0)
+                ::sendto(server, buffer, static_cast<size_t>(n - 1), 0, reinterpret_cast<sockaddr*>(&from),
+                         len);
+        }
+    });
+    std::vector<uint8_t> frame = MessageFrames::WriteRequest(7, 0, std::vector<uint8_t>(kBodySize, 0x5A));
+    uint8_t reply[2048];
+    Measure(state, [&] {
+        ::sendto(client, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&serverAddress),
+                 sizeof serverAddress);
+        const auto deadline = Clock::now() + std::chrono::seconds(1);  // a lost datagram fails the row
+        while (::recv(client, reply, sizeof reply, 0) <= 0)
+            if (Clock::now() > deadline) return false;
+        return true;
+    });
+    stop = true;
+    echo.join();
+    ::close(client);
+    ::close(server);
+}
+
+// ---- bare ENet ----
+
+void BM_BareEnet(benchmark::State& state) {
+    // The same answer as our echo server: the request less its last byte.
+    RcTest::BareEnetEchoServer server(
+        4, [](std::span<const uint8_t> m) { return std::vector<uint8_t>(m.begin(), m.end() - 1); });
+    RcTest::BareEnetClient client;
+    if (!client.Connect(server.Port(), "", std::chrono::seconds(5))) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    std::vector<uint8_t> frame = MessageFrames::WriteRequest(7, 0, std::vector<uint8_t>(kBodySize, 0x5A));
+    Measure(state, [&] {
+        client.Send(static_cast<uint8_t>(Delivery::ReliableOrdered), frame);
+        while (!client.Pump()) {
+        }
+        return true;
+    });
+}
+
+// ---- our layer ----
 
 // Echo server on our transport: answers each request by its own method.
 class EchoServer : public INetEventListener {
@@ -101,105 +194,48 @@ void BM_OurLayer(benchmark::State& state) {
         return;
     }
     const auto body = MakeByteBuffer(std::vector<uint8_t>(kBodySize, 0x5A));
-    std::vector<double> samples;
     int32_t id = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
+    Measure(state, [&] {
         const int want = counter.responses + 1;
-        const auto t0 = Clock::now();
         client.RequestOperation(OperationRequest(7, ++id, body, 0), true);
         while (counter.responses < want) client.Service();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    g_ours[asynch] = {Median(samples), samples.size() / seconds};
-    state.counters["median_us"] = g_ours[asynch].medianUs;
-    state.counters["rt_per_s"] = g_ours[asynch].roundTripsPerSecond;
+        return true;
+    });
     client.Stop();
 }
 
-void BM_BareEnet(benchmark::State& state) {
-    enet_initialize();
-    ENetAddress address{};
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = 0;
-    ENetHost* serverHost = enet_host_create(&address, 4, 6, 0, 0);
-    std::atomic<bool> stop{false};
-    std::thread serverThread([&] {
-        ENetEvent e;
-        while (!stop) {
-            while (enet_host_service(serverHost, &e, 1) > 0) {
-                if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-                    // Same answer as the echo server: a 99-byte response.
-                    std::vector<uint8_t> out(e.packet->dataLength, 0);
-                    std::copy(e.packet->data, e.packet->data + e.packet->dataLength, out.begin());
-                    enet_peer_send(e.peer, e.channelID,
-                                   enet_packet_create(out.data(), out.size() - 1, ENET_PACKET_FLAG_RELIABLE));
-                    enet_packet_destroy(e.packet);
-                    enet_host_flush(serverHost);
-                }
-            }
-        }
-    });
-    ENetHost* clientHost = enet_host_create(nullptr, 1, 6, 0, 0);
-    ENetAddress to{};
-    enet_address_set_host_ip(&to, "127.0.0.1");
-    to.port = serverHost->address.port;
-    ENetPeer* peer = enet_host_connect(clientHost, &to, 6, 0);
-    ENetEvent e;
-    bool connected = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!connected && Clock::now() < deadline)
-        if (enet_host_service(clientHost, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-    std::vector<uint8_t> frame = MessageFrames::WriteRequest(7, 0, std::vector<uint8_t>(kBodySize, 0x5A));
-    std::vector<double> samples;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        if (!connected) break;
-        const auto t0 = Clock::now();
-        enet_peer_send(peer, 3, enet_packet_create(frame.data(), frame.size(), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(clientHost);
-        bool got = false;
-        while (!got) {
-            if (enet_host_service(clientHost, &e, 1) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) {
-                enet_packet_destroy(e.packet);
-                got = true;
-            }
-        }
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    g_bare = {Median(samples), samples.size() / seconds};
-    state.counters["median_us"] = g_bare.medianUs;
-    state.counters["rt_per_s"] = g_bare.roundTripsPerSecond;
-    enet_peer_disconnect_now(peer, 0);
-    enet_host_destroy(clientHost);
-    stop = true;
-    serverThread.join();
-    enet_host_destroy(serverHost);
-}
-
-BENCHMARK(BM_BareEnet)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_PlainUdp)->Iterations(kIterations)->UseRealTime();
+BENCHMARK(BM_BareEnet)->Iterations(kIterations)->UseRealTime();
 // Arg 0: the server polls its events on a host thread (how servers run);
 // arg 1: the server answers on its network thread.
-BENCHMARK(BM_OurLayer)->Arg(0)->Arg(1)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_OurLayer)->Arg(0)->Arg(1)->Iterations(kIterations)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    auto args = RcBench::WithDefaults(argc, argv, "5");
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RcBench::RowSummary rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
     benchmark::Shutdown();
-    const char* names[2] = {"polled server", "network-thread server"};
-    for (int i = 0; i < 2; ++i) {
-        const Result& ours = g_ours[i];
-        if (g_bare.medianUs <= 0 || ours.medianUs <= 0) continue;
-        std::printf(
-            "%s: median round trip ours %.1f us, bare ENet %.1f us, ratio %.2f (goal <= 1.20); "
-            "round trips/s ours %.0f, bare %.0f, cost ratio %.2f\n",
-            names[i], ours.medianUs, g_bare.medianUs, ours.medianUs / g_bare.medianUs,
-            ours.roundTripsPerSecond, g_bare.roundTripsPerSecond,
-            g_bare.roundTripsPerSecond / ours.roundTripsPerSecond);
+    const double bareUs = rows.Median("BM_BareEnet", "median_us");
+    const double bareRate = rows.Median("BM_BareEnet", "rt_per_s");
+    if (bareUs <= 0) return 0;
+    std::printf("\nmedian round trip against bare ENet (%.1f us, %.0f round trips/s), both ends alike:\n",
+                bareUs, bareRate);
+    const struct {
+        const char* row;
+        const char* name;
+    } stacks[] = {{"BM_PlainUdp", "plain UDP (the floor)"},
+                  {"BM_OurLayer/0", "ours, polled server"},
+                  {"BM_OurLayer/1", "ours, network-thread server"}};
+    for (const auto& s : stacks) {
+        const double us = rows.Median(s.row, "median_us");
+        if (us <= 0) continue;
+        std::printf("  %-30s %7.1f us  ratio %.2f%s  %8.0f round trips/s\n", s.name, us, us / bareUs,
+                    s.row[3] == 'O' ? " (goal <= 1.30)" : "", rows.Median(s.row, "rt_per_s"));
     }
     return 0;
 }

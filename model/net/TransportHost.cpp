@@ -45,6 +45,9 @@ constexpr std::size_t kMaxEarlyMessages = 1024;
 constexpr uint64_t kHousekeepingMs = 5;
 // At most one network-error event per this period.
 constexpr uint64_t kNetworkErrorPeriodMs = 1000;
+// A client driven by its servicing thread within this long leaves the
+// socket to that thread (see m_lastDrivenMs).
+constexpr uint64_t kDrivenGraceMs = 100;
 
 uint64_t NowMs() {
     using namespace std::chrono;
@@ -102,6 +105,19 @@ void LogError(const std::string& what) {
 }
 
 std::once_flag g_libraryInit;
+
+// The hosts whose lock this thread holds, innermost first (a listener on one
+// host's network thread may send through another host).
+struct HostScope {
+    explicit HostScope(const TransportHost* h) : host(h), outer(t_scope) { t_scope = this; }
+    ~HostScope() { t_scope = outer; }
+    HostScope(const HostScope&) = delete;
+    HostScope& operator=(const HostScope&) = delete;
+    const TransportHost* host;
+    HostScope* outer;
+    static thread_local HostScope* t_scope;
+};
+thread_local HostScope* HostScope::t_scope = nullptr;
 
 }  // namespace
 
@@ -183,6 +199,43 @@ struct TransportHost::Native {
     }
     uint64_t lastHousekeeping = 0;
     uint64_t lastNetworkError = 0;
+
+    // A sent message's bytes, adopted by its library packet instead of
+    // copied into one; the holders are reused (under the host lock, as every
+    // packet's end is).
+    struct SentBytes {
+        std::vector<uint8_t> bytes;
+        Native* owner = nullptr;
+    };
+    std::vector<std::unique_ptr<SentBytes>> freeSent;
+    static constexpr std::size_t kMaxFreeSent = 1024;
+    ENetPacket* AdoptPacket(std::vector<uint8_t>& bytes, uint32_t flags) {
+        std::unique_ptr<SentBytes> holder;
+        if (freeSent.empty()) {
+            holder = std::make_unique<SentBytes>();
+            holder->owner = this;
+        } else {
+            holder = std::move(freeSent.back());
+            freeSent.pop_back();
+        }
+        holder->bytes = std::move(bytes);
+        ENetPacket* packet = enet_packet_create(holder->bytes.data(), holder->bytes.size(),
+                                                flags | ENET_PACKET_FLAG_NO_ALLOCATE);
+        if (packet == nullptr) {
+            Release(std::move(holder));
+            return nullptr;
+        }
+        packet->userData = holder.release();
+        packet->freeCallback = [](ENetPacket* p) {
+            auto* sent = static_cast<SentBytes*>(p->userData);
+            sent->owner->Release(std::unique_ptr<SentBytes>(sent));
+        };
+        return packet;
+    }
+    void Release(std::unique_ptr<SentBytes> holder) {
+        holder->bytes = {};
+        if (freeSent.size() < kMaxFreeSent) freeSent.push_back(std::move(holder));
+    }
 };
 
 TransportHost::TransportHost(Role role, INetEventListener* listener, TransportSettings settings)
@@ -232,6 +285,7 @@ void TransportHost::Stop() {
     for (auto& t : resolvers) t.join();
     std::lock_guard lock(m_eventMutex);
     m_events.clear();
+    m_eventCount.store(0, std::memory_order_relaxed);
 }
 
 std::shared_ptr<TransportPeer> TransportHost::Connect(const std::string& address, int port,
@@ -276,8 +330,10 @@ std::shared_ptr<TransportPeer> TransportHost::Connect(const std::string& address
 }
 
 int TransportHost::Poll(int maxEvents, int overflowCount) {
+    if (CanDrive()) Drive(nullptr);
     int handled = 0;
-    for (;;) {
+    // The count first: an empty poll takes no lock.
+    while (m_eventCount.load(std::memory_order_acquire) > 0) {
         Event event;
         {
             std::lock_guard lock(m_eventMutex);
@@ -285,8 +341,8 @@ int TransportHost::Poll(int maxEvents, int overflowCount) {
             if (maxEvents >= 0 && handled >= maxEvents &&
                 !(overflowCount >= 1 && m_events.size() > static_cast<std::size_t>(overflowCount)))
                 break;
-            event = std::move(m_events.front());
-            m_events.pop_front();
+            event = m_events.take_front();
+            m_eventCount.store(m_events.size(), std::memory_order_relaxed);
         }
         Dispatch(event);
         ++handled;
@@ -295,8 +351,31 @@ int TransportHost::Poll(int maxEvents, int overflowCount) {
 }
 
 std::size_t TransportHost::QueuedEventCount() const {
-    std::lock_guard lock(m_eventMutex);
-    return m_events.size();
+    return m_eventCount.load(std::memory_order_acquire);
+}
+
+bool TransportHost::HoldsHost() const {
+    for (const HostScope* s = HostScope::t_scope; s != nullptr; s = s->outer)
+        if (s->host == this) return true;
+    return false;
+}
+
+bool TransportHost::CanDrive() const {
+    return m_role == Role::Client && !m_settings.AsynchEvents && m_started.load(std::memory_order_relaxed) &&
+           !m_stopRequested.load(std::memory_order_relaxed) && !HoldsHost();
+}
+
+bool TransportHost::Drive(Command* command) {
+    std::unique_lock lock(m_hostMutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_native->host == nullptr) return false;
+    HostScope scope(this);
+    RunCommands();  // what other threads queued goes first
+    if (command) RunCommand(*command);
+    ServiceLibrary();
+    enet_host_flush(m_native->host);
+    CountSentBytes();
+    m_lastDrivenMs.store(NowMs(), std::memory_order_relaxed);
+    return true;
 }
 
 bool TransportHost::QueueSend(const std::shared_ptr<TransportPeer>& peer, Delivery delivery,
@@ -343,7 +422,10 @@ std::shared_ptr<TransportPeer> TransportHost::Accept(const std::shared_ptr<Trans
         auto expected = TransportPeerState::Connecting;
         if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Connected)) return nullptr;
         m_connectedPeers.fetch_add(1);
-        if (!m_settings.AsynchEvents) m_events.push_back(std::move(event));
+        if (!m_settings.AsynchEvents) {
+            m_events.push_back(std::move(event));
+            m_eventCount.store(m_events.size(), std::memory_order_release);
+        }
     }
     ConnectionState_Accepted(*peer);
     Command command;
@@ -365,17 +447,23 @@ void TransportHost::Reject(const std::shared_ptr<TransportPeer>& peer) {
 }
 
 void TransportHost::Push(Command command) {
-    if (OnNetworkThread()) {
-        // Sends from a listener running on the network thread go out at once.
+    if (HoldsHost()) {
+        // Sends from a listener running inside a round go out at once.
         RunCommand(command);
         return;
     }
+    if (CanDrive() && Drive(&command)) return;
     {
         std::lock_guard lock(m_commandMutex);
         m_commands.push_back(std::move(command));
+        m_commandCount.store(static_cast<int>(m_commands.size()), std::memory_order_seq_cst);
     }
-    const uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+    // Pairs with WaitForWork: it clears m_awake and then reads the count, we
+    // set the count and then read m_awake, so one of us sees the other.
+    if (!m_awake.load(std::memory_order_seq_cst)) {
+        const uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 void TransportHost::Emit(Event event) {
@@ -385,6 +473,7 @@ void TransportHost::Emit(Event event) {
     }
     std::lock_guard lock(m_eventMutex);
     m_events.push_back(std::move(event));
+    m_eventCount.store(m_events.size(), std::memory_order_release);
 }
 
 void TransportHost::Dispatch(Event& event) {
@@ -423,36 +512,48 @@ void TransportHost::Dispatch(Event& event) {
 }
 
 void TransportHost::ThreadMain() {
-    m_threadId = std::this_thread::get_id();  // published to Start by the promise
     std::call_once(g_libraryInit, [] { enet_initialize(); });
     Native& n = *m_native;
-    n.host = enet_host_create(&n.bindAddress, n.peerCount, kChannelCount, 0, 0);
-    if (n.host == nullptr) {
-        n.started.set_value(false);
-        return;
+    {
+        std::lock_guard lock(m_hostMutex);
+        n.host = enet_host_create(&n.bindAddress, n.peerCount, kChannelCount, 0, 0);
+        if (n.host == nullptr) {
+            n.started.set_value(false);
+            return;
+        }
+        n.host->maximumPacketSize = kMaxMessageSize;
+        n.host->maximumWaitingData = kMaxWaitingData;
+        m_localPort = n.host->address.port;
     }
-    n.host->maximumPacketSize = kMaxMessageSize;
-    n.host->maximumWaitingData = kMaxWaitingData;
-    m_localPort = n.host->address.port;
     n.started.set_value(true);
     while (!m_stopRequested.load()) {
-        RunCommands();
-        ServiceLibrary();
-        Housekeeping();
-        enet_host_flush(n.host);
-        CountSentBytes();
+        {
+            std::lock_guard lock(m_hostMutex);
+            HostScope scope(this);
+            RunCommands();
+            ServiceLibrary();
+            Housekeeping();
+            enet_host_flush(n.host);
+            CountSentBytes();
+        }
         WaitForWork();
     }
+    std::lock_guard lock(m_hostMutex);
+    HostScope scope(this);
     Shutdown();
 }
 
 void TransportHost::RunCommands() {
-    std::deque<Command> commands;
+    // The count first: an empty queue takes no lock. Both vectors keep
+    // their capacity, so a round allocates nothing.
+    if (m_commandCount.load(std::memory_order_acquire) == 0) return;
     {
         std::lock_guard lock(m_commandMutex);
-        commands.swap(m_commands);
+        m_running.swap(m_commands);
+        m_commandCount.store(0, std::memory_order_relaxed);
     }
-    for (auto& command : commands) RunCommand(command);
+    for (auto& command : m_running) RunCommand(command);
+    m_running.clear();
 }
 
 void TransportHost::RunCommand(Command& command) {
@@ -462,8 +563,10 @@ void TransportHost::RunCommand(Command& command) {
     switch (command.kind) {
         case Command::Kind::Send: {
             if (native == nullptr || native->state != ENET_PEER_STATE_CONNECTED) return;
-            ENetPacket* packet =
-                enet_packet_create(command.bytes.data(), command.bytes.size(), PacketFlags(command.delivery));
+            // An empty message has no buffer to adopt.
+            ENetPacket* packet = command.bytes.empty()
+                                     ? enet_packet_create(nullptr, 0, PacketFlags(command.delivery))
+                                     : n.AdoptPacket(command.bytes, PacketFlags(command.delivery));
             if (packet == nullptr) return;
             if (enet_peer_send(native, static_cast<uint8_t>(command.delivery), packet) < 0)
                 enet_packet_destroy(packet);
@@ -758,13 +861,26 @@ void TransportHost::CountSentBytes() {
 }
 
 void TransportHost::WaitForWork() {
+    // The socket belongs to the library, whose calls are under the host lock;
+    // polling its descriptor needs none (it only reads readiness).
+    // No spinning here: on a loaded machine a spinning thread that yields
+    // loses the processor for a whole scheduler tick, where a sleeping one
+    // that is woken runs at once.
+    const int socket = m_native->host->socket;
+    m_awake.store(false, std::memory_order_seq_cst);
+    Oradun::ScopeExit awake([&] { m_awake.store(true, std::memory_order_seq_cst); });
+    if (m_commandCount.load(std::memory_order_seq_cst) > 0) return;
     pollfd fds[2] = {};
-    fds[0].fd = m_native->host->socket;
+    fds[0].fd = m_wakeFd;
     fds[0].events = POLLIN;
-    fds[1].fd = m_wakeFd;
+    fds[1].fd = socket;
     fds[1].events = POLLIN;
-    ::poll(fds, 2, static_cast<int>(m_settings.UpdatePeriodMs));
-    if (fds[1].revents & POLLIN) {
+    // A client driven lately: its driver reads the socket, so wake only for
+    // commands and the update period's housekeeping.
+    const bool driven =
+        m_role == Role::Client && NowMs() - m_lastDrivenMs.load(std::memory_order_relaxed) < kDrivenGraceMs;
+    ::poll(fds, driven ? 1 : 2, static_cast<int>(m_settings.UpdatePeriodMs));
+    if (fds[0].revents & POLLIN) {
         uint64_t value = 0;
         [[maybe_unused]] auto r = ::read(m_wakeFd, &value, sizeof value);
     }

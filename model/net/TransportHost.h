@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,16 +11,20 @@
 #include <vector>
 
 #include "model/net/INetEventListener.h"
+#include "model/net/RingQueue.h"
 #include "model/net/TransportPeer.h"
 #include "model/net/TransportSettings.h"
 
 namespace MMO::Network {
 
 // The engine under TransportClient and TransportServer: one library host
-// driven by its own network thread. Every library call happens on that
-// thread; other threads talk to it through a command queue and a wake-up
-// descriptor, and it hands events back through an event queue (or directly,
-// with AsynchEvents). Use it through the two facades.
+// driven by its own network thread. Other threads talk to it through a
+// command queue and a wake-up descriptor, and it hands events back through
+// an event queue (or directly, with AsynchEvents). Every library call holds
+// the host lock; the network thread takes it for each round, and a client
+// without AsynchEvents is also driven by the threads that send and poll on
+// it (try-lock only: they never wait for the network thread), which spares
+// two thread hand-offs per round trip. Use it through the two facades.
 class TransportHost : public std::enable_shared_from_this<TransportHost> {
 public:
     enum class Role { Client, Server };
@@ -45,6 +48,8 @@ public:
     // time in arrival order until none is left, except that a non-negative
     // maxEvents stops it after that many, unless overflowCount >= 1 and more
     // than overflowCount events are still waiting. Returns the events handled.
+    // A client without AsynchEvents first services the library itself when
+    // the network thread is not at it.
     int Poll(int maxEvents, int overflowCount);
     std::size_t QueuedEventCount() const;
 
@@ -70,12 +75,17 @@ private:
     struct Native;
 
     void ThreadMain();
+    // Caller holds m_hostMutex.
     void RunCommands();
     void RunCommand(Command& command);
     void ServiceLibrary();
     void HandleLibraryEvent(void* event);
     void Housekeeping();
     void CountSentBytes();
+    // Client: one round on the caller's thread, with command (if any) last;
+    // false when the network thread or a stop holds the host.
+    bool Drive(Command* command);
+    bool CanDrive() const;
     void WaitForWork();
     void Shutdown();
     void Push(Command command);
@@ -93,7 +103,9 @@ private:
     void ConnectionState_Disconnected(const TransportPeer& peer, DisconnectReason reason, SocketError error);
     // "Transport client: " or "Transport server: ".
     const char* LogPrefix() const;
-    bool OnNetworkThread() const { return std::this_thread::get_id() == m_threadId; }
+    // This thread holds the host lock (the network thread in its round, or a
+    // driving client thread): a command runs at once.
+    bool HoldsHost() const;
 
     const Role m_role;
     INetEventListener* m_listener;
@@ -101,19 +113,30 @@ private:
     std::unique_ptr<Native> m_native;
 
     std::thread m_thread;
-    // Written by the network thread before Start returns, read by any thread.
-    std::thread::id m_threadId;
     std::atomic<bool> m_stopRequested{false};
     // Read by senders on any thread.
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_stopped{false};
     int m_wakeFd = -1;
 
+    // Held around every library call.
+    std::mutex m_hostMutex;
+    std::vector<Command> m_running;  // under m_hostMutex: the batch being run, reused
+
     std::mutex m_commandMutex;
-    std::deque<Command> m_commands;
+    std::vector<Command> m_commands;     // under m_commandMutex, reused
+    std::atomic<int> m_commandCount{0};  // m_commands.size(), read without the lock
+    // False only while the network thread waits in poll: a command queued
+    // while it is awake is run before it waits, without a wake-up.
+    std::atomic<bool> m_awake{true};
+    // Client: when a thread last drove the host. While that is recent the
+    // network thread leaves the socket to the driver and keeps only the
+    // housekeeping (pings, resends, time-outs) of the update period.
+    std::atomic<uint64_t> m_lastDrivenMs{0};
 
     mutable std::mutex m_eventMutex;
-    std::deque<Event> m_events;
+    RingQueue<Event> m_events;                 // under m_eventMutex
+    std::atomic<std::size_t> m_eventCount{0};  // m_events.size(), read without the lock
 
     std::mutex m_resolverMutex;
     std::vector<std::thread> m_resolvers;

@@ -47,6 +47,14 @@ public:
     // connection key and then its own peer object here).
     std::any Tag() const;
     void SetTag(std::any tag);
+    // A copy of the tag's value when it holds a T, else T{}: no copy of the
+    // std::any itself, which puts anything larger than a pointer on the heap.
+    template <class T>
+    T TagValue() const {
+        std::lock_guard lock(m_tagMutex);
+        const T* value = std::any_cast<T>(&m_tag);
+        return value ? *value : T{};
+    }
 
 private:
     friend class TransportHost;
@@ -60,7 +68,7 @@ private:
     mutable std::mutex m_tagMutex;
     std::any m_tag;
 
-    // Touched by the network thread only.
+    // Touched under the host lock only (the network thread, or a driving client thread).
     void* m_native = nullptr;        // the library's peer while it exists
     bool m_nativeConnected = false;  // the library's handshake has completed
     bool m_localDisconnect = false;  // we asked for the end

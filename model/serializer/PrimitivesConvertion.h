@@ -149,10 +149,20 @@ struct PrimitivesConvertion {
     // bytes at the high end.
     static float ReadFloat(uint8_t topByte) { return std::bit_cast<float>(uint32_t(topByte) << 24); }
     static float ReadFloat(VorbReader& r, int count) {
+        if (count > 0 && count <= 4 && r.Remaining() >= 4) {
+            // One load of the four bytes at the read position; the count's
+            // bytes are its low end and become the value's high end.
+            uint32_t word = LoadLe32(r.Take(size_t(count)).data());
+            return std::bit_cast<float>(word << (8 * (4 - count)));
+        }
         return std::bit_cast<float>(uint32_t(ReadHighCounted(r, count, 4)));
     }
     static double ReadDouble(uint8_t topByte) { return std::bit_cast<double>(uint64_t(topByte) << 56); }
     static double ReadDouble(VorbReader& r, int count) {
+        if (count > 0 && count <= 8 && r.Remaining() >= 8) {
+            uint64_t word = LoadLe64(r.Take(size_t(count)).data());
+            return std::bit_cast<double>(word << (8 * (8 - count)));
+        }
         return std::bit_cast<double>(ReadHighCounted(r, count, 8));
     }
     static Decimal ReadDecimal(uint8_t wholeNumber) { return Decimal{wholeNumber, 0, 0, 0}; }
@@ -471,6 +481,19 @@ private:
             w.Write(uint8_t(NullableFlagInsideNum + b.bytes[0]));
         else
             WriteCounted(w, b);
+    }
+    // Little-endian words from any address.
+    static uint32_t LoadLe32(const uint8_t* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+        return v;
+    }
+    static uint64_t LoadLe64(const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        return v;
     }
     static uint64_t ReadHighCounted(VorbReader& r, int count, int width) {
         if (count < 0 || count > width) throw FormatError(kInvalidCount);

@@ -11,61 +11,70 @@
 namespace Oradun::Vorb {
 
 // Appends to a caller-owned byte vector. Only single bytes, 16-bit words and
-// runs of bytes are ever written. The writer grows the vector ahead of what
-// it has written and trims it back when it is flushed or destroyed, so a
-// byte costs a compare and a store: read the vector after either.
+// runs of bytes are ever written. The writer fills a buffer of its own and
+// appends it to the vector when it is full, flushed or destroyed, so a byte
+// costs a compare and a store and no byte of the vector is zero-filled
+// first: read the vector after a flush or the writer's end.
 class VorbWriter {
 public:
-    explicit VorbWriter(std::vector<uint8_t>& out) : m_out(&out), m_pos(out.size()) { Grow(kInitial); }
+    explicit VorbWriter(std::vector<uint8_t>& out) : m_out(&out) {}
     ~VorbWriter() { Flush(); }
     VorbWriter(const VorbWriter&) = delete;
     VorbWriter& operator=(const VorbWriter&) = delete;
 
     void Write(uint8_t b) {
-        if (m_pos == m_cap) Grow(1);
-        m_data[m_pos++] = b;
+        if (m_pos == kBufferSize) Spill();
+        m_buffer[m_pos++] = b;
     }
     void WriteUInt16(uint16_t v) {
         uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
         Write(b, 2);
     }
     void Write(const uint8_t* data, size_t n) {
-        if (n > m_cap - m_pos) Grow(n);
+        if (n > kBufferSize - m_pos) {
+            Spill();
+            if (n > kBufferSize) {
+                m_out->insert(m_out->end(), data, data + n);
+                return;
+            }
+        }
         if (n <= 8) {
             // Short runs (the trimmed and compact forms, most texts' bytes)
             // are cheaper copied in line than through a library call.
-            for (size_t i = 0; i < n; ++i) m_data[m_pos + i] = data[i];
+            for (size_t i = 0; i < n; ++i) m_buffer[m_pos + i] = data[i];
         } else {
-            std::memcpy(m_data + m_pos, data, n);
+            std::memcpy(m_buffer + m_pos, data, n);
         }
         m_pos += n;
     }
-    // Room for up to n bytes at the write position; Commit(k) keeps k of
-    // them. Lets a value form write through a local pointer, since byte
-    // stores through the members would make the compiler reload them.
+    // Room for up to n bytes (n <= kMaxReserve) at the write position;
+    // Commit(k) keeps k of them. Lets a value form write through a local
+    // pointer, since byte stores through the members would make the
+    // compiler reload them.
     uint8_t* Reserve(size_t n) {
-        if (n > m_cap - m_pos) Grow(n);
-        return m_data + m_pos;
+        if (n > kBufferSize - m_pos) Spill();
+        return m_buffer + m_pos;
     }
     void Commit(size_t k) { m_pos += k; }
-    size_t Length() const { return m_pos; }
-    // Trims the vector to the bytes written so far.
-    void Flush() { m_out->resize(m_pos); }
+    size_t Length() const { return m_out->size() + m_pos; }
+    // Appends what is buffered to the vector.
+    void Flush() { Spill(); }
+
+    // The largest Reserve (a short text with its marker byte).
+    static constexpr size_t kMaxReserve = 64;
 
 private:
-    static constexpr size_t kInitial = 64;
-    // Grows in steps of at least 256 bytes: the vector's capacity doubles on
-    // its own, and only the new step is zero-filled.
-    void Grow(size_t need) {
-        size_t step = need > 256 ? need : 256;
-        m_out->resize(m_pos + step);
-        m_data = m_out->data();
-        m_cap = m_out->size();
+    // Large enough that a typical message is appended in one go.
+    static constexpr size_t kBufferSize = 512;
+    static_assert(kBufferSize >= kMaxReserve);
+    void Spill() {
+        if (m_pos == 0) return;
+        m_out->insert(m_out->end(), m_buffer, m_buffer + m_pos);
+        m_pos = 0;
     }
     std::vector<uint8_t>* m_out;
-    uint8_t* m_data = nullptr;
-    size_t m_pos;
-    size_t m_cap = 0;
+    size_t m_pos = 0;
+    uint8_t m_buffer[kBufferSize];  // not initialised: only written bytes are read
 };
 
 // Reads from a byte range it does not own. A single-byte read at the end

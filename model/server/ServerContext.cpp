@@ -10,9 +10,7 @@ namespace MMO::Network::Context {
 namespace {
 
 std::shared_ptr<ClientPeer> ClientPeerOf(const TransportPeer& peer) {
-    const std::any tag = peer.Tag();
-    if (const auto* owned = std::any_cast<std::shared_ptr<ClientPeer>>(&tag)) return *owned;
-    return nullptr;
+    return peer.TagValue<std::shared_ptr<ClientPeer>>();
 }
 
 }  // namespace

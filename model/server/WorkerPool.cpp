@@ -30,7 +30,7 @@ std::size_t WorkerPool::DefaultThreadCount() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 32);
 }
 
-bool WorkerPool::Queue(std::function<void()> item) {
+bool WorkerPool::Queue(WorkItem item) {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
@@ -65,7 +65,7 @@ void WorkerPool::Run() {
                 std::this_thread::yield();
         }
         m_spinners.fetch_sub(1);
-        std::function<void()> item;
+        WorkItem item;
         bool wakeAnother = false;
         {
             std::unique_lock lock(m_mutex);
@@ -73,8 +73,7 @@ void WorkerPool::Run() {
             m_wake.wait(lock, [this] { return m_stopping || !m_items.empty(); });
             --m_sleeping;
             if (m_items.empty()) return;  // stopping, and nothing left
-            item = std::move(m_items.front());
-            m_items.pop_front();
+            item = m_items.take_front();
             m_pending.fetch_sub(1, std::memory_order_release);
             // Queue skips the wake-up while a worker watches; that watcher
             // takes one item, so pass the rest on to a sleeper, or they would

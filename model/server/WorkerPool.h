@@ -3,11 +3,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "model/net/RingQueue.h"
+#include "model/server/WorkItem.h"
 
 namespace MMO::Network::Context {
 
@@ -22,7 +23,7 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // False after Shutdown.
-    bool Queue(std::function<void()> item);
+    bool Queue(WorkItem item);
     // Runs what is queued, then ends the threads. Idempotent; never call it
     // from a worker.
     void Shutdown();
@@ -34,10 +35,10 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_items;  // under m_mutex
-    std::atomic<bool> m_stopping{false};        // set under m_mutex, read anywhere
-    int m_sleeping = 0;                         // workers waiting on m_wake, under m_mutex
-    std::atomic<int> m_pending{0};              // m_items.size(), readable without the lock
+    RingQueue<WorkItem> m_items;          // under m_mutex
+    std::atomic<bool> m_stopping{false};  // set under m_mutex, read anywhere
+    int m_sleeping = 0;                   // workers waiting on m_wake, under m_mutex
+    std::atomic<int> m_pending{0};        // m_items.size(), readable without the lock
     std::atomic<int> m_spinners{0};
     std::vector<std::thread> m_threads;
 };
