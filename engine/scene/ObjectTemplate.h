@@ -31,7 +31,8 @@ class SceneObject;
 class Transform;
 
 // A refused template. place: a JSON pointer ("/children/0/components/1") or
-// "byte N" for text that is not JSON; what(): source, place and reason.
+// "byte N" (1-based, where reading stopped) for text that is not JSON or
+// is cut short; what(): source, place and reason.
 class TemplateError : public std::runtime_error {
 public:
     TemplateError(const std::string& source, std::string place, const std::string& reason)
