@@ -234,9 +234,27 @@ void Scene::RunPass(PassList& list, void (Component::*hook)(), const char* where
     // The items present now; additions wait in `added`, removals are flags.
     const size_t n = list.items.size();
     Component* const* items = list.items.data();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = items[i];
-        if (c->m_live && c->m_started) Call(*c, hook, where);
+    // One try around the walk (not one per call): a throw is logged and the
+    // walk resumes after the component that threw. The three hooks are
+    // called directly, so the compiler sees a plain virtual call.
+    size_t i = 0;
+    while (i < n) {
+        try {
+            if (hook == &Component::Update) {
+                for (; i < n; ++i)
+                    if (items[i]->m_live && items[i]->m_started) items[i]->Update();
+            } else if (hook == &Component::LateUpdate) {
+                for (; i < n; ++i)
+                    if (items[i]->m_live && items[i]->m_started) items[i]->LateUpdate();
+            } else {
+                for (; i < n; ++i)
+                    if (items[i]->m_live && items[i]->m_started) items[i]->FixedUpdate();
+            }
+        } catch (...) {
+            m_ctx.Log().LogException(std::current_exception(),
+                                     fmt::format("{} of {}", where, TypeName(*items[i])));
+            ++i;
+        }
     }
 }
 
