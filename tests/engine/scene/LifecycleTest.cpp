@@ -169,6 +169,20 @@ const LifecycleCase kLifecycleCases[] = {
          w.scene.Destroy(p);
      },
      {"p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}},
+    {"DestroyInsideAwake",
+     [](World& w) {
+         SceneObject& o = w.scene.CreateObject("o");
+         auto& a = w.Add(o, "a");
+         (void)a;
+         SceneObject& o2 = w.scene.CreateObject("o2");
+         o2.SetActive(false);
+         auto& b = w.Add(o2, "b");
+         w.Add(o2, "c");
+         b.onAwake = [&] { w.scene.Destroy(o2); };
+         o2.SetActive(true);
+         w.Frame();
+     },
+     {"a.Awake", "a.OnEnable", "b.Awake", "b.OnDestroy", "-- frame", "a.Start", "a.Update", "a.LateUpdate"}},
     {"NeverActiveIsDestroyedWithoutCallbacks",
      [](World& w) {
          SceneObject& o = w.scene.CreateObject("o");
