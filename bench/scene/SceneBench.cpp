@@ -80,6 +80,16 @@ void BM_SceneFrameAllPasses(benchmark::State& state) {
     SceneFrames(state, kPassAll);
 }
 
+// The loop and the scene's hooks with no object: the fixed part of a frame.
+void BM_EmptyFrame(benchmark::State& state) {
+    EngineContext ctx(Virtual());
+    ctx.Module<Scene>();
+    for (auto _ : state) {
+        ctx.Loop().Step(kFrame);
+        benchmark::ClobberMemory();
+    }
+}
+
 std::string TwentyObjects() {
     // A root with 4 children of 4 grandchildren each: 1 + 4 + 16 = 21 - 1
     // grandchild, 20 objects, each with one component.
@@ -117,6 +127,7 @@ void BM_InstantiateDestroy20(benchmark::State& state) {
 BENCHMARK(BM_PlainCallbacks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFrameAllPasses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstantiateDestroy20)->Unit(benchmark::kMicrosecond);
 
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -141,7 +152,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rep);
     const double plain = rep.median["BM_PlainCallbacks"];
     const double frame = rep.median["BM_SceneFrame"], all = rep.median["BM_SceneFrameAllPasses"];
-    const double inst = rep.median["BM_InstantiateDestroy20"];
+    const double inst = rep.median["BM_InstantiateDestroy20"], empty = rep.median["BM_EmptyFrame"];
     if (plain > 0 && frame > 0)
         std::printf(
             "frame with %d updating components vs %d plain callbacks (median): %.3f us vs %.3f us, "
@@ -150,6 +161,7 @@ int main(int argc, char** argv) {
     if (plain > 0 && all > 0)
         std::printf("the same with every component in all three passes: %.3f us, ratio %.2f\n", all,
                     all / plain);
+    if (empty > 0) std::printf("a frame with no object: %.3f us\n", empty);
     if (inst > 0)
         std::printf("instantiate + destroy of a 20-object template: %.3f us, %.0f per second\n", inst,
                     1e6 / inst);

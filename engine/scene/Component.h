@@ -25,8 +25,10 @@ class Scene;
 class SceneObject;
 class Transform;
 
-// The per-frame passes a component joins (bit mask); a component that needs
-// none of them costs the passes nothing.
+// The per-frame passes a component joins (bit mask). A component that does
+// not override a per-frame hook leaves that pass after the hook's first
+// call, so the default mask costs nothing lasting; passing only the passes
+// needed saves even that first call.
 enum ComponentPass : uint8_t {
     kPassNone = 0,
     kPassUpdate = 1,
@@ -70,20 +72,25 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base forms take the component out of their pass: an override
+    // must not call them.
+    virtual void FixedUpdate() { LeavePass(kPassFixedUpdate); }
+    virtual void Update() { LeavePass(kPassUpdate); }
+    virtual void LateUpdate() { LeavePass(kPassLateUpdate); }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
 private:
     friend class Scene;
     friend class SceneObject;
+    void LeavePass(uint8_t pass);
 
     SceneObject* m_object = nullptr;
     uint64_t m_id = 0;
     int m_order;
     uint8_t m_passes;
+    // Passes whose hook this component does not override.
+    uint8_t m_unusedPasses = 0;
     bool m_enabled = true;
     bool m_awoken = false;
     bool m_started = false;

@@ -29,25 +29,38 @@ bool IsDead(const Component* c) {
 
 }  // namespace
 
+template <uint8_t Pass>
+void Scene::Walk(Component* const* items, size_t& i, size_t n) {
+    for (; i < n; ++i) {
+        Component* c = items[i];
+        if (!c->m_live || !c->m_started) continue;
+        if constexpr (Pass == kPassUpdate)
+            c->Update();
+        else if constexpr (Pass == kPassLateUpdate)
+            c->LateUpdate();
+        else
+            c->FixedUpdate();
+    }
+}
+
 Scene::Scene(EngineContext& ctx) : m_ctx(ctx), m_owner(ctx) {
     FrameLoop& loop = ctx.Loop();
     m_hooks.push_back(loop.AddPhaseHook(
         EFramePhase::FixedUpdate,
         [this] {
             RunStarts();
-            RunPass(m_fixed, &Component::FixedUpdate, "FixedUpdate");
+            RunPass(m_fixed, "FixedUpdate");
         },
         kHookOrder));
     m_hooks.push_back(loop.AddPhaseHook(
         EFramePhase::Update,
         [this] {
             RunStarts();
-            RunPass(m_update, &Component::Update, "Update");
+            RunPass(m_update, "Update");
         },
         kHookOrder));
     m_hooks.push_back(loop.AddPhaseHook(
-        EFramePhase::LateUpdate, [this] { RunPass(m_late, &Component::LateUpdate, "LateUpdate"); },
-        kHookOrder));
+        EFramePhase::LateUpdate, [this] { RunPass(m_late, "LateUpdate"); }, kHookOrder));
     m_hooks.push_back(loop.AddPhaseHook(
         EFramePhase::EndOfFrame, [this] { FreeDestroyed(); }, kFreeHookOrder));
 }
@@ -225,7 +238,7 @@ void Scene::RunStarts() {
     }
 }
 
-void Scene::RunPass(PassList& list, void (Component::*hook)(), const char* where) {
+void Scene::RunPass(PassList& list, const char* where) {
     list.walking = true;
     ScopeExit end([&] {
         list.walking = false;
@@ -235,21 +248,16 @@ void Scene::RunPass(PassList& list, void (Component::*hook)(), const char* where
     const size_t n = list.items.size();
     Component* const* items = list.items.data();
     // One try around the walk (not one per call): a throw is logged and the
-    // walk resumes after the component that threw. The three hooks are
-    // called directly, so the compiler sees a plain virtual call.
+    // walk resumes after the component that threw.
     size_t i = 0;
     while (i < n) {
         try {
-            if (hook == &Component::Update) {
-                for (; i < n; ++i)
-                    if (items[i]->m_live && items[i]->m_started) items[i]->Update();
-            } else if (hook == &Component::LateUpdate) {
-                for (; i < n; ++i)
-                    if (items[i]->m_live && items[i]->m_started) items[i]->LateUpdate();
-            } else {
-                for (; i < n; ++i)
-                    if (items[i]->m_live && items[i]->m_started) items[i]->FixedUpdate();
-            }
+            if (list.pass == kPassUpdate)
+                Walk<kPassUpdate>(items, i, n);
+            else if (list.pass == kPassLateUpdate)
+                Walk<kPassLateUpdate>(items, i, n);
+            else
+                Walk<kPassFixedUpdate>(items, i, n);
         } catch (...) {
             m_ctx.Log().LogException(std::current_exception(),
                                      fmt::format("{} of {}", where, TypeName(*items[i])));
@@ -336,16 +344,23 @@ void Scene::Discard(SceneObject& root) {
     m_update.dirty = m_late.dirty = m_fixed.dirty = true;
 }
 
+void Scene::MarkPruned(uint8_t pass) {
+    for (PassList* list : {&m_update, &m_late, &m_fixed})
+        if (list->pass == pass) list->dirty = true;
+}
+
 void Scene::FreeDestroyed() {
     // Never under a pass that still reads its items.
     if (Walking()) return;
-    if (m_destroyed.empty() && m_deadComponents.empty()) return;
     for (PassList* list : {&m_update, &m_late, &m_fixed}) {
         if (!list->dirty) continue;
-        std::erase_if(list->items, IsDead);
-        std::erase_if(list->added, IsDead);
+        const uint8_t pass = list->pass;
+        auto gone = [pass](const Component* c) { return c->m_destroyed || (c->m_unusedPasses & pass); };
+        std::erase_if(list->items, gone);
+        std::erase_if(list->added, gone);
         list->dirty = false;
     }
+    if (m_destroyed.empty() && m_deadComponents.empty()) return;
     std::erase_if(m_startQueue, IsDead);
     std::vector<Component*> deadComponents;
     deadComponents.swap(m_deadComponents);

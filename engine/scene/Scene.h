@@ -61,6 +61,11 @@ public:
     size_t LiveObjectCount() const { return m_liveCount; }
     // Objects held in memory, destroyed ones awaiting their free included.
     size_t HeldObjectCount() const { return m_slotsUsed; }
+    // Components listed in one pass (kPassUpdate, ...), for diagnostics.
+    size_t PassCount(uint8_t pass) const {
+        const PassList& l = pass == kPassUpdate ? m_update : pass == kPassLateUpdate ? m_late : m_fixed;
+        return l.items.size() + l.added.size();
+    }
 
     // Destroys the object and its subtree now (see the loop rules).
     void Destroy(SceneObject& object);
@@ -116,6 +121,8 @@ private:
     // One pass's components, sorted by execution order; a list being walked
     // takes additions into `added` and merges them when the walk ends.
     struct PassList {
+        explicit PassList(uint8_t p) : pass(p) {}
+        uint8_t pass;
         std::vector<Component*> items;
         std::vector<Component*> added;
         bool walking = false;
@@ -129,13 +136,18 @@ private:
     void Insert(PassList& list, Component* c);
     void Merge(PassList& list);
     void RunStarts();
-    void RunPass(PassList& list, void (Component::*hook)(), const char* where);
+    void RunPass(PassList& list, const char* where);
+    template <uint8_t Pass>
+    static void Walk(Component* const* items, size_t& i, size_t n);
     void Call(Component& c, void (Component::*hook)(), const char* where);
     void Collect(SceneObject& object, std::vector<SceneObject*>& out);
     void MarkSlot(SceneObject& object);
     void Unlink(Transform& t);
     void LinkLast(Transform& t, Transform* parent);
     bool LoadIndex(int buildIndex);
+    // A component left a pass (its hook is not overridden): compact at the
+    // end of the frame.
+    void MarkPruned(uint8_t pass);
     bool Walking() const { return m_update.walking || m_late.walking || m_fixed.walking; }
 
     EngineContext& m_ctx;
@@ -146,7 +158,7 @@ private:
     std::vector<Transform*> m_roots;
     std::vector<SceneObject*> m_destroyed;
     std::vector<Component*> m_deadComponents;
-    PassList m_update, m_late, m_fixed;
+    PassList m_update{kPassUpdate}, m_late{kPassLateUpdate}, m_fixed{kPassFixedUpdate};
     std::vector<Component*> m_startQueue;
     size_t m_liveCount = 0;
     size_t m_slotsUsed = 0;

@@ -50,6 +50,11 @@ OwnerToken& Component::Owner() const {
     return m_object->Owner();
 }
 
+void Component::LeavePass(uint8_t pass) {
+    m_unusedPasses |= pass;
+    m_object->m_scene.MarkPruned(pass);
+}
+
 void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled || m_destroyed) return;
     m_enabled = enabled;

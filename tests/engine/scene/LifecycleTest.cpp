@@ -229,6 +229,26 @@ TEST(SceneLifecycle, FixedStepsRunStartFirstAndOncePerStep) {
     EXPECT_EQ(w.journal, (Journal{"f.Start", "f.FixedUpdate", "f.FixedUpdate"}));
 }
 
+class UpdateOnly : public Component {
+public:
+    int updates = 0;
+
+protected:
+    void Update() override { ++updates; }
+};
+
+TEST(SceneLifecycle, PassesWithoutAnOverrideAreLeftAfterTheFirstCall) {
+    World w;
+    auto& u = w.scene.CreateObject("o").AddComponent<UpdateOnly>();
+    EXPECT_EQ(w.scene.PassCount(kPassLateUpdate), 1u);
+    w.Frame();
+    EXPECT_EQ(w.scene.PassCount(kPassUpdate), 1u);
+    EXPECT_EQ(w.scene.PassCount(kPassLateUpdate), 0u);
+    EXPECT_EQ(w.scene.PassCount(kPassFixedUpdate), 0u);
+    w.Frame();
+    EXPECT_EQ(u.updates, 2);
+}
+
 TEST(SceneLifecycle, ThrowingHookIsLoggedAndTheOthersRun) {
     World w;
     SceneObject& o = w.scene.CreateObject("o");
