@@ -13,6 +13,7 @@
 // Every hook is a dispatch point: an exception is logged and the frame goes
 // on. Components are owned by their object; code that may outlive one holds
 // its object's ObjectHandle and looks the component up again.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,10 @@ enum ComponentPass : uint8_t {
 class Component {
 public:
     virtual ~Component() = default;
+    // Components come from size-class slabs (ComponentPool.cpp), so the
+    // passes walk memory that lies together instead of between objects.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/EngineContext.h"
@@ -121,6 +124,48 @@ TEST(SceneLoad, EachContextHasItsOwnScene) {
     }
     CurrentContextScope scope(a.ctx);
     EXPECT_NE(Scene::Current().FindByName("only in a"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+template <size_t N>
+class Sized : public Component {
+public:
+    explicit Sized(uint8_t fill) : Component(0, kPassNone) {
+        std::fill(std::begin(bytes), std::end(bytes), fill);
+    }
+    bool Intact(uint8_t fill) const {
+        return std::all_of(std::begin(bytes), std::end(bytes), [fill](uint8_t b) { return b == fill; });
+    }
+    uint8_t bytes[N];
+};
+
+// Components of several sizes (slab classes and the general heap) made and
+// freed interleaved keep their contents.
+TEST(ComponentStorage, InterleavedLivesKeepTheirBytes) {
+    RcTest::TestContext t;
+    Scene& scene = t.ctx.Module<Scene>();
+    std::vector<std::pair<SceneObject*, uint8_t>> live;
+    for (int round = 0; round < 50; ++round) {
+        SceneObject& o = scene.CreateObject("o");
+        const uint8_t fill = uint8_t(round);
+        o.AddComponent<Sized<1>>(fill);
+        o.AddComponent<Sized<100>>(fill);
+        o.AddComponent<Sized<700>>(fill);
+        live.emplace_back(&o, fill);
+        if (round % 3 == 0) {
+            scene.Destroy(*live.front().first);
+            live.erase(live.begin());
+            t.ctx.Loop().Step(0.02f);
+        }
+    }
+    for (auto& [o, fill] : live) {
+        EXPECT_TRUE(o->GetComponent<Sized<1>>()->Intact(fill));
+        EXPECT_TRUE(o->GetComponent<Sized<100>>()->Intact(fill));
+        EXPECT_TRUE(o->GetComponent<Sized<700>>()->Intact(fill));
+    }
 }
 
 }  // namespace
