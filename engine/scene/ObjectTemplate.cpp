@@ -188,11 +188,24 @@ void Build(Scene& scene, const ObjectTemplateNode& node, SceneObject* parent, co
 
 ObjectTemplate ObjectTemplate::Parse(std::string_view json, const ComponentRegistry& types,
                                      std::string source) {
+    // Each level of children is two JSON levels (the object and its
+    // "children" array), plus a few for components, fields and vectors;
+    // deeper text is refused while parsing, before any deep tree exists.
+    constexpr int kMaxJsonDepth = 2 * kMaxDepth + 8;
+    struct TooDeep {};
+    auto limitDepth = [](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= kMaxJsonDepth)
+            throw TooDeep{};
+        return true;
+    };
     Json doc;
     try {
-        doc = Json::parse(json.begin(), json.end());
+        doc = Json::parse(json.begin(), json.end(), limitDepth);
     } catch (const Json::parse_error& e) {
         throw TemplateError(source, fmt::format("byte {}", e.byte), "not JSON or cut short");
+    } catch (const TooDeep&) {
+        throw TemplateError(source, "/", fmt::format("JSON nested deeper than {} levels", kMaxJsonDepth));
     }
     ObjectTemplate out;
     Parser parser(types, source);

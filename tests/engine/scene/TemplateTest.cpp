@@ -173,6 +173,14 @@ TEST(ObjectTemplate, DeepNestingIsRefused) {
     json += R"({"name":"leaf"})";
     for (int i = 0; i < 70; ++i) json += "]}";
     EXPECT_THROW(f.Parse(json), TemplateError);
+    // Deep text that is no template at all is stopped while parsing.
+    const std::string arrays = std::string(100'000, '[') + std::string(100'000, ']');
+    try {
+        f.Parse(arrays);
+        FAIL();
+    } catch (const TemplateError& e) {
+        EXPECT_NE(std::string(e.what()).find("JSON nested deeper than"), std::string::npos) << e.what();
+    }
 }
 
 TEST(ObjectTemplate, ThrowingComponentLeavesNothingHalfMade) {
