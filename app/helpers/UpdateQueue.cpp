@@ -55,7 +55,8 @@ void UpdateQueue::Release() {
 }
 
 void UpdateQueue::Awake() {
-    UpdateQueueStatics& s = GetScene().Context().Module<UpdateQueueStatics>();
+    m_ctx = &GetScene().Context();
+    UpdateQueueStatics& s = m_ctx->Module<UpdateQueueStatics>();
     if (s.instance && s.instance != this) {
         GetScene().Destroy(Object());
         return;
@@ -73,7 +74,8 @@ void UpdateQueue::OnDestroy() {
 
 void UpdateQueue::Unregister() {
     // The context's statics may be gone already when the context ends.
-    if (auto* s = GetScene().Context().FindModule<UpdateQueueStatics>())
+    if (!m_ctx) return;
+    if (auto* s = m_ctx->FindModule<UpdateQueueStatics>())
         if (s->instance == this) s->instance = nullptr;
 }
 

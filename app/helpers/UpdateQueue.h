@@ -11,6 +11,7 @@
 // one that removes and re-adds (or moves) itself during its own step is not
 // stepped a second time.
 #include "app/helpers/QueueList.h"
+#include "engine/core/EngineContext.h"
 #include "engine/scene/Component.h"
 
 namespace Utils {
@@ -78,6 +79,8 @@ private:
     IUpdateQueue m_update;
     ILateUpdateQueue m_late;
     IFixedUpdateQueue m_fixed;
+    // Set once attached and awake; a queue never attached has no context.
+    Oradun::Engine::EngineContext* m_ctx = nullptr;
 };
 
 }  // namespace Utils

@@ -30,13 +30,11 @@ class Transform;
 // not override a per-frame hook leaves that pass after the hook's first
 // call, so the default mask costs nothing lasting; passing only the passes
 // needed saves even that first call.
-enum ComponentPass : uint8_t {
-    kPassNone = 0,
-    kPassUpdate = 1,
-    kPassLateUpdate = 2,
-    kPassFixedUpdate = 4,
-    kPassAll = 7,
-};
+inline constexpr uint8_t kPassNone = 0;
+inline constexpr uint8_t kPassUpdate = 1;
+inline constexpr uint8_t kPassLateUpdate = 2;
+inline constexpr uint8_t kPassFixedUpdate = 4;
+inline constexpr uint8_t kPassAll = kPassUpdate | kPassLateUpdate | kPassFixedUpdate;
 
 class Component {
 public:

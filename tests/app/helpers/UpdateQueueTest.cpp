@@ -302,6 +302,13 @@ TEST(UpdateQueue, SecondQueueDestroysItsObjectAndDestroyUnlinksAll) {
     EXPECT_TRUE(t.log.Contains("AddToUpdateQueue: no UpdateQueue exists"));
 }
 
+TEST(UpdateQueue, NeverAttachedQueueDiesQuietly) {
+    RcTest::TestContext t;
+    Oradun::Engine::CurrentContextScope scope(t.ctx);
+    { UpdateQueue loose; }
+    EXPECT_EQ(UpdateQueue::Instance(), nullptr);
+}
+
 TEST(UpdateQueue, RequireMakesOneQueueAndReleaseKeepsIt) {
     RcTest::TestContext t;
     Oradun::Engine::CurrentContextScope scope(t.ctx);
