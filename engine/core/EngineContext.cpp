@@ -24,6 +24,13 @@ EngineContext::EngineContext(Options options)
 }
 
 EngineContext::~EngineContext() {
+    // One at a time, newest first: a dying module may still look up another.
+    while (!m_modules.empty()) {
+        std::shared_ptr<void> dying = std::move(m_modules.back().object);
+        m_modules.pop_back();
+        CurrentContextScope scope(*this);
+        dying.reset();
+    }
     // Tokens that die with the routines' frames find no hub and do nothing.
     m_hub.reset();
     if (t_current == this) t_current = nullptr;

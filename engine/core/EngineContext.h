@@ -7,6 +7,8 @@
 // sets by hand; the Instance accessors of later layers read it.
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "engine/core/EngineLog.h"
 #include "engine/core/FrameLoop.h"
@@ -59,7 +61,40 @@ public:
     RoutineScheduler& Routines() { return m_routines; }
     FrameLoop& Loop() { return m_loop; }
 
+    // A per-client module of a later layer (the scene, the update queue's
+    // state), made on first use (with this context when T takes one) and
+    // owned by the context. Modules are destroyed newest first, before
+    // anything else of the context, so they may still log and stop their
+    // routines and timed calls.
+    template <class T>
+    T& Module() {
+        if (T* found = FindModule<T>()) return *found;
+        std::shared_ptr<T> made;
+        if constexpr (std::is_constructible_v<T, EngineContext&>)
+            made = std::make_shared<T>(*this);
+        else
+            made = std::make_shared<T>();
+        T& ref = *made;
+        m_modules.push_back({&ModuleKey<T>::id, std::move(made)});
+        return ref;
+    }
+    // The module of type T, or null when none was made (or it is gone).
+    template <class T>
+    T* FindModule() const {
+        for (const auto& m : m_modules)
+            if (m.key == &ModuleKey<T>::id) return static_cast<T*>(m.object.get());
+        return nullptr;
+    }
+
 private:
+    template <class T>
+    struct ModuleKey {
+        static inline const char id = 0;
+    };
+    struct ModuleEntry {
+        const void* key;
+        std::shared_ptr<void> object;
+    };
     friend class OwnerToken;
     friend class CurrentContextScope;
 
@@ -72,6 +107,7 @@ private:
     RoutineScheduler m_routines;
     FrameLoop m_loop;
     std::shared_ptr<detail::OwnerHub> m_hub;
+    std::vector<ModuleEntry> m_modules;
 };
 
 // Makes ctx current for a scope and restores the previous one after.

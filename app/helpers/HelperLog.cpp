@@ -1,0 +1,29 @@
+#include "app/helpers/HelperLog.h"
+
+#include <cstdio>
+
+#include "engine/core/EngineContext.h"
+
+namespace Utils {
+
+namespace {
+
+void Write(Oradun::Engine::ELogType type, std::string_view message) {
+    if (auto* ctx = Oradun::Engine::EngineContext::TryCurrent()) {
+        ctx->Log().Write(type, message);
+        return;
+    }
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+}  // namespace
+
+void HelperLogError(std::string_view message) {
+    Write(Oradun::Engine::ELogType::Error, message);
+}
+
+void HelperLogWarning(std::string_view message) {
+    Write(Oradun::Engine::ELogType::Warning, message);
+}
+
+}  // namespace Utils

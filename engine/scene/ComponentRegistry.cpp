@@ -1,0 +1,27 @@
+#include "engine/scene/ComponentRegistry.h"
+
+namespace Oradun::Engine {
+
+const FieldInfo* ComponentType::FindField(std::string_view field) const {
+    for (const auto& f : fields)
+        if (f.name == field) return &f;
+    return nullptr;
+}
+
+void ComponentRegistry::Add(ComponentType type) {
+    for (auto& t : m_types)
+        if (t->name == type.name) {
+            // Parsed templates point at the old entry: replace it in place.
+            *t = std::move(type);
+            return;
+        }
+    m_types.push_back(std::make_unique<ComponentType>(std::move(type)));
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+    for (const auto& t : m_types)
+        if (t->name == name) return t.get();
+    return nullptr;
+}
+
+}  // namespace Oradun::Engine
