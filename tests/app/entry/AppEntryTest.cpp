@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "model/net/NetCore.h"
 #include "tests/app/entry/EntryFixture.h"
 
 namespace {
@@ -94,7 +95,11 @@ TEST_F(AppEntryTest, AFaultAtAnyStepTakesTheFailurePathAndRestartsAfterThreeSeco
         ASSERT_NE(AppEntry::Instance(), nullptr);
         EXPECT_TRUE(AppEntry::Instance()->LogHooked());
         EXPECT_EQ(g.scene.Find<AppEntry>().size(), 1u);
+        // The network library's settings were stored once and stay.
+        if (faultStep > 8) EXPECT_TRUE(MMO::Network::NetCore::Config().m_isVantorClient);
     }
+    EXPECT_TRUE(MMO::Network::NetCore::Config().m_isVantorClient);
+    EXPECT_NE(NetLoger::Installed(), nullptr);
 }
 
 TEST_F(AppEntryTest, ASecondBootObjectDestroysItselfAndThePumpsKeepTheirRate) {

@@ -9,6 +9,7 @@
 #include "app/entry/AppEntry.h"
 #include "app/entry/BootScene.h"
 #include "app/entry/Connections.h"
+#include "app/entry/NetLoger.h"
 #include "app/entry/ObbCheckAndDownload.h"
 #include "tests/app/RecordingAnalyticsSink.h"
 #include "tests/support/services/TestClient.h"
