@@ -16,7 +16,7 @@ JsonLinesAnalyticsSink::JsonLinesAnalyticsSink(std::filesystem::path folder)
 
 void JsonLinesAnalyticsSink::Send(const std::string& name, const AnalyticsParams& params) {
     nlohmann::ordered_json p = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : params) std::visit([&](const auto& v) { p[key] = v; }, value);
+    for (const auto& param : params) std::visit([&](const auto& v) { p[param.first] = v; }, param.second);
     nlohmann::ordered_json line = {{"event", name}, {"params", std::move(p)}};
     if (!m_userId.empty()) line["user"] = m_userId;
     // Texts from callers may hold any bytes; replace what is not UTF-8.

@@ -42,11 +42,11 @@ AppEntry::AppEntry(ClientServices& services)
 
 AppEntry::~AppEntry() {
     auto& state = m_services.Get<AppEntryState>();
-    if (state.live == this) state.live = nullptr;
+    if (state.s_appEntry == this) state.s_appEntry = nullptr;
 }
 
 AppEntry* AppEntry::Instance() {
-    return ClientServices::Current().Get<AppEntryState>().live;
+    return ClientServices::Current().Get<AppEntryState>().s_appEntry;
 }
 
 std::string AppEntry::Version() {
@@ -55,7 +55,7 @@ std::string AppEntry::Version() {
 }
 
 std::string AppEntry::Log() {
-    return ClientServices::Current().Get<AppEntryState>().log.Text();
+    return ClientServices::Current().Get<AppEntryState>().m_log.Text();
 }
 
 void AppEntry::DestroySceneObject(SceneBehaviour& obj, float delay) {
@@ -78,7 +78,7 @@ void AppEntry::Step(int step) {
 void AppEntry::Start() {
     auto& state = m_services.Get<AppEntryState>();
     ISceneHost* host = m_services.Get<SceneLink>().host;
-    if (state.live) {
+    if (state.s_appEntry) {
         SetActive(false);
         if (host) host->Destroy(*this, 0);
         return;
@@ -114,7 +114,7 @@ void AppEntry::RunStartUp() {
     Step(2);
     m_logHook = ctx.Log().logMessageReceived.AddListener(
         [&ctx, &state](const std::string& message, const std::string& stack, Oradun::Engine::ELogType level) {
-            state.log.Append(ctx.Clock().Time(), level, message, stack);
+            state.m_log.Append(ctx.Clock().Time(), level, message, stack);
         });
     Step(3);
     ctx.Log().Log(m_services.System().applicationId + " V:" + m_services.System().applicationVersion);
@@ -146,7 +146,7 @@ void AppEntry::RunStartUp() {
     Step(12);
     m_services.Get<Manager>().Init();
     Step(13);
-    state.live = this;
+    state.s_appEntry = this;
     if (ISceneHost* host = m_services.Get<SceneLink>().host) host->KeepAcrossLoads(*this);
     Step(14);
     ctx.Routines().Start(Owner(), CountryLookup(), "CountryLookup");

@@ -80,6 +80,6 @@ private:
 class AppEntryState {
 public:
     explicit AppEntryState(Oradun::Engine::Services::ClientServices&) {}
-    AppEntry* live = nullptr;
-    CapturedLog log;
+    AppEntry* s_appEntry = nullptr;
+    CapturedLog m_log;
 };

@@ -1,6 +1,7 @@
 #include "app/entry/BootScene.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/services/ClientServices.h"
 
@@ -59,9 +60,11 @@ void BootScene::Destroy(SceneBehaviour& obj, float delay) {
         FindObject(obj)->dying = true;
         return;
     }
-    SceneBehaviour* target = &obj;
-    m_services.Context().Timers().Invoke(m_owner, "Destroy", delay, [this, target] {
-        if (Object* o = FindObject(*target)) o->dying = true;
+    // By owner id: the object may be gone, and its address reused, by then.
+    const uint64_t id = obj.Owner().Id();
+    m_services.Context().Timers().Invoke(m_owner, "Destroy", delay, [this, id] {
+        for (auto& o : m_objects)
+            if (o.object->Owner().Id() == id) o.dying = true;
     });
 }
 
