@@ -85,7 +85,9 @@ TEST_F(AppEntryTest, AFaultAtAnyStepTakesTheFailurePathAndRestartsAfterThreeSeco
         }
         // No pumps are left on a failure before step 9.
         g.Loop().RunFor(1.0, 0.01f);
-        if (faultStep < 9) EXPECT_EQ(g.reception.updates, 0);
+        if (faultStep < 9) {
+            EXPECT_EQ(g.reception.updates, 0);
+        }
         EXPECT_EQ(g.bootLoads, 1);
         fault = false;
         g.Loop().RunFor(1.95, 0.01f);  // 2.95 s since the failure
@@ -96,7 +98,9 @@ TEST_F(AppEntryTest, AFaultAtAnyStepTakesTheFailurePathAndRestartsAfterThreeSeco
         EXPECT_TRUE(AppEntry::Instance()->LogHooked());
         EXPECT_EQ(g.scene.Find<AppEntry>().size(), 1u);
         // The network library's settings were stored once and stay.
-        if (faultStep > 8) EXPECT_TRUE(MMO::Network::NetCore::Config().m_isVantorClient);
+        if (faultStep > 8) {
+            EXPECT_TRUE(MMO::Network::NetCore::Config().m_isVantorClient);
+        }
     }
     EXPECT_TRUE(MMO::Network::NetCore::Config().m_isVantorClient);
     EXPECT_NE(NetLoger::Installed(), nullptr);
@@ -201,6 +205,30 @@ TEST_F(AppEntryTest, RestartSceneReloadsTheBootScene) {
     f.Loop().Step(0.01f);
     EXPECT_EQ(f.scene.CurrentScene(), "Boot");
     EXPECT_EQ(f.bootLoads, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PermissionDlgTest, TheDesktopGrantsAtOnceAndTheBootSceneRunsAgain) {
+    Tests::EntryFixture f;
+    f.scene.AddScene(2, "Permission", [&f] {
+        std::vector<std::unique_ptr<SceneBehaviour>> objects;
+        objects.push_back(std::make_unique<PermissionDlg>(*f.client.services));
+        return objects;
+    });
+    f.scene.LoadScene("Permission");
+    f.scene.Flush();
+    auto dialogs = f.scene.Find<PermissionDlg>();
+    ASSERT_EQ(dialogs.size(), 1u);
+    dialogs[0]->OnPressContinue();
+    EXPECT_TRUE(f.client.log.Contains("Permission continue pressed"));
+    f.Loop().Step(0.01f);
+    ASSERT_FALSE(f.sink->sent.empty());
+    EXPECT_EQ(f.sink->sent[0].name, "permission_success");  // then the boot scene's start-up
+    EXPECT_EQ(f.scene.CurrentScene(), "Boot");
+    EXPECT_EQ(f.bootLoads, 1);
 }
 
 }  // namespace
