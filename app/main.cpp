@@ -1,31 +1,51 @@
-// roboclient: prints what it is, which protocol it speaks, which content it
-// carries (the built-in rows, counted from the live container) and where it
-// keeps its settings.
+// roboclient: the client process, and a few developer outputs.
 //
-//   roboclient                     the summary
-//   roboclient --root DIR          the same, with settings, data and logs under DIR
-//   roboclient tables-json         the replicated tables as JSON text
-//   roboclient tables-json --pretty   the same, indented
+//   roboclient --headless [--frames N]     the client without a window: the
+//                                          start-up, the pumps and the loop
+//                                          until SIGINT/SIGTERM (or N frames)
+//   roboclient --data-dir DIR ...          every file under DIR (--root is
+//                                          the same option)
+//   roboclient --version                   the client and protocol versions
+//   roboclient summary                     versions, content and folders
+//   roboclient tables-json [--pretty]      the replicated tables as JSON text
 #include <CLI/CLI.hpp>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/Version.h"
+#include "app/entry/AppEntry.h"
+#include "app/entry/BootScene.h"
+#include "app/entry/Connections.h"
+#include "app/entry/ObbCheckAndDownload.h"
 #include "database/Data.h"
 #include "database/StaticDb.h"
 #include "database/json/JSON.h"
 #include "database/json/ReplicateTablesJson.h"
 #include "engine/core/EngineContext.h"
+#include "engine/services/AtomicFile.h"
 #include "engine/services/ClientServices.h"
 
 namespace {
 
 using MMO::DbProxy::StaticData::Data;
+using Oradun::Engine::Services::ClientServices;
 
-void PrintSummary(const Oradun::Engine::Services::ClientServices& services) {
+volatile std::sig_atomic_t g_stopAsked = 0;
+
+void OnStopSignal(int) {
+    g_stopAsked = 1;
+}
+
+void PrintSummary(const ClientServices& services) {
     const Data& db = MMO::DbProxy::StaticDb::Instance();
     std::printf("roboclient %s\n", Roboclient::kClientVersion);
     std::printf("protocol %.*s\n", static_cast<int>(Roboclient::kProtocolVersion.size()),
@@ -43,13 +63,91 @@ void PrintTablesJson(bool pretty) {
     std::fputc('\n', stdout);
 }
 
+ClientServices::Config ServicesConfig(Oradun::Engine::EngineContext& engine,
+                                      const std::optional<std::string>& dataDir) {
+    ClientServices::Config config;
+    config.context = &engine;
+    if (dataDir) config.root = std::filesystem::path(*dataDir);
+    config.applicationVersion = Roboclient::kClientVersion;
+    return config;
+}
+
+struct HeadlessOptions {
+    std::optional<std::string> dataDir;
+    int64_t frames = 0;  // 0: until quit
+    std::string ipLocationUrl;
+};
+
+int RunHeadless(const HeadlessOptions& options) {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    Oradun::Engine::EngineContext engine;
+    ClientServices services(ServicesConfig(engine, options.dataDir));
+    ClientServices::Scope current(services);
+    auto& log = engine.Log();
+    services.Get<AppLinks>().ipLocationUrl = options.ipLocationUrl;
+
+    BootScene scene(services);
+    scene.AddScene(ISceneHost::kBootSceneIndex, "Boot", [&services] {
+        std::vector<std::unique_ptr<SceneBehaviour>> objects;
+        objects.push_back(std::make_unique<AppEntry>(services));
+        objects.push_back(std::make_unique<ObbCheckAndDownload>(services));
+        return objects;
+    });
+    scene.AddScene(1, "ConnectToServer", [&log] {
+        log.Log("ConnectToServer: the start screen comes with the screens");
+        return std::vector<std::unique_ptr<SceneBehaviour>>{};
+    });
+    scene.LoadScene(ISceneHost::kBootSceneIndex);
+    scene.Flush();
+
+    // About 60 frames a second; game time comes from the loop's clock.
+    constexpr auto kFrame = std::chrono::microseconds(16667);
+    int64_t frames = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (!engine.Loop().QuitRequested()) {
+        if (g_stopAsked) {
+            log.Log("roboclient: stop signal, quitting");
+            engine.Loop().Quit();
+            break;
+        }
+        engine.Loop().Tick();
+        if (options.frames > 0 && ++frames >= options.frames) engine.Loop().Quit();
+        next += kFrame;
+        std::this_thread::sleep_until(next);
+        if (std::chrono::steady_clock::now() > next + 10 * kFrame) next = std::chrono::steady_clock::now();
+    }
+    log.LogFormat("roboclient: stopped after {} frames", engine.Clock().FrameCount());
+    services.Settings().Save();
+
+    const auto logPath = services.Folders().state / "roboclient.log";
+    std::string error;
+    if (Oradun::Engine::Services::EnsurePrivateFolder(services.Folders().state) &&
+        !Oradun::Engine::Services::WriteFileAtomic(logPath, AppEntry::Log(), {}, error))
+        log.LogError("roboclient: cannot write " + logPath.string() + ": " + error);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"roboclient"};
     app.require_subcommand(0, 1);
-    std::optional<std::string> root;
-    app.add_option("--root", root, "One folder for settings, data and logs instead of the XDG folders");
+    HeadlessOptions headless;
+    app.add_option("--data-dir,--root", headless.dataDir,
+                   "One folder for settings, data, state and logs instead of the XDG folders");
+    bool runHeadless = false;
+    app.add_flag("--headless", runHeadless, "Run the client without a window until SIGINT or SIGTERM");
+    app.add_option("--frames", headless.frames, "With --headless: quit after N frames")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--ip-location-url", headless.ipLocationUrl, "The country lookup's address");
+    bool version = false;
+    app.add_flag("--version", version, "Print the client and protocol versions");
+    CLI::App* summary = app.add_subcommand("summary", "Print versions, content and folders");
     bool pretty = false;
     CLI::App* tablesJson =
         app.add_subcommand("tables-json", "Print the built-in replicated tables as JSON text");
@@ -58,15 +156,22 @@ int main(int argc, char** argv) {
     try {
         if (tablesJson->parsed()) {
             PrintTablesJson(pretty);
-        } else {
+        } else if (summary->parsed()) {
             Oradun::Engine::EngineContext engine;
-            Oradun::Engine::Services::ClientServices::Config config;
-            config.context = &engine;
-            if (root) config.root = std::filesystem::path(*root);
-            config.applicationVersion = Roboclient::kClientVersion;
-            Oradun::Engine::Services::ClientServices services(std::move(config));
-            Oradun::Engine::Services::ClientServices::Scope current(services);
+            ClientServices services(ServicesConfig(engine, headless.dataDir));
+            ClientServices::Scope current(services);
             PrintSummary(services);
+        } else if (version) {
+            std::printf("roboclient %s (protocol %.*s)\n", Roboclient::kClientVersion,
+                        static_cast<int>(Roboclient::kProtocolVersion.size()),
+                        Roboclient::kProtocolVersion.data());
+        } else if (runHeadless) {
+            return RunHeadless(headless);
+        } else {
+            std::fprintf(stderr,
+                         "roboclient: the window comes with the renderer; run with --headless "
+                         "(see --help)\n");
+            return 2;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "roboclient: %s\n", e.what());

@@ -1,0 +1,220 @@
+#include "app/entry/AppEntry.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "app/achievements/Manager.h"
+#include "app/ads/AdsManager.h"
+#include "app/analytics/AnalyticsManager.h"
+#include "app/entry/Connections.h"
+#include "app/entry/NetLoger.h"
+#include "engine/services/ClientServices.h"
+#include "model/net/NetCore.h"
+
+using Oradun::Engine::NextFrame;
+using Oradun::Engine::Routine;
+using Oradun::Engine::Services::ClientServices;
+
+namespace {
+
+// The network library's settings are process-wide and stored once; a
+// start-up that runs again after a failure finds them stored.
+void InitNetLibraryOnce(bool supportIpv6) {
+    static std::once_flag once;
+    std::call_once(once, [supportIpv6] {
+        MMO::Network::NetConfig config;
+        config.m_isVantorClient = true;
+        config.m_logger = std::make_shared<VantorNetLogger>();
+        config.m_supportIpV6 = supportIpv6;
+        MMO::Network::NetCore::InitLibriry(std::move(config));
+    });
+}
+
+}  // namespace
+
+AppLinks& AppLinks::Instance() {
+    return ClientServices::Current().Get<AppLinks>();
+}
+
+AppEntry::AppEntry(ClientServices& services)
+    : SceneBehaviour(services.Context(), "AppEntry"), m_services(services) {}
+
+AppEntry::~AppEntry() {
+    auto& state = m_services.Get<AppEntryState>();
+    if (state.s_appEntry == this) state.s_appEntry = nullptr;
+}
+
+AppEntry* AppEntry::Instance() {
+    return ClientServices::Current().Get<AppEntryState>().s_appEntry;
+}
+
+std::string AppEntry::Version() {
+    AppEntry* live = Instance();
+    return live ? live->m_version : std::string();
+}
+
+std::string AppEntry::Log() {
+    return ClientServices::Current().Get<AppEntryState>().m_log.Text();
+}
+
+void AppEntry::DestroySceneObject(SceneBehaviour& obj, float delay) {
+    ISceneHost* host = ClientServices::Current().Get<SceneLink>().host;
+    if (!host) {
+        ClientServices::Current().Context().Log().LogError("DestroySceneObject: no scene");
+        return;
+    }
+    host->Destroy(obj, delay);
+}
+
+void AppEntry::RestartScene() {
+    if (ISceneHost* host = m_services.Get<SceneLink>().host) host->LoadScene(ISceneHost::kBootSceneIndex);
+}
+
+void AppEntry::Step(int step) {
+    if (const auto& hook = m_services.Get<AppLinks>().beforeStep) hook(step);
+}
+
+void AppEntry::Start() {
+    auto& state = m_services.Get<AppEntryState>();
+    ISceneHost* host = m_services.Get<SceneLink>().host;
+    if (state.s_appEntry) {
+        SetActive(false);
+        if (host) host->Destroy(*this, 0);
+        return;
+    }
+    auto& ctx = m_services.Context();
+    m_pauseHook = ctx.Loop().onApplicationPause.AddListener([this](bool paused) { OnPause(paused); });
+    m_quitHook = ctx.Loop().onApplicationQuit.AddListener([this] { OnQuit(); });
+    m_frameHook = ctx.Loop().AddPhaseHook(Oradun::Engine::EFramePhase::Update, [this] {
+        if (const auto& perFrame = m_services.Get<AppLinks>().perFrame) perFrame();
+    });
+    try {
+        RunStartUp();
+    } catch (const std::exception& e) {
+        auto& log = ctx.Log();
+        log.LogException(e, "AppEntry.Start");
+        m_services.Get<AnalyticsManager>().OnCustomEvent("app_entry_failed");
+        log.Log("Restart scene...");
+        m_logHook.Reset();
+        // Owned by the scene, not this object: the boot scene may be left
+        // before the 3 s are up, and the restart must still come.
+        if (host)
+            ctx.Timers().Invoke(host->Owner(), "RestartScene", kRestartDelay,
+                                [host] { host->LoadScene(ISceneHost::kBootSceneIndex); });
+    }
+}
+
+void AppEntry::RunStartUp() {
+    auto& ctx = m_services.Context();
+    auto& state = m_services.Get<AppEntryState>();
+    auto& links = m_services.Get<AppLinks>();
+    auto& analytics = m_services.Get<AnalyticsManager>();
+
+    Step(2);
+    m_logHook = ctx.Log().logMessageReceived.AddListener(
+        [&ctx, &state](const std::string& message, const std::string& stack, Oradun::Engine::ELogType level) {
+            state.m_log.Append(ctx.Clock().Time(), level, message, stack);
+        });
+    Step(3);
+    ctx.Log().Log(m_services.System().applicationId + " V:" + m_services.System().applicationVersion);
+    Step(4);
+    analytics.Setup();
+    analytics.OnCustomEvent("app_entry_begin");
+    Step(5);
+    if (links.registerProfilingHooks) links.registerProfilingHooks();
+    Step(6);
+    if (links.createGame) links.createGame();
+    Step(7);
+    NetLoger::Install();
+    Step(8);
+    InitNetLibraryOnce(m_services.System().supportsIpv6);
+    Step(9);
+    ctx.Timers().InvokeRepeating(Owner(), "RcNetUpdate", kRcPumpPeriod, kRcPumpPeriod,
+                                 [this] { RcNetUpdate(); });
+    ctx.Timers().InvokeRepeating(Owner(), "NetUpdate", kNetPumpPeriod, kNetPumpPeriod,
+                                 [this] { NetUpdate(); });
+    Step(10);
+    m_services.Get<AdsManager>().Init();
+    Step(11);
+    auto& settings = m_services.Settings();
+    if (settings.GetInt("first_start", 0) == 0) {
+        analytics.OnFirstStart();
+        settings.SetInt("first_start", 1);
+        settings.Save();
+    }
+    Step(12);
+    m_services.Get<Manager>().Init();
+    Step(13);
+    state.s_appEntry = this;
+    if (ISceneHost* host = m_services.Get<SceneLink>().host) host->KeepAcrossLoads(*this);
+    Step(14);
+    ctx.Routines().Start(Owner(), CountryLookup(), "CountryLookup");
+    Step(15);
+    ctx.Log().Log("AppEntry init success...");
+    analytics.OnCustomEvent("app_entry_success");
+}
+
+void AppEntry::RcNetUpdate() {
+    auto& links = m_services.Get<AppLinks>();
+    if (links.reception)
+        if (IReceptionConnection* rc = links.reception()) rc->OnUpdate();
+    if (links.stats)
+        if (IStatsConnection* stats = links.stats()) stats->OnUpdate();
+}
+
+void AppEntry::NetUpdate() {
+    auto& links = m_services.Get<AppLinks>();
+    if (links.game)
+        if (IGameConnection* game = links.game()) game->OnUpdate();
+}
+
+void AppEntry::OnPause(bool paused) {
+    const float now = m_services.Context().Clock().RealTimeSinceStartup();
+    if (paused) {
+        m_pauseStartTime = now;
+        return;
+    }
+    m_pauseEndTime = now;
+    if (!(m_pauseEndTime - m_pauseStartTime > kMaxPause)) return;
+    RestartScene();
+    auto& links = m_services.Get<AppLinks>();
+    if (links.game)
+        if (IGameConnection* game = links.game()) game->Disconnect();
+    if (links.reception)
+        if (IReceptionConnection* rc = links.reception()) rc->Disconnect();
+}
+
+void AppEntry::OnQuit() {
+    auto& links = m_services.Get<AppLinks>();
+    if (links.reception)
+        if (IReceptionConnection* rc = links.reception()) rc->OnApplicationQuit();
+    if (links.game)
+        if (IGameConnection* game = links.game()) game->OnApplicationQuit();
+}
+
+Routine AppEntry::CountryLookup() {
+    co_await NextFrame{};
+    auto& log = m_services.Context().Log();
+    const auto& fixed = m_services.Get<AppLinks>().ipLocationUrl;
+    const std::string url =
+        fixed.empty() ? m_services.Remote().GetString(kIpLocationUrlKey, kDefaultIpLocationUrl) : fixed;
+    Oradun::Engine::Services::HttpOptions options;
+    options.maxBodyBytes = IpLocation::kMaxBodyBytes;
+    auto request = m_services.Http().Get(url, options);
+    co_await Oradun::Engine::Services::WaitForRequest(request);
+    if (!request->Succeeded()) {
+        log.Log("Location: unknown");
+        co_return;
+    }
+    IpLocation location;
+    try {
+        location = IpLocation::Parse(request->Body());
+    } catch (const std::exception& e) {
+        log.LogError(e.what());
+        location.countryCode = IpLocation::kUnknown;
+        location.city = IpLocation::kUnknown;
+    }
+    m_ipLocation = location;
+    log.Log("Location:" + m_ipLocation.countryCode.value_or("") + " / " + m_ipLocation.city.value_or(""));
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The boot object: starts the client once per process in a fixed order,
+// keeps itself across scene loads, pumps the server connections from two
+// repeating timed calls, captures the log, and handles pause, resume and
+// quit. A later copy (every pass through the boot scene brings one)
+// destroys itself at start.
+#include <string>
+
+#include "app/entry/CapturedLog.h"
+#include "app/entry/IpLocation.h"
+#include "app/entry/SceneHost.h"
+#include "engine/core/Event.h"
+#include "engine/core/Routine.h"
+
+namespace Oradun::Engine::Services {
+class ClientServices;
+}
+
+class AppEntry : public SceneBehaviour {
+public:
+    static constexpr float kRcPumpPeriod = 0.25f;   // [Units: s]
+    static constexpr float kNetPumpPeriod = 0.03f;  // [Units: s]
+    static constexpr float kRestartDelay = 3.0f;    // [Units: s]
+    // A longer pause reloads the boot scene and drops the connections.
+    static constexpr float kMaxPause = 35.0f;  // [Units: s of real time]
+    static constexpr const char* kIpLocationUrlKey = "IpLocationUrl";
+    static constexpr const char* kDefaultIpLocationUrl = "http://ip-api.com/json/?fields=countryCode,city";
+
+    explicit AppEntry(Oradun::Engine::Services::ClientServices& services);
+    ~AppEntry() override;
+
+    void Start() override;
+
+    // The live entry object of the running client, or null.
+    static AppEntry* Instance();
+    static std::string Version();
+    // The captured log text of the running client.
+    static std::string Log();
+    static std::string DeviceInfo() { return {}; }
+
+    const IpLocation& GetIpLocation() const { return m_ipLocation; }
+    void SetIpLocation(IpLocation location) { m_ipLocation = std::move(location); }
+
+    // No audio module yet: the music is a flag and the click a count.
+    bool EnableSound() const { return m_musicPlaying; }
+    void SetEnableSound(bool on) { m_musicPlaying = on; }
+    void PlayClickSound() { ++m_clicks; }
+
+    static void DestroySceneObject(SceneBehaviour& obj, float delay);
+    void RestartScene();
+    void RcNetUpdate();
+    void NetUpdate();
+
+    std::string m_version = "1.0.0";
+    float PauseStartTime() const { return m_pauseStartTime; }
+    float PauseEndTime() const { return m_pauseEndTime; }
+    bool LogHooked() const { return m_logHook.Active(); }
+
+private:
+    void Step(int step);
+    void RunStartUp();
+    void OnPause(bool paused);
+    void OnQuit();
+    Oradun::Engine::Routine CountryLookup();
+
+    Oradun::Engine::Services::ClientServices& m_services;
+    IpLocation m_ipLocation;
+    bool m_musicPlaying = false;
+    int m_clicks = 0;
+    float m_pauseStartTime = 0;
+    float m_pauseEndTime = 0;
+    Oradun::Engine::Subscription m_logHook;
+    Oradun::Engine::Subscription m_pauseHook;
+    Oradun::Engine::Subscription m_quitHook;
+    Oradun::Engine::Subscription m_frameHook;
+};
+
+// What outlives every entry object of one client: the live one and the
+// captured log.
+class AppEntryState {
+public:
+    explicit AppEntryState(Oradun::Engine::Services::ClientServices&) {}
+    AppEntry* s_appEntry = nullptr;
+    CapturedLog m_log;
+};

@@ -1,0 +1,104 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/services/TempFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs roboclient with args, its stderr to a file; returns the pid.
+pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& errFile) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        std::vector<char*> argv{const_cast<char*>(RC_ROBOCLIENT_EXE)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(RC_ROBOCLIENT_EXE, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The exit status, or -1 when it did not end within bound (it is killed).
+int WaitBounded(pid_t pid, std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(20ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST(HeadlessProcessTest, RunsUntilSigtermThenQuitsInOrder) {
+    Tests::TempFolder dir;
+    const auto err = dir.Path() / "stderr.txt";
+    const pid_t pid = Spawn({"--headless", "--data-dir", (dir.Path() / "data").string(), "--ip-location-url",
+                             "http://127.0.0.1:1/json"},
+                            err);
+    ASSERT_GT(pid, 0);
+    // Up and pumping before the signal.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (ReadAll(err).find("Location: unknown") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(2s);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitBounded(pid, 10s), 0);
+
+    const std::string out = ReadAll(err);
+    EXPECT_NE(out.find("roboclient V:"), std::string::npos) << out;
+    EXPECT_NE(out.find("AppEntry init success..."), std::string::npos) << out;
+    EXPECT_NE(out.find("roboclient: stop signal, quitting"), std::string::npos) << out;
+    const std::string log = ReadAll(dir.Path() / "data" / "state" / "roboclient.log");
+    EXPECT_NE(log.find(": Log: AppEntry init success..."), std::string::npos) << log;
+    EXPECT_NE(log.find(": Log: Location: unknown"), std::string::npos) << log;
+    const std::string events = ReadAll(dir.Path() / "data" / "state" / "analytics.jsonl");
+    EXPECT_NE(events.find(R"({"event":"app_entry_begin")"), std::string::npos) << events;
+    EXPECT_NE(events.find(R"({"event":"app_entry_success")"), std::string::npos) << events;
+    EXPECT_NE(ReadAll(dir.Path() / "data" / "config" / "settings.json").find("first_start"),
+              std::string::npos);
+}
+
+TEST(HeadlessProcessTest, FramesStopsByItselfAndRootIsTheSameFolder) {
+    Tests::TempFolder dir;
+    const auto err = dir.Path() / "stderr.txt";
+    const pid_t pid = Spawn({"--headless", "--frames", "30", "--root", dir.Path().string(),
+                             "--ip-location-url", "http://127.0.0.1:1/json"},
+                            err);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitBounded(pid, 10s), 0);
+    EXPECT_NE(ReadAll(err).find("roboclient: stopped after 30 frames"), std::string::npos) << ReadAll(err);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "state" / "roboclient.log"));
+    // A second run finds the first start stored and sends no first-start event.
+    const pid_t again = Spawn({"--headless", "--frames", "5", "--root", dir.Path().string(),
+                               "--ip-location-url", "http://127.0.0.1:1/json"},
+                              err);
+    EXPECT_EQ(WaitBounded(again, 10s), 0);
+    const std::string events = ReadAll(dir.Path() / "state" / "analytics.jsonl");
+    EXPECT_EQ(events.find("first_start_1"), events.rfind("first_start_1"));
+}
+
+}  // namespace
