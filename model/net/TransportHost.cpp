@@ -117,7 +117,12 @@ bool TransportPeer::Send(Delivery delivery, std::vector<uint8_t> message) {
     if (!IsConnected() || !IsKnownDelivery(delivery) || message.size() > kMaxMessageSize) return false;
     auto host = m_host.lock();
     if (!host) return false;
-    return host->QueueSend(shared_from_this(), delivery, std::move(message));
+    // Counted until the library frees the packet (see RunCommand).
+    const auto size = static_cast<int64_t>(message.size());
+    m_queuedBytes.fetch_add(size, std::memory_order_relaxed);
+    if (host->QueueSend(shared_from_this(), delivery, std::move(message))) return true;
+    m_queuedBytes.fetch_sub(size, std::memory_order_relaxed);
+    return false;
 }
 
 void TransportPeer::Disconnect() {
@@ -461,10 +466,27 @@ void TransportHost::RunCommand(Command& command) {
     auto* native = static_cast<ENetPeer*>(peer->m_native);
     switch (command.kind) {
         case Command::Kind::Send: {
-            if (native == nullptr || native->state != ENET_PEER_STATE_CONNECTED) return;
+            const auto size = static_cast<int64_t>(command.bytes.size());
+            if (native == nullptr || native->state != ENET_PEER_STATE_CONNECTED) {
+                peer->m_queuedBytes.fetch_sub(size, std::memory_order_relaxed);
+                return;
+            }
             ENetPacket* packet =
                 enet_packet_create(command.bytes.data(), command.bytes.size(), PacketFlags(command.delivery));
-            if (packet == nullptr) return;
+            if (packet == nullptr) {
+                peer->m_queuedBytes.fetch_sub(size, std::memory_order_relaxed);
+                return;
+            }
+            // The library frees a packet once it is sent (unreliable) or
+            // acknowledged (reliable), or when the peer is reset; the peer
+            // object outlives its library peer's packets (EndPeer and
+            // Shutdown come after the reset).
+            packet->userData = peer.get();
+            packet->freeCallback = [](ENetPacket* freed) {
+                static_cast<TransportPeer*>(freed->userData)
+                    ->m_queuedBytes.fetch_sub(static_cast<int64_t>(freed->dataLength),
+                                              std::memory_order_relaxed);
+            };
             if (enet_peer_send(native, static_cast<uint8_t>(command.delivery), packet) < 0)
                 enet_packet_destroy(packet);
             return;
@@ -699,28 +721,38 @@ const char* TransportHost::LogPrefix() const {
     return m_role == Role::Client ? "Transport client: " : "Transport server: ";
 }
 
+void TransportHost::LogState(const TransportPeer& peer, const char* kind, const std::string& line) {
+    if (m_role == Role::Client) {
+        NetCore::Log()->Info(line);
+        return;
+    }
+    m_stateLog.Info(FormatAddress(peer.m_address.load(std::memory_order_relaxed)), kind, line);
+}
+
 void TransportHost::ConnectionState_Connecting(const TransportPeer& peer) {
-    NetCore::Log()->Info(LogPrefix() + std::string("connecting to ") + peer.EndPoint().ToString());
+    LogState(peer, "connecting", LogPrefix() + std::string("connecting to ") + peer.EndPoint().ToString());
 }
 
 void TransportHost::ConnectionState_Accepted(const TransportPeer& peer) {
-    NetCore::Log()->Info(LogPrefix() + std::string("accepted ") + peer.EndPoint().ToString());
+    LogState(peer, "accepted", LogPrefix() + std::string("accepted ") + peer.EndPoint().ToString());
 }
 
 void TransportHost::ConnectionState_Rejected(const TransportPeer& peer, const char* why) {
-    NetCore::Log()->Info(LogPrefix() + std::string("rejected ") + peer.EndPoint().ToString() + " (" + why +
-                         ")");
+    LogState(peer, "rejected",
+             LogPrefix() + std::string("rejected ") + peer.EndPoint().ToString() + " (" + why + ")");
 }
 
 void TransportHost::ConnectionState_TimedOut(const TransportPeer& peer, DisconnectReason reason) {
-    NetCore::Log()->Info(LogPrefix() + std::string("timed out ") + peer.EndPoint().ToString() + " (" +
-                         ToString(reason) + ")");
+    LogState(
+        peer, "timed out",
+        LogPrefix() + std::string("timed out ") + peer.EndPoint().ToString() + " (" + ToString(reason) + ")");
 }
 
 void TransportHost::ConnectionState_Disconnected(const TransportPeer& peer, DisconnectReason reason,
                                                  SocketError error) {
-    NetCore::Log()->Info(LogPrefix() + std::string("disconnected ") + peer.EndPoint().ToString() + " (" +
-                         ToString(reason) + ", " + ToString(error) + ")");
+    LogState(peer, "disconnected",
+             LogPrefix() + std::string("disconnected ") + peer.EndPoint().ToString() + " (" +
+                 ToString(reason) + ", " + ToString(error) + ")");
 }
 
 void TransportHost::Housekeeping() {
@@ -728,6 +760,7 @@ void TransportHost::Housekeeping() {
     const uint64_t now = NowMs();
     if (now - n.lastHousekeeping < kHousekeepingMs) return;
     n.lastHousekeeping = now;
+    m_stateLog.Flush();
     for (auto& slot : n.slots) {
         if (!slot) continue;
         auto peer = slot;  // EndPeer clears the slot
@@ -800,11 +833,14 @@ void TransportHost::Shutdown() {
         for (auto& slot : n.slots)
             if (slot && slot->m_native != nullptr) waiting = true;
     }
+    // Kept until the host is gone: its peers' packets still name them.
+    std::vector<std::shared_ptr<TransportPeer>> keep;
     for (auto& slot : n.slots) {
         if (!slot) continue;
         slot->m_native = nullptr;
         if (slot->m_state.exchange(TransportPeerState::Disconnected) != TransportPeerState::Disconnected)
             ConnectionState_Disconnected(*slot, DisconnectReason::DisconnectPeerCalled, SocketError::Success);
+        keep.push_back(std::move(slot));
         slot = nullptr;
     }
     enet_host_flush(n.host);

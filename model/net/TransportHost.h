@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/net/INetEventListener.h"
+#include "model/net/LogLimiter.h"
 #include "model/net/TransportPeer.h"
 #include "model/net/TransportSettings.h"
 
@@ -91,6 +92,9 @@ private:
     void ConnectionState_Rejected(const TransportPeer& peer, const char* why);
     void ConnectionState_TimedOut(const TransportPeer& peer, DisconnectReason reason);
     void ConnectionState_Disconnected(const TransportPeer& peer, DisconnectReason reason, SocketError error);
+    // A server's lines are limited per remote address and kind: clients that
+    // connect again and again must not flood the log.
+    void LogState(const TransportPeer& peer, const char* kind, const std::string& line);
     // "Transport client: " or "Transport server: ".
     const char* LogPrefix() const;
     bool OnNetworkThread() const { return std::this_thread::get_id() == m_threadId; }
@@ -122,6 +126,7 @@ private:
     std::atomic<int> m_connectedPeers{0};
     std::atomic<uint64_t> m_bytesSent{0};
     std::function<void(uint64_t)> m_bytesSentHook;
+    LogLimiter m_stateLog;
 };
 
 }  // namespace MMO::Network

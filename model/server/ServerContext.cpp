@@ -4,6 +4,7 @@
 #include "model/net/MessageFrames.h"
 #include "model/net/NetCore.h"
 #include "model/operations/EType.h"
+#include "model/serializer/ScopeExit.h"
 #include "model/server/IServerApplication.h"
 
 namespace MMO::Network::Context {
@@ -50,6 +51,7 @@ ServerContext::~ServerContext() {
 void ServerContext::Init(std::shared_ptr<ServerConfig> config) {
     m_config = std::move(config);
     if (!m_config) m_config = std::make_shared<ServerConfig>();
+    if (!m_config->m_logLimiter) m_config->m_logLimiter = std::make_shared<LogLimiter>();
     m_server = std::make_unique<TransportServer>(m_listener.get(), TransportSettings{});
     if (auto benchmark = m_config->m_benchmark) {
         m_server->SetBytesSentHook(
@@ -63,6 +65,7 @@ void ServerContext::Init(std::shared_ptr<ServerConfig> config) {
 
 void ServerContext::PollEvents() {
     if (m_listening) m_server->PollEvents();
+    if (m_config && m_config->m_logLimiter) m_config->m_logLimiter->Flush();
 }
 
 std::shared_ptr<IServerApplication> ServerContext::GetApplication() {
@@ -89,8 +92,10 @@ void ServerContext::OnConnectionRequest(ConnectionRequest& request) {
     try {
         const int connected = m_server->ConnectedPeersCount();
         if (connected >= m_config->m_maxClients) {
-            NetCore::Log()->ErrorFormat("Connection reject! Max connection:{0}/{1}",
-                                        {std::to_string(connected), std::to_string(m_config->m_maxClients)});
+            Limiter().Error(request.Peer()->EndPoint().Address, "max connections",
+                            MMO::Common::Utils::ILogger::Compose(
+                                "Connection reject! Max connection:{0}/{1}",
+                                {std::to_string(connected), std::to_string(m_config->m_maxClients)}));
             request.Reject();
             return;
         }
@@ -108,11 +113,12 @@ void ServerContext::OnConnectionRequest(ConnectionRequest& request) {
             }
         }
         // Never the key itself: it is a secret of the protocol.
-        NetCore::Log()->Error("Connection reject! Invalid connection key");
+        Limiter().Error(request.Peer()->EndPoint().Address, "invalid key",
+                        "Connection reject! Invalid connection key");
         request.Reject();
     } catch (...) {
         request.Reject();
-        MMO::Common::ErrorText::LogCurrent();
+        MMO::Common::ErrorText::LogCurrent(Limiter(), request.Peer()->EndPoint().Address);
     }
 }
 
@@ -161,12 +167,14 @@ void ServerContext::OnPeerDisconnected(const std::shared_ptr<TransportPeer>& pee
 
 void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
                                      const ReceivedMessage& message) {
+    const std::string source = peer->EndPoint().Address;
     try {
         const ByteBuffer& bytes = message.Bytes;
         const std::size_t size = bytes ? bytes->size() : 0;
         const std::size_t offset = message.Offset < 0 ? size + 1 : static_cast<std::size_t>(message.Offset);
         if (offset > size || size - offset < 1) {
-            NetCore::Log()->Error("Empty message dropped from " + peer->EndPoint().ToString());
+            Limiter().Error(source, "empty message",
+                            "Empty message dropped from " + peer->EndPoint().ToString());
             return;
         }
         const auto frame = std::span<const uint8_t>(*bytes).subspan(offset);
@@ -175,36 +183,47 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
             return;
         }
         if (frame.size() < MessageFrames::kRequestHeaderSize) {
-            NetCore::Log()->Error("Request shorter than its header dropped from " +
-                                  peer->EndPoint().ToString());
+            Limiter().Error(source, "short request",
+                            "Request shorter than its header dropped from " + peer->EndPoint().ToString());
             return;
         }
         const auto header = MessageFrames::ReadRequestHeader(frame);
         auto client = ClientPeerOf(*peer);
         if (!client) {
-            NetCore::Log()->Error(
-                "Request without a client peer dropped OP:" +
-                ToString(static_cast<MMO::Common::Operations::EType>(header.OperationCode)));
+            Limiter().Error(source, "no client peer",
+                            "Request without a client peer dropped OP:" +
+                                ToString(static_cast<MMO::Common::Operations::EType>(header.OperationCode)));
             return;
         }
+        // Over a bound: the client is being disconnected and this request
+        // is dropped.
+        const std::size_t requestBytes = frame.size();
+        if (!client->BeginRequest(*m_config, requestBytes)) return;
+        // Counted from here until the work item ends, or now if it never
+        // gets queued.
+        Oradun::ScopeExit endUnqueued([&client, requestBytes] { client->EndRequest(requestBytes); });
         // The transport never reuses a received buffer, so the work item
         // shares it instead of copying it.
         OperationThreadEnv env;
         env.request = OperationRequest(header.OperationCode, header.UniqId, bytes,
                                        static_cast<int32_t>(offset + MessageFrames::kRequestHeaderSize));
-        env.clientPeer = std::move(client);
+        env.clientPeer = client;
         env.deliveryMethod = message.DeliveryMethod;
+        env.requestBytes = requestBytes;
         env.nativePeer = peer;
         env.config = m_config;
         if (!m_pool.Queue([env = std::move(env)] { RunOperation(env); }))
             throw std::runtime_error("The worker pool has stopped");
+        endUnqueued.Release();
     } catch (...) {
-        MMO::Common::ErrorText::LogCurrent();
+        MMO::Common::ErrorText::LogCurrent(Limiter(), source);
     }
 }
 
 void ServerContext::OnNetworkError(const IPEndPoint& endPoint, SocketError error) {
-    NetCore::Log()->ErrorFormat("Net error: {0}:{1}", {endPoint.ToString(), ToString(error)});
+    Limiter().Error(
+        endPoint.Address, "net error",
+        MMO::Common::Utils::ILogger::Compose("Net error: {0}:{1}", {endPoint.ToString(), ToString(error)}));
 }
 
 void ServerContext::RunOperation(const OperationThreadEnv& env) {
@@ -214,14 +233,19 @@ void ServerContext::RunOperation(const OperationThreadEnv& env) {
         ++benchmark->m_operationsInProgress;
     }
     bool completed = false;
+    Oradun::ScopeExit endRequest([&env] { env.clientPeer->EndRequest(env.requestBytes); });
     try {
         // The request belongs to the connection it came from; a ClientPeer
-        // that is no longer bound to it must not answer it.
-        if (env.clientPeer->NativePeer() == env.nativePeer)
+        // that is no longer bound to it must not answer it, and one whose
+        // disconnection has been handled runs nothing more.
+        if (env.clientPeer->NativePeer() == env.nativePeer && !env.clientPeer->DisconnectHandled())
             env.clientPeer->ReceiveOperation(env.request, env.deliveryMethod, *env.config);
         completed = true;
     } catch (...) {
-        MMO::Common::ErrorText::LogCurrent();
+        if (env.config && env.config->m_logLimiter && env.nativePeer)
+            MMO::Common::ErrorText::LogCurrent(*env.config->m_logLimiter, env.nativePeer->EndPoint().Address);
+        else
+            MMO::Common::ErrorText::LogCurrent();
     }
     if (benchmark) {
         // Restored also after an error, so the gauge never drifts upward.
@@ -232,6 +256,7 @@ void ServerContext::RunOperation(const OperationThreadEnv& env) {
 }
 
 void ServerContext::RunDisconnect(const DisconnectThreadEnv& env) {
+    env.peer->MarkDisconnectHandled();
     try {
         env.peer->OnDisconnect(env.reason, env.info);
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,9 @@ struct OperationThreadEnv {
     OperationRequest request;
     std::shared_ptr<ClientPeer> clientPeer;
     Delivery deliveryMethod = Delivery::ReliableOrdered;
+    // The frame's size, counted in the client's requests in progress until
+    // the item ends.
+    std::size_t requestBytes = 0;
     std::shared_ptr<TransportPeer> nativePeer;
     std::shared_ptr<ServerConfig> config;
 };
@@ -66,6 +70,7 @@ private:
                             SocketError error);
     void OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer, const ReceivedMessage& message);
     void OnNetworkError(const IPEndPoint& endPoint, SocketError error);
+    LogLimiter& Limiter() { return *m_config->m_logLimiter; }
 
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<TransportServer> m_server;

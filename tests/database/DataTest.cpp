@@ -243,8 +243,8 @@ TEST(ReplicateTables, OverrideReaderRefusesEveryCutAndBadContent) {
         EXPECT_ANY_THROW(Data::ReplicateTables::ReadOverride(cut)) << "cut at " << n;
     }
     Bytes trailing = whole;
-    trailing.push_back(0x77);  // bytes after the record are ignored
-    EXPECT_NO_THROW(Data::ReplicateTables::ReadOverride(trailing));
+    trailing.push_back(0x77);  // bytes after the record: not an override file
+    EXPECT_THROW(Data::ReplicateTables::ReadOverride(trailing), Oradun::Vorb::FormatError);
 
     struct Case {
         const char* what;
