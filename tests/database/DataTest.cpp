@@ -304,3 +304,28 @@ TEST(ReplicateTables, MutatedContentNeverCrashes) {
 }
 
 }  // namespace
+
+TEST(ReplicateTables, OverrideReaderRefusesOversizedContentAndLongVersions) {
+    Bytes huge(Data::ReplicateTables::kMaxOverrideBytes + 1, 0x00);
+    try {
+        Data::ReplicateTables::ReadOverride(huge);
+        ADD_FAILURE() << "accepted";
+    } catch (const Oradun::Vorb::FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("exceeds"), std::string::npos) << e.what();
+    }
+
+    struct Case {
+        std::size_t length;
+        bool accepted;
+    };
+    for (const Case& c : {Case{Data::ReplicateTables::kMaxVersionLength, true},
+                          Case{Data::ReplicateTables::kMaxVersionLength + 1, false}, Case{100000, false}}) {
+        Data::ReplicateTables rt;
+        rt.m_version = std::string(c.length, 'v');
+        const Bytes bytes = VorbSerializer().Serialize(rt);
+        if (c.accepted)
+            EXPECT_NO_THROW(Data::ReplicateTables::ReadOverride(bytes)) << c.length;
+        else
+            EXPECT_THROW(Data::ReplicateTables::ReadOverride(bytes), Oradun::Vorb::FormatError) << c.length;
+    }
+}
