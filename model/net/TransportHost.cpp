@@ -5,12 +5,15 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
 #include <future>
+#include <random>
 
 #include "model/net/NetCore.h"
 #include "model/serializer/ScopeExit.h"
@@ -103,6 +106,85 @@ void LogError(const std::string& what) {
 
 std::once_flag g_libraryInit;
 
+// Loss and latency for soak tests (TransportSettings::TestDropPercent): the
+// intercept hook sees each received datagram before the library does; it
+// drops some, holds the others and hands the library one that is due in
+// place of the one that arrived. Held datagrams move on as later ones
+// arrive (the library pings every 500 ms, so nothing waits for ever).
+struct Impairment {
+    struct Held {
+        uint64_t due = 0;
+        ENetAddress from{};
+        std::vector<uint8_t> bytes;
+    };
+    static constexpr std::size_t kMaxHeld = 4;
+    uint32_t dropPercent = 0;
+    uint32_t maxDelayMs = 0;
+    std::mt19937 rng;
+    std::deque<Held> held;
+    std::vector<uint8_t> current;  // what the library reads now
+    // A datagram from this socket to our own only wakes the hook, so that a
+    // held datagram moves on when due even if nothing else arrives.
+    int kickFd = -1;
+    uint16_t kickPort = 0;  // network order
+    sockaddr_in self{};
+
+    ~Impairment() {
+        if (kickFd >= 0) ::close(kickFd);
+    }
+    void Open(uint16_t localPortNetworkOrder) {
+        kickFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (kickFd < 0) return;
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof any;
+        if (::bind(kickFd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
+            ::getsockname(kickFd, reinterpret_cast<sockaddr*>(&any), &length) != 0)
+            return;
+        kickPort = any.sin_port;
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        self.sin_port = localPortNetworkOrder;
+    }
+    // One wake-up per held datagram that is due.
+    void KickDue(uint64_t now) {
+        if (kickFd < 0) return;
+        const uint8_t byte = 0;
+        for (const auto& h : held)
+            if (h.due <= now)
+                ::sendto(kickFd, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&self), sizeof self);
+    }
+};
+// The hook has no user pointer; it runs on the network thread only.
+thread_local Impairment* t_impairment = nullptr;
+
+int ImpairIntercept(ENetHost* host, ENetEvent*) {
+    Impairment* im = t_impairment;
+    if (im == nullptr) return 0;
+    const uint64_t now = NowMs();
+    const bool kick = im->kickPort != 0 && htons(host->receivedAddress.port) == im->kickPort;
+    if (!kick && im->rng() % 100 >= im->dropPercent) {
+        Impairment::Held in;
+        in.due = now + im->rng() % (im->maxDelayMs + 1);
+        in.from = host->receivedAddress;
+        in.bytes.assign(static_cast<const uint8_t*>(host->receivedData),
+                        static_cast<const uint8_t*>(host->receivedData) + host->receivedDataLength);
+        im->held.push_back(std::move(in));
+    }
+    auto due = std::find_if(im->held.begin(), im->held.end(), [now](const auto& h) { return h.due <= now; });
+    // Only an arrival moves held datagrams on, so few are held: the last
+    // ones of a burst must not wait for pings.
+    if (due == im->held.end() && im->held.size() > Impairment::kMaxHeld) due = im->held.begin();
+    if (due == im->held.end()) return 1;  // consumed: nothing is due
+    im->current = std::move(due->bytes);
+    host->receivedAddress = due->from;
+    host->receivedData = im->current.data();
+    host->receivedDataLength = im->current.size();
+    im->held.erase(due);
+    return 0;
+}
+
 }  // namespace
 
 IPEndPoint TransportPeer::EndPoint() const {
@@ -188,6 +270,7 @@ struct TransportHost::Native {
     }
     uint64_t lastHousekeeping = 0;
     uint64_t lastNetworkError = 0;
+    std::unique_ptr<Impairment> impairment;  // soak tests only
 };
 
 TransportHost::TransportHost(Role role, INetEventListener* listener, TransportSettings settings)
@@ -438,6 +521,15 @@ void TransportHost::ThreadMain() {
     }
     n.host->maximumPacketSize = kMaxMessageSize;
     n.host->maximumWaitingData = kMaxWaitingData;
+    if (m_settings.TestDropPercent > 0 || m_settings.TestMaxDelayMs > 0) {
+        n.impairment = std::make_unique<Impairment>();
+        n.impairment->dropPercent = std::min<uint32_t>(m_settings.TestDropPercent, 100);
+        n.impairment->maxDelayMs = m_settings.TestMaxDelayMs;
+        n.impairment->rng.seed(m_settings.TestSeed);
+        n.impairment->Open(htons(n.host->address.port));
+        t_impairment = n.impairment.get();
+        n.host->intercept = ImpairIntercept;
+    }
     m_localPort = n.host->address.port;
     n.started.set_value(true);
     while (!m_stopRequested.load()) {
@@ -761,6 +853,7 @@ void TransportHost::Housekeeping() {
     if (now - n.lastHousekeeping < kHousekeepingMs) return;
     n.lastHousekeeping = now;
     m_stateLog.Flush();
+    if (n.impairment) n.impairment->KickDue(now);
     for (auto& slot : n.slots) {
         if (!slot) continue;
         auto peer = slot;  // EndPeer clears the slot

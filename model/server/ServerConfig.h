@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/net/LogLimiter.h"
+#include "model/net/TransportSettings.h"
 #include "model/server/Benchmark.h"
 
 namespace MMO::Network {
@@ -33,6 +34,9 @@ struct ServerConfig {
     // What a peer can make this server log, a few lines a second per peer
     // and kind.
     std::shared_ptr<LogLimiter> m_logLimiter = std::make_shared<LogLimiter>();
+    // The transport's tuning; the protocol's values unless a test shortens
+    // the time-out or adds loss.
+    TransportSettings m_transportSettings;
 };
 
 }  // namespace MMO::Network

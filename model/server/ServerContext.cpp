@@ -52,7 +52,7 @@ void ServerContext::Init(std::shared_ptr<ServerConfig> config) {
     m_config = std::move(config);
     if (!m_config) m_config = std::make_shared<ServerConfig>();
     if (!m_config->m_logLimiter) m_config->m_logLimiter = std::make_shared<LogLimiter>();
-    m_server = std::make_unique<TransportServer>(m_listener.get(), TransportSettings{});
+    m_server = std::make_unique<TransportServer>(m_listener.get(), m_config->m_transportSettings);
     if (auto benchmark = m_config->m_benchmark) {
         m_server->SetBytesSentHook(
             [benchmark](uint64_t bytes) { benchmark->m_bytesSend.fetch_add(static_cast<int64_t>(bytes)); });
