@@ -58,16 +58,18 @@ TEST_F(HostileTest, FlooderOverItsRequestBoundIsDisconnectedOnceAndHonestClientI
     TestServer server(app, 64, 0, std::chrono::milliseconds(1),
                       [](ServerConfig& c) { c.m_maxRequestsInProgress = 8; });
     TestClient flooder, honest;
-    flooder.Connect(server.Port());
-    honest.Connect(server.Port());
     std::vector<TestClient*> both{&flooder, &honest};
-    ASSERT_TRUE(
-        PumpUntil(both, [&] { return flooder.connected && honest.connected && app->Peers().size() == 2; }));
+    flooder.Connect(server.Port());
+    ASSERT_TRUE(PumpUntil(both, [&] { return flooder.connected && app->Peers().size() == 1; }));
     const uint64_t flooderSession = app->Peers()[0]->SessionId();
+    honest.Connect(server.Port());
+    ASSERT_TRUE(PumpUntil(both, [&] { return honest.connected && app->Peers().size() == 2; }));
 
     // Slow requests, sent without waiting: far more than eight are in
-    // progress at once.
-    for (int i = 0; i < 200; ++i) ASSERT_TRUE(flooder.Send(i, EchoMode::Echo, 2000));
+    // progress at once. Sends fail once the server has thrown it out.
+    int sent = 0;
+    for (int i = 0; i < 200; ++i) sent += flooder.Send(i, EchoMode::Echo, 2000) ? 1 : 0;
+    EXPECT_GT(sent, 8);
     EXPECT_EQ(ServeSequentially(honest, both, 20), 20);
     ASSERT_TRUE(PumpUntil(both, [&] { return flooder.ended; }));
 
