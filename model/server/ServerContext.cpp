@@ -167,13 +167,14 @@ void ServerContext::OnPeerDisconnected(const std::shared_ptr<TransportPeer>& pee
 
 void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
                                      const ReceivedMessage& message) {
-    const std::string source = peer->EndPoint().Address;
+    // Made only when a line is written: this runs for every message.
+    auto source = [&peer] { return peer->EndPoint().Address; };
     try {
         const ByteBuffer& bytes = message.Bytes;
         const std::size_t size = bytes ? bytes->size() : 0;
         const std::size_t offset = message.Offset < 0 ? size + 1 : static_cast<std::size_t>(message.Offset);
         if (offset > size || size - offset < 1) {
-            Limiter().Error(source, "empty message",
+            Limiter().Error(source(), "empty message",
                             "Empty message dropped from " + peer->EndPoint().ToString());
             return;
         }
@@ -183,14 +184,14 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
             return;
         }
         if (frame.size() < MessageFrames::kRequestHeaderSize) {
-            Limiter().Error(source, "short request",
+            Limiter().Error(source(), "short request",
                             "Request shorter than its header dropped from " + peer->EndPoint().ToString());
             return;
         }
         const auto header = MessageFrames::ReadRequestHeader(frame);
         auto client = ClientPeerOf(*peer);
         if (!client) {
-            Limiter().Error(source, "no client peer",
+            Limiter().Error(source(), "no client peer",
                             "Request without a client peer dropped OP:" +
                                 ToString(static_cast<MMO::Common::Operations::EType>(header.OperationCode)));
             return;
@@ -216,7 +217,7 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
             throw std::runtime_error("The worker pool has stopped");
         endUnqueued.Release();
     } catch (...) {
-        MMO::Common::ErrorText::LogCurrent(Limiter(), source);
+        MMO::Common::ErrorText::LogCurrent(Limiter(), source());
     }
 }
 
