@@ -86,6 +86,8 @@ void ServerContext::Stop() {
         peers.swap(m_peers);
     }
     for (const auto& peer : peers) peer->SetTag({});
+    std::lock_guard lock(m_fairMutex);
+    m_fair.clear();
 }
 
 void ServerContext::OnConnectionRequest(ConnectionRequest& request) {
@@ -213,11 +215,56 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
         env.requestBytes = requestBytes;
         env.nativePeer = peer;
         env.config = m_config;
-        if (!m_pool.Queue([env = std::move(env)] { RunOperation(env); }))
-            throw std::runtime_error("The worker pool has stopped");
+        if (!QueueFairly(std::move(env))) throw std::runtime_error("The worker pool has stopped");
         endUnqueued.Release();
     } catch (...) {
         MMO::Common::ErrorText::LogCurrent(Limiter(), source());
+    }
+}
+
+// Each client has at most kWorkItemsPerClient items in the pool's queue;
+// the rest of its requests wait in its own queue and go in one by one as
+// its items end. A client with hundreds of requests out therefore delays
+// another client's request by a few items, not by all of its own.
+bool ServerContext::QueueFairly(OperationThreadEnv env) {
+    const ClientPeer* key = env.clientPeer.get();
+    {
+        std::lock_guard lock(m_fairMutex);
+        ClientQueue& queue = m_fair[key];
+        queue.pending.push_back(std::move(env));
+        if (queue.scheduled >= kWorkItemsPerClient) return true;
+        ++queue.scheduled;
+    }
+    if (m_pool.Queue([this, key] { RunNextOf(key); })) return true;
+    // Stopped: take the request back out, so that the caller restores its
+    // counts.
+    std::lock_guard lock(m_fairMutex);
+    auto it = m_fair.find(key);
+    if (it != m_fair.end()) {
+        it->second.pending.pop_back();
+        if (--it->second.scheduled == 0 && it->second.pending.empty()) m_fair.erase(it);
+    }
+    return false;
+}
+
+void ServerContext::RunNextOf(const ClientPeer* key) {
+    for (;;) {
+        OperationThreadEnv env;
+        {
+            std::lock_guard lock(m_fairMutex);
+            auto it = m_fair.find(key);
+            if (it == m_fair.end()) return;
+            if (it->second.pending.empty()) {
+                if (--it->second.scheduled == 0) m_fair.erase(it);
+                return;
+            }
+            env = std::move(it->second.pending.front());
+            it->second.pending.pop_front();
+        }
+        RunOperation(env);
+        // Behind everyone else again; if the pool has stopped, this worker
+        // runs what is left of this client's queue.
+        if (m_pool.Queue([this, key] { RunNextOf(key); })) return;
     }
 }
 
