@@ -64,17 +64,19 @@ function(rc_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# rc_layer_tests(LAYER [NET files...] [INTEGRATION files...] [CONCURRENCY files...] DEPS ...):
-# the tests under tests/LAYER/ split into executables by kind. Files listed
-# (relative to tests/LAYER/) go to rc_LAYER_net_tests (real sockets),
-# rc_LAYER_integration_tests (several layers over real sockets) or
-# rc_LAYER_concurrency_tests (threads, no sockets); every other source is a
-# unit test of rc_LAYER_tests. Each test also carries the layer's label.
+# rc_layer_tests(LAYER [NET files...] [INTEGRATION files...] [CONCURRENCY files...]
+# [SOAK files...] DEPS ...): the tests under tests/LAYER/ split into
+# executables by kind. Files listed (relative to tests/LAYER/) go to
+# rc_LAYER_net_tests (real sockets), rc_LAYER_integration_tests (several
+# layers over real sockets), rc_LAYER_concurrency_tests (threads, no sockets)
+# or rc_LAYER_soak_tests (long runs under loss and latency, label soak only);
+# every other source is a unit test of rc_LAYER_tests. Each test also carries
+# the layer's label.
 function(rc_layer_tests layer)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NET;INTEGRATION;CONCURRENCY;DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NET;INTEGRATION;CONCURRENCY;SOAK;DEPS")
   set(root "${CMAKE_SOURCE_DIR}/tests/${layer}")
   file(GLOB_RECURSE unit CONFIGURE_DEPENDS "${root}/*.cpp")
-  foreach(kind NET INTEGRATION CONCURRENCY)
+  foreach(kind NET INTEGRATION CONCURRENCY SOAK)
     set(${kind}_srcs "")
     foreach(f ${arg_${kind}})
       if(NOT EXISTS "${root}/${f}")
@@ -89,4 +91,5 @@ function(rc_layer_tests layer)
   rc_test(rc_${id}_net_tests LABELS net ${layer} SOURCES ${NET_srcs} DEPS ${arg_DEPS})
   rc_test(rc_${id}_integration_tests LABELS integration ${layer} SOURCES ${INTEGRATION_srcs} DEPS ${arg_DEPS})
   rc_test(rc_${id}_concurrency_tests LABELS unit concurrency ${layer} SOURCES ${CONCURRENCY_srcs} DEPS ${arg_DEPS})
+  rc_test(rc_${id}_soak_tests LABELS soak ${layer} SOURCES ${SOAK_srcs} DEPS ${arg_DEPS})
 endfunction()

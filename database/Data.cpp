@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 #include "model/serializer/VorbErrors.h"
@@ -64,6 +65,9 @@ void Data::ReplicateTables::OwerrideDbTables(Data& db) const {
 
 Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_t> bytes) {
     using Oradun::Vorb::FormatError;
+    if (bytes.size() > kMaxOverrideBytes)
+        throw FormatError("override content of " + std::to_string(bytes.size()) + " bytes exceeds " +
+                          std::to_string(kMaxOverrideBytes));
     Oradun::Vorb::VorbReader r(bytes);
     if (r.AtEnd() || r.ReadByte() != 0) throw FormatError("override content holds no replicated tables");
     ReplicateTables rt;
@@ -80,6 +84,9 @@ Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_
         },
         VorbMembers());
     if (!rt.m_version) throw FormatError("override content has no version");
+    if (rt.m_version->size() > kMaxVersionLength)
+        throw FormatError("override version of " + std::to_string(rt.m_version->size()) + " bytes exceeds " +
+                          std::to_string(kMaxVersionLength));
 #define RC_CHECK_TABLE(name)                                                     \
     if (!rt.name) throw FormatError("override content lacks table '" #name "'"); \
     for (const auto& entry : *rt.name)                                           \
@@ -88,10 +95,13 @@ Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_
 #undef RC_CHECK_TABLE
     // A reader stops quietly where the bytes end, so a cut inside a row or a
     // text would still decode. Every value has exactly one written form: whole
-    // content encodes back to the bytes it came from.
+    // content encodes back to the bytes it came from, and to no fewer.
     std::vector<uint8_t> again = Oradun::Vorb::VorbSerializer().Serialize(rt);
     if (again.size() > bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin()))
         throw FormatError("override content is cut short or malformed");
+    if (again.size() < bytes.size())
+        throw FormatError("override content has " + std::to_string(bytes.size() - again.size()) +
+                          " bytes after the record");
     return rt;
 }
 

@@ -3,6 +3,7 @@
 // id (level2killxp by caster_level), plus the two upgrade indexes. Maps, rows
 // and column values are shared with every holder and never changed after they
 // are stored; replacing a map in the container leaves old holders their map.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -155,8 +156,20 @@ public:
     // touch DATA_VERSION.
     void OwerrideDbTables(Data& db) const;
 
-    // Decodes override-file content. The content must be whole: the record,
-    // its version and all 14 tables present, no absent row. Anything else
+    // Largest override file, and largest database download (the download
+    // stops at the same size, since it becomes the file). The built-in
+    // replicated content encodes to well under 1 MiB; decoded rows take
+    // about 15 times their encoded size, so this keeps a hostile file to a
+    // few hundred MiB at most. [Units: bytes]
+    static constexpr std::size_t kMaxOverrideBytes = 16u * 1024u * 1024u;
+    // Longest version text; the versions are dates ("19.03.2021 17:59:06").
+    // [Units: bytes]
+    static constexpr std::size_t kMaxVersionLength = 64;
+
+    // Decodes override-file content. The content must be whole and nothing
+    // more: the record, its version (at most kMaxVersionLength bytes) and all
+    // 14 tables present, no absent row, no bytes after the record, at most
+    // kMaxOverrideBytes in all (refused before decoding). Anything else
     // throws (a serializer error or Oradun::Vorb::FormatError).
     static ReplicateTables ReadOverride(std::span<const uint8_t> bytes);
 };

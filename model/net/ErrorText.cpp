@@ -6,6 +6,7 @@
 #include <exception>
 #include <typeinfo>
 
+#include "model/net/LogLimiter.h"
 #include "model/net/NetCore.h"
 
 namespace MMO::Common {
@@ -36,6 +37,13 @@ void ErrorText::LogCurrent() {
     auto log = MMO::Network::NetCore::Log();
     log->Error(error.Message);
     log->Error(error.StackTrace);
+}
+
+void ErrorText::LogCurrent(MMO::Network::LogLimiter& limiter, std::string_view source) {
+    const auto error = OfCurrent();
+    // The trace line goes with its message line, never alone.
+    if (limiter.Error(source, error.StackTrace, error.Message))
+        MMO::Network::NetCore::Log()->Error(error.StackTrace);
 }
 
 }  // namespace MMO::Common

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+namespace MMO::Network {
+class LogLimiter;
+}
 
 namespace MMO::Common {
 
@@ -16,6 +21,9 @@ struct ErrorText {
     // Logs the exception being handled as two error lines, message then
     // trace (the form of the server's work items and jobs).
     static void LogCurrent();
+    // The same through limiter, keyed by source and the exception's type:
+    // for errors that a peer or a file can cause again and again.
+    static void LogCurrent(MMO::Network::LogLimiter& limiter, std::string_view source);
 };
 
 }  // namespace MMO::Common

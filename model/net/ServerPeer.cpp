@@ -11,14 +11,17 @@
 namespace MMO::Network {
 namespace {
 
-// One line: message, " \r\n", then "at <exception type>" where a stack trace
-// would stand.
-void LogCurrentException() {
-    const auto error = MMO::Common::ErrorText::OfCurrent();
-    NetCore::Log()->Error(error.Message + " \r\n" + error.StackTrace);
-}
+// The limiter's source: a client connection has one server.
+constexpr const char* kLogSource = "server";
 
 }  // namespace
+
+// One line: message, " \r\n", then "at <exception type>" where a stack trace
+// would stand.
+void ServerPeer::LogCurrentException() {
+    const auto error = MMO::Common::ErrorText::OfCurrent();
+    m_logLimiter.Error(kLogSource, error.StackTrace, error.Message + " \r\n" + error.StackTrace);
+}
 
 // Routes this connection's transport events to it; no other event is routed.
 class ServerPeer::NetEventsListener final : public INetEventListener {
@@ -91,6 +94,12 @@ bool ServerPeer::RequestOperation(const OperationRequest& op, bool reliable) {
 
 void ServerPeer::Service() {
     if (m_client) m_client->Poll(kServiceMaxEvents, kServiceOverflow);
+    m_logLimiter.Flush();
+}
+
+void ServerPeer::SetConnectionEndedHook(std::function<void()> hook) {
+    std::lock_guard lock(m_hookMutex);
+    m_endedHook = std::move(hook);
 }
 
 bool ServerPeer::IsDisconnected() const {
@@ -116,6 +125,13 @@ void ServerPeer::OnDisconnected(const std::shared_ptr<TransportPeer>& peer, Disc
                                 SocketError error) {
     try {
         m_ended = true;
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(m_hookMutex);
+            hook = std::move(m_endedHook);
+            m_endedHook = nullptr;
+        }
+        if (hook) hook();
         NetCore::Log()->Info("Peer disconnected:" + peer->EndPoint().ToString() +
                              " Result:" + ToString(reason) + " Error:" + ToString(error));
         if (auto* listener = m_listener.load()) {
@@ -143,10 +159,11 @@ void ServerPeer::OnReceived(const ReceivedMessage& message) {
             const auto header = MessageFrames::ReadResponseHeader(frame);
             const bool ok = header.ReturnCode == MMO::Common::ReturnCode::Ok;
             if (!ok && frame.size() > MessageFrames::kResponseHeaderSize) {
-                NetCore::Log()->Warn("Response with return code " +
-                                     std::string(MMO::Common::ToString(header.ReturnCode)) + " carries " +
-                                     std::to_string(frame.size() - MessageFrames::kResponseHeaderSize) +
-                                     " body bytes; body ignored");
+                m_logLimiter.Warn(kLogSource, "body on failure",
+                                  "Response with return code " +
+                                      std::string(MMO::Common::ToString(header.ReturnCode)) + " carries " +
+                                      std::to_string(frame.size() - MessageFrames::kResponseHeaderSize) +
+                                      " body bytes; body ignored");
             }
             OperationResponse response;
             response.OperationCode = header.OperationCode;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "model/net/EventData.h"
 #include "model/net/IClietNetworkListener.h"
+#include "model/net/LogLimiter.h"
 #include "model/net/OperationRequest.h"
 #include "model/net/PeerBase.h"
 #include "model/net/SocketError.h"
@@ -52,6 +55,12 @@ public:
     // Transport events waiting for Service (0 without an endpoint).
     std::size_t QueuedEventCount() const;
 
+    // Called once, inside Service (or on the network thread with
+    // m_asynchEvents), when the connection has ended, before the listener
+    // hears of it. The operations manager of this connection sets it to let
+    // go of its exchanges in flight; null clears it.
+    void SetConnectionEndedHook(std::function<void()> hook);
+
     // Transport tuning for the next Connect (tests shorten the time-out); the
     // protocol's values by default.
     void SetTransportSettings(const TransportSettings& settings) { m_transportSettings = settings; }
@@ -64,6 +73,9 @@ private:
     void OnDisconnected(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason,
                         SocketError error);
     void OnReceived(const struct ReceivedMessage& message);
+    // One line for an error in a frame or a listener call, limited: a
+    // hostile server must not flood our log.
+    void LogCurrentException();
 
     std::atomic<IClietNetworkListener*> m_listener;
     std::unique_ptr<NetEventsListener> m_netEventsListener;
@@ -73,6 +85,9 @@ private:
     TransportSettings m_transportSettings;
     bool m_used = false;               // Connect was called
     std::atomic<bool> m_ended{false};  // the disconnection has been reported
+    std::mutex m_hookMutex;
+    std::function<void()> m_endedHook;  // under m_hookMutex
+    LogLimiter m_logLimiter;
 };
 
 }  // namespace MMO::Network

@@ -5,12 +5,16 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <future>
+#include <random>
 
 #include "model/net/NetCore.h"
 #include "model/serializer/ScopeExit.h"
@@ -118,6 +122,86 @@ struct HostScope {
     static thread_local HostScope* t_scope;
 };
 thread_local HostScope* HostScope::t_scope = nullptr;
+// Loss and latency for soak tests (TransportSettings::TestDropPercent): the
+// intercept hook sees each received datagram before the library does; it
+// drops some, holds the others and hands the library one that is due in
+// place of the one that arrived. Held datagrams move on as later ones
+// arrive (the library pings every 500 ms, so nothing waits for ever).
+struct Impairment {
+    struct Held {
+        uint64_t due = 0;
+        ENetAddress from{};
+        std::vector<uint8_t> bytes;
+    };
+    static constexpr std::size_t kMaxHeld = 4;
+    uint32_t dropPercent = 0;
+    uint32_t maxDelayMs = 0;
+    std::mt19937 rng;
+    std::deque<Held> held;
+    std::vector<uint8_t> current;  // what the library reads now
+    // A datagram from this socket to our own only wakes the hook, so that a
+    // held datagram moves on when due even if nothing else arrives.
+    int kickFd = -1;
+    uint16_t kickPort = 0;  // network order
+    sockaddr_in self{};
+
+    ~Impairment() {
+        if (kickFd >= 0) ::close(kickFd);
+    }
+    void Open(uint16_t localPortNetworkOrder) {
+        kickFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (kickFd < 0) return;
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof any;
+        if (::bind(kickFd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
+            ::getsockname(kickFd, reinterpret_cast<sockaddr*>(&any), &length) != 0)
+            return;
+        kickPort = any.sin_port;
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        self.sin_port = localPortNetworkOrder;
+    }
+    // One wake-up per held datagram that is due.
+    void KickDue(uint64_t now) {
+        if (kickFd < 0) return;
+        const uint8_t byte = 0;
+        for (const auto& h : held)
+            if (h.due <= now)
+                ::sendto(kickFd, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&self), sizeof self);
+    }
+};
+// The hook has no user pointer: whichever thread services a host (its
+// network thread, or a client's driver) points this at the host's
+// impairment just before the service call.
+thread_local Impairment* t_impairment = nullptr;
+
+int ImpairIntercept(ENetHost* host, ENetEvent*) {
+    Impairment* im = t_impairment;
+    if (im == nullptr) return 0;
+    const uint64_t now = NowMs();
+    const bool kick = im->kickPort != 0 && htons(host->receivedAddress.port) == im->kickPort;
+    if (!kick && im->rng() % 100 >= im->dropPercent) {
+        Impairment::Held in;
+        in.due = now + im->rng() % (im->maxDelayMs + 1);
+        in.from = host->receivedAddress;
+        in.bytes.assign(static_cast<const uint8_t*>(host->receivedData),
+                        static_cast<const uint8_t*>(host->receivedData) + host->receivedDataLength);
+        im->held.push_back(std::move(in));
+    }
+    auto due = std::find_if(im->held.begin(), im->held.end(), [now](const auto& h) { return h.due <= now; });
+    // Only an arrival moves held datagrams on, so few are held: the last
+    // ones of a burst must not wait for pings.
+    if (due == im->held.end() && im->held.size() > Impairment::kMaxHeld) due = im->held.begin();
+    if (due == im->held.end()) return 1;  // consumed: nothing is due
+    im->current = std::move(due->bytes);
+    host->receivedAddress = due->from;
+    host->receivedData = im->current.data();
+    host->receivedDataLength = im->current.size();
+    im->held.erase(due);
+    return 0;
+}
 
 }  // namespace
 
@@ -133,7 +217,12 @@ bool TransportPeer::Send(Delivery delivery, std::vector<uint8_t> message) {
     if (!IsConnected() || !IsKnownDelivery(delivery) || message.size() > kMaxMessageSize) return false;
     auto host = m_host.lock();
     if (!host) return false;
-    return host->QueueSend(shared_from_this(), delivery, std::move(message));
+    // Counted until the library frees the packet (see RunCommand).
+    const auto size = static_cast<int64_t>(message.size());
+    m_queuedBytes.fetch_add(size, std::memory_order_relaxed);
+    if (host->QueueSend(shared_from_this(), delivery, std::move(message))) return true;
+    m_queuedBytes.fetch_sub(size, std::memory_order_relaxed);
+    return false;
 }
 
 void TransportPeer::Disconnect() {
@@ -206,10 +295,11 @@ struct TransportHost::Native {
     struct SentBytes {
         std::vector<uint8_t> bytes;
         Native* owner = nullptr;
+        TransportPeer* peer = nullptr;  // whose queued bytes this packet counts in
     };
     std::vector<std::unique_ptr<SentBytes>> freeSent;
     static constexpr std::size_t kMaxFreeSent = 1024;
-    ENetPacket* AdoptPacket(std::vector<uint8_t>& bytes, uint32_t flags) {
+    ENetPacket* AdoptPacket(std::vector<uint8_t>& bytes, uint32_t flags, TransportPeer* peer) {
         std::unique_ptr<SentBytes> holder;
         if (freeSent.empty()) {
             holder = std::make_unique<SentBytes>();
@@ -219,6 +309,7 @@ struct TransportHost::Native {
             freeSent.pop_back();
         }
         holder->bytes = std::move(bytes);
+        holder->peer = peer;
         ENetPacket* packet = enet_packet_create(holder->bytes.data(), holder->bytes.size(),
                                                 flags | ENET_PACKET_FLAG_NO_ALLOCATE);
         if (packet == nullptr) {
@@ -228,14 +319,20 @@ struct TransportHost::Native {
         packet->userData = holder.release();
         packet->freeCallback = [](ENetPacket* p) {
             auto* sent = static_cast<SentBytes*>(p->userData);
+            // The peer object outlives its library peer's packets (EndPeer
+            // and Shutdown come after the reset).
+            sent->peer->m_queuedBytes.fetch_sub(static_cast<int64_t>(p->dataLength),
+                                                std::memory_order_relaxed);
             sent->owner->Release(std::unique_ptr<SentBytes>(sent));
         };
         return packet;
     }
     void Release(std::unique_ptr<SentBytes> holder) {
         holder->bytes = {};
+        holder->peer = nullptr;
         if (freeSent.size() < kMaxFreeSent) freeSent.push_back(std::move(holder));
     }
+    std::unique_ptr<Impairment> impairment;  // soak tests only
 };
 
 TransportHost::TransportHost(Role role, INetEventListener* listener, TransportSettings settings)
@@ -523,6 +620,14 @@ void TransportHost::ThreadMain() {
         }
         n.host->maximumPacketSize = kMaxMessageSize;
         n.host->maximumWaitingData = kMaxWaitingData;
+        if (m_settings.TestDropPercent > 0 || m_settings.TestMaxDelayMs > 0) {
+            n.impairment = std::make_unique<Impairment>();
+            n.impairment->dropPercent = std::min<uint32_t>(m_settings.TestDropPercent, 100);
+            n.impairment->maxDelayMs = m_settings.TestMaxDelayMs;
+            n.impairment->rng.seed(m_settings.TestSeed);
+            n.impairment->Open(htons(n.host->address.port));
+            n.host->intercept = ImpairIntercept;
+        }
         m_localPort = n.host->address.port;
     }
     n.started.set_value(true);
@@ -562,12 +667,20 @@ void TransportHost::RunCommand(Command& command) {
     auto* native = static_cast<ENetPeer*>(peer->m_native);
     switch (command.kind) {
         case Command::Kind::Send: {
-            if (native == nullptr || native->state != ENET_PEER_STATE_CONNECTED) return;
-            // An empty message has no buffer to adopt.
-            ENetPacket* packet = command.bytes.empty()
-                                     ? enet_packet_create(nullptr, 0, PacketFlags(command.delivery))
-                                     : n.AdoptPacket(command.bytes, PacketFlags(command.delivery));
-            if (packet == nullptr) return;
+            const auto size = static_cast<int64_t>(command.bytes.size());
+            if (native == nullptr || native->state != ENET_PEER_STATE_CONNECTED) {
+                peer->m_queuedBytes.fetch_sub(size, std::memory_order_relaxed);
+                return;
+            }
+            // An empty message has no buffer to adopt and counts nothing.
+            ENetPacket* packet =
+                command.bytes.empty()
+                    ? enet_packet_create(nullptr, 0, PacketFlags(command.delivery))
+                    : n.AdoptPacket(command.bytes, PacketFlags(command.delivery), peer.get());
+            if (packet == nullptr) {
+                peer->m_queuedBytes.fetch_sub(size, std::memory_order_relaxed);
+                return;
+            }
             if (enet_peer_send(native, static_cast<uint8_t>(command.delivery), packet) < 0)
                 enet_packet_destroy(packet);
             return;
@@ -634,6 +747,7 @@ std::shared_ptr<TransportPeer> TransportHost::PeerOf(void* nativePeer) const {
 
 void TransportHost::ServiceLibrary() {
     Native& n = *m_native;
+    t_impairment = n.impairment.get();
     ENetEvent event;
     // Bounded: a flood cannot keep the thread from its commands and sends.
     for (int i = 0; i < 4096; ++i) {
@@ -802,28 +916,38 @@ const char* TransportHost::LogPrefix() const {
     return m_role == Role::Client ? "Transport client: " : "Transport server: ";
 }
 
+void TransportHost::LogState(const TransportPeer& peer, const char* kind, const std::string& line) {
+    if (m_role == Role::Client) {
+        NetCore::Log()->Info(line);
+        return;
+    }
+    m_stateLog.Info(FormatAddress(peer.m_address.load(std::memory_order_relaxed)), kind, line);
+}
+
 void TransportHost::ConnectionState_Connecting(const TransportPeer& peer) {
-    NetCore::Log()->Info(LogPrefix() + std::string("connecting to ") + peer.EndPoint().ToString());
+    LogState(peer, "connecting", LogPrefix() + std::string("connecting to ") + peer.EndPoint().ToString());
 }
 
 void TransportHost::ConnectionState_Accepted(const TransportPeer& peer) {
-    NetCore::Log()->Info(LogPrefix() + std::string("accepted ") + peer.EndPoint().ToString());
+    LogState(peer, "accepted", LogPrefix() + std::string("accepted ") + peer.EndPoint().ToString());
 }
 
 void TransportHost::ConnectionState_Rejected(const TransportPeer& peer, const char* why) {
-    NetCore::Log()->Info(LogPrefix() + std::string("rejected ") + peer.EndPoint().ToString() + " (" + why +
-                         ")");
+    LogState(peer, "rejected",
+             LogPrefix() + std::string("rejected ") + peer.EndPoint().ToString() + " (" + why + ")");
 }
 
 void TransportHost::ConnectionState_TimedOut(const TransportPeer& peer, DisconnectReason reason) {
-    NetCore::Log()->Info(LogPrefix() + std::string("timed out ") + peer.EndPoint().ToString() + " (" +
-                         ToString(reason) + ")");
+    LogState(
+        peer, "timed out",
+        LogPrefix() + std::string("timed out ") + peer.EndPoint().ToString() + " (" + ToString(reason) + ")");
 }
 
 void TransportHost::ConnectionState_Disconnected(const TransportPeer& peer, DisconnectReason reason,
                                                  SocketError error) {
-    NetCore::Log()->Info(LogPrefix() + std::string("disconnected ") + peer.EndPoint().ToString() + " (" +
-                         ToString(reason) + ", " + ToString(error) + ")");
+    LogState(peer, "disconnected",
+             LogPrefix() + std::string("disconnected ") + peer.EndPoint().ToString() + " (" +
+                 ToString(reason) + ", " + ToString(error) + ")");
 }
 
 void TransportHost::Housekeeping() {
@@ -831,6 +955,8 @@ void TransportHost::Housekeeping() {
     const uint64_t now = NowMs();
     if (now - n.lastHousekeeping < kHousekeepingMs) return;
     n.lastHousekeeping = now;
+    m_stateLog.Flush();
+    if (n.impairment) n.impairment->KickDue(now);
     for (auto& slot : n.slots) {
         if (!slot) continue;
         auto peer = slot;  // EndPeer clears the slot
@@ -904,6 +1030,7 @@ void TransportHost::Shutdown() {
     }
     const uint64_t deadline = NowMs() + kShutdownWaitMs;
     ENetEvent event;
+    t_impairment = n.impairment.get();
     while (waiting && NowMs() < deadline) {
         const int r = enet_host_service(n.host, &event, 10);
         if (r > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
@@ -916,11 +1043,14 @@ void TransportHost::Shutdown() {
         for (auto& slot : n.slots)
             if (slot && slot->m_native != nullptr) waiting = true;
     }
+    // Kept until the host is gone: its peers' packets still name them.
+    std::vector<std::shared_ptr<TransportPeer>> keep;
     for (auto& slot : n.slots) {
         if (!slot) continue;
         slot->m_native = nullptr;
         if (slot->m_state.exchange(TransportPeerState::Disconnected) != TransportPeerState::Disconnected)
             ConnectionState_Disconnected(*slot, DisconnectReason::DisconnectPeerCalled, SocketError::Success);
+        keep.push_back(std::move(slot));
         slot = nullptr;
     }
     enet_host_flush(n.host);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/net/INetEventListener.h"
+#include "model/net/LogLimiter.h"
 #include "model/net/RingQueue.h"
 #include "model/net/TransportPeer.h"
 #include "model/net/TransportSettings.h"
@@ -101,6 +102,9 @@ private:
     void ConnectionState_Rejected(const TransportPeer& peer, const char* why);
     void ConnectionState_TimedOut(const TransportPeer& peer, DisconnectReason reason);
     void ConnectionState_Disconnected(const TransportPeer& peer, DisconnectReason reason, SocketError error);
+    // A server's lines are limited per remote address and kind: clients that
+    // connect again and again must not flood the log.
+    void LogState(const TransportPeer& peer, const char* kind, const std::string& line);
     // "Transport client: " or "Transport server: ".
     const char* LogPrefix() const;
     // This thread holds the host lock (the network thread in its round, or a
@@ -145,6 +149,7 @@ private:
     std::atomic<int> m_connectedPeers{0};
     std::atomic<uint64_t> m_bytesSent{0};
     std::function<void(uint64_t)> m_bytesSentHook;
+    LogLimiter m_stateLog;
 };
 
 }  // namespace MMO::Network

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,13 @@ public:
     // than kMaxMessageSize; nothing is sent then.
     bool Send(Delivery delivery, std::vector<uint8_t> message);
 
+    // Bytes handed to Send and not yet sent out (unreliable) or acknowledged
+    // (reliable); what a peer that does not keep up makes us hold.
+    std::size_t QueuedBytes() const {
+        const int64_t n = m_queuedBytes.load(std::memory_order_relaxed);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+
     // Graceful disconnect; the end is reported as a disconnection event.
     void Disconnect();
 
@@ -65,6 +73,7 @@ private:
     std::atomic<uint32_t> m_address{0};  // IPv4, network byte order
     std::atomic<uint16_t> m_port{0};
     std::atomic<uint32_t> m_roundTripTime{500};
+    std::atomic<int64_t> m_queuedBytes{0};
     mutable std::mutex m_tagMutex;
     std::any m_tag;
 

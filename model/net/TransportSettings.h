@@ -20,6 +20,14 @@ struct TransportSettings {
     // Hand events to the listener on the network thread as they happen
     // instead of queueing them for Poll.
     bool AsynchEvents = false;
+    // Tests only (soak runs): received datagrams are dropped with this
+    // probability and the others held back up to TestMaxDelayMs, reordered,
+    // through the library's intercept hook. Both 0 leave the hook unset.
+    // [Limit: 0..100] [Units: percent]
+    uint32_t TestDropPercent = 0;
+    // [Units: ms]
+    uint32_t TestMaxDelayMs = 0;
+    uint32_t TestSeed = 1;
 };
 
 // Largest message either side sends or accepts. Our biggest frames (account

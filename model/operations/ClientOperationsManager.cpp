@@ -1,5 +1,6 @@
 #include "model/operations/ClientOperationsManager.h"
 
+#include <exception>
 #include <optional>
 
 #include "model/operations/OperationErrors.h"
@@ -13,7 +14,31 @@ using MMO::Common::IOperationHandler;
 using MMO::Common::ReturnCode;
 using MMO::Common::Operations::EType;
 
-ClientOperationsManager::ClientOperationsManager(ServerPeer* peer) : m_peer(peer) {}
+ClientOperationsManager::ClientOperationsManager(ServerPeer* peer) : m_peer(peer) {
+    if (m_peer) m_peer->SetConnectionEndedHook([this] { OnConnectionLost(); });
+}
+
+ClientOperationsManager::~ClientOperationsManager() {
+    if (m_peer) m_peer->SetConnectionEndedHook(nullptr);
+}
+
+void ClientOperationsManager::OnConnectionLost() {
+    std::unordered_map<int32_t, ActiveOperationData> lost;
+    {
+        std::lock_guard lock(m_locker);
+        lost.swap(m_arActiveOperations);
+        m_waitCount.store(0, std::memory_order_release);
+    }
+    std::exception_ptr firstError;
+    for (auto& [id, entry] : lost) {
+        try {
+            if (entry.m_handler) entry.m_handler->Dispose();
+        } catch (...) {
+            if (!firstError) firstError = std::current_exception();
+        }
+    }
+    if (firstError) std::rethrow_exception(firstError);
+}
 
 bool ClientOperationsManager::Register(std::shared_ptr<IOperation> op) {
     std::lock_guard lock(m_locker);

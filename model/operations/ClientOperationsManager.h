@@ -23,8 +23,12 @@ inline constexpr int32_t kServerStartedExchangeId = -1;
 // thread that services the connection.
 class ClientOperationsManager : public MMO::Common::IOperationsManager {
 public:
-    // The peer is not owned and must outlive the manager.
+    // The peer is not owned and must outlive the manager. The manager lets
+    // go of its exchanges when the peer's connection ends (OnConnectionLost).
     explicit ClientOperationsManager(ServerPeer* peer);
+    ~ClientOperationsManager() override;
+    ClientOperationsManager(const ClientOperationsManager&) = delete;
+    ClientOperationsManager& operator=(const ClientOperationsManager&) = delete;
 
     bool Register(std::shared_ptr<MMO::Common::IOperation> op) override;
     bool UnRegister(MMO::Common::Operations::EType eType) override;
@@ -46,6 +50,11 @@ public:
     bool RequestOperation(MMO::Common::Operations::EType eType,
                           std::shared_ptr<MMO::Common::IOperationHandler> handler,
                           FinishCallback finishCallback, bool bReliable = true);
+
+    // The connection has ended: every exchange in flight leaves the table
+    // and its handler is disposed; no callback runs, as no answer will come.
+    // An error of a Dispose propagates after all handlers were disposed.
+    void OnConnectionLost();
 
     // Exchanges in flight.
     int WaitOperationsCount() const { return m_waitCount.load(std::memory_order_acquire); }

@@ -63,11 +63,14 @@ ByteBuffer ServerOperationsManager::OnOperationRequested(EType eType, std::span<
         // A response record that failed to serialize must not go out as Ok
         // without a body.
         if (returnCode == ReturnCode::Ok) returnCode = ReturnCode::InvalidOperation;
-        auto log = NetCore::Log();
-        log->Error(m_debugInfo + "/OnOperationRequested - FAULED:" + ToString(eType) +
-                   " E:" + error.FullText);
-        log->Error(error.Message);
-        log->Error(error.StackTrace);
+        const std::string line =
+            m_debugInfo + "/OnOperationRequested - FAULED:" + ToString(eType) + " E:" + error.FullText;
+        // The message and trace lines go with their first line, never alone.
+        if (m_logLimiter.Error(m_debugInfo, ToString(eType), line)) {
+            auto log = NetCore::Log();
+            log->Error(error.Message);
+            log->Error(error.StackTrace);
+        }
         return nullptr;
     }
 }

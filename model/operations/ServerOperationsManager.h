@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "model/net/LogLimiter.h"
 #include "model/net/SendParameters.h"
 #include "model/operations/IOperation.h"
 #include "model/operations/IOperationsManager.h"
@@ -42,6 +43,9 @@ private:
     MMO::Common::OperationTable m_arOperations;
     SendParameters m_currSendParams;
     std::string m_debugInfo;
+    // A client can make a handler fail on every request (a bad body): its
+    // lines are limited per operation code.
+    LogLimiter m_logLimiter;
 };
 
 }  // namespace MMO::Network::Operations

@@ -18,9 +18,18 @@ Delivery DeliveryOf(const SendParameters* sendParams) {
     return sendParams ? sendParams->DeliveryMethod : Delivery::ReliableOrdered;
 }
 
+std::shared_ptr<ServerConfig> ConfigOf(const InitRequest& initRequest) {
+    return initRequest.Config() ? initRequest.Config() : NetCoreServer::Config();
+}
+
 std::shared_ptr<Benchmark> BenchmarkOf(const InitRequest& initRequest) {
-    auto config = initRequest.Config() ? initRequest.Config() : NetCoreServer::Config();
+    auto config = ConfigOf(initRequest);
     return config ? config->m_benchmark : nullptr;
+}
+
+std::shared_ptr<LogLimiter> LogLimiterOf(const InitRequest& initRequest) {
+    auto config = ConfigOf(initRequest);
+    return config ? config->m_logLimiter : nullptr;
 }
 
 void AddEventBytes(Benchmark* benchmark, int eventId, int64_t bytesSend) {
@@ -35,7 +44,8 @@ ClientPeer::ClientPeer(const InitRequest& initRequest)
     : PeerBase(initRequest.NativePeer()),
       m_benchmark(BenchmarkOf(initRequest)),
       m_connectionTime(std::chrono::steady_clock::now()),
-      m_sessionId(++g_nextSessionId) {
+      m_sessionId(++g_nextSessionId),
+      m_logLimiter(LogLimiterOf(initRequest)) {
     // The context turns this into an owning reference once CreatePeer
     // returns this peer.
     if (auto peer = initRequest.NativePeer()) peer->SetTag(this);
@@ -64,13 +74,15 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
     const uint8_t code = operationRequest.OperationCode;
     auto handler = OperationHandler();
     if (!handler) {
-        NetCore::Log()->Error("Null operations handler! OP:" + CodeName(code) + " [Disconnect]");
+        LogLimited(LogLevel::Error, "null handler",
+                   "Null operations handler! OP:" + CodeName(code) + " [Disconnect]");
         Disconnect();
         return;
     }
     auto response = handler->OnOperationRequest(*this, operationRequest, nullptr);
     if (!response) {
-        NetCore::Log()->Warn("Null operation responce! OP:" + CodeName(code) + " [Ignore]");
+        LogLimited(LogLevel::Warn, "null response",
+                   "Null operation responce! OP:" + CodeName(code) + " [Ignore]");
         return;
     }
     if (response->ReturnCode == MMO::Common::ReturnCode::OnNoResponce) return;
@@ -79,7 +91,8 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
     if (response->ReturnCode == MMO::Common::ReturnCode::Ok && response->Parameters) {
         const auto& bytes = *response->Parameters;
         if (response->DataOffset < 0 || static_cast<std::size_t>(response->DataOffset) > bytes.size()) {
-            NetCore::Log()->Error("Response body offset out of range OP:" + CodeName(code));
+            LogLimited(LogLevel::Error, "body offset",
+                       "Response body offset out of range OP:" + CodeName(code));
             return;
         }
         body = std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(response->DataOffset));
@@ -88,7 +101,7 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
 
     auto peer = TransportPeerRef();
     if (!peer) {
-        NetCore::Log()->Error("Peer is null OP:" + CodeName(code));
+        LogLimited(LogLevel::Error, "null peer", "Peer is null OP:" + CodeName(code));
         return;
     }
     const auto length = static_cast<int64_t>(frame.size());
@@ -98,6 +111,45 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
         std::lock_guard lock(config.m_benchmark->m_lock);
         config.m_benchmark->m_operationsSendBytes[code] += length;
     }
+}
+
+bool ClientPeer::BeginRequest(const ServerConfig& config, std::size_t bytes) {
+    const int32_t inProgress = m_requestsInProgress.fetch_add(1, std::memory_order_relaxed) + 1;
+    const std::size_t inProgressBytes =
+        m_requestBytesInProgress.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    auto peer = TransportPeerRef();
+    const std::size_t queued = peer ? peer->QueuedBytes() : 0;
+    if (inProgress <= config.m_maxRequestsInProgress &&
+        inProgressBytes <= config.m_maxRequestBytesInProgress && queued <= config.m_maxOutgoingBytes)
+        return true;
+    EndRequest(bytes);
+    // Refusing single requests would leave a flooder connected and its
+    // exchanges hanging; an honest client never comes near the bounds.
+    if (!m_overLimit.exchange(true, std::memory_order_acq_rel)) {
+        LogLimited(LogLevel::Warn, "over limit",
+                   "Client over its limit disconnected: " + EndPoint().ToString() + " (" +
+                       std::to_string(inProgress) + " requests in progress of " +
+                       std::to_string(config.m_maxRequestsInProgress) + ", " +
+                       std::to_string(inProgressBytes) + " request bytes of " +
+                       std::to_string(config.m_maxRequestBytesInProgress) + ", " + std::to_string(queued) +
+                       " bytes queued of " + std::to_string(config.m_maxOutgoingBytes) + ")");
+        Disconnect();
+    }
+    return false;
+}
+
+void ClientPeer::LogLimited(LogLevel level, const char* kind, const std::string& line) const {
+    if (m_logLimiter) {
+        m_logLimiter->Write(level, EndPoint().Address, kind, line);
+        return;
+    }
+    auto log = NetCore::Log();
+    if (level == LogLevel::Error)
+        log->Error(line);
+    else if (level == LogLevel::Warn)
+        log->Warn(line);
+    else
+        log->Info(line);
 }
 
 std::vector<uint8_t> ClientPeer::CreateEventPacket(uint8_t eventCode, std::span<const uint8_t> body) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "model/net/Delivery.h"
+#include "model/net/LogLimiter.h"
 #include "model/net/OperationRequest.h"
 #include "model/net/PeerBase.h"
 #include "model/net/SendParameters.h"
@@ -79,6 +81,23 @@ public:
                                     uint8_t eventCode, const std::vector<uint8_t>& frame,
                                     const SendParameters* sendParams);
 
+    // Fairness bookkeeping of the server context; any thread. BeginRequest
+    // counts one more request of this client unless the client is over a
+    // bound of config (requests in progress, bytes queued for it): then it is
+    // disconnected, once and with one log line, and false comes back.
+    bool BeginRequest(const ServerConfig& config, std::size_t bytes);
+    void EndRequest(std::size_t bytes) {
+        m_requestsInProgress.fetch_sub(1, std::memory_order_relaxed);
+        m_requestBytesInProgress.fetch_sub(bytes, std::memory_order_relaxed);
+    }
+    int32_t RequestsInProgress() const { return m_requestsInProgress.load(std::memory_order_relaxed); }
+    // The client went over a bound and was disconnected for it.
+    bool OverLimit() const { return m_overLimit.load(std::memory_order_acquire); }
+    // Set when the context handles this client's disconnection; a request
+    // of it that has not started by then never runs.
+    void MarkDisconnectHandled() { m_disconnectHandled.store(true, std::memory_order_release); }
+    bool DisconnectHandled() const { return m_disconnectHandled.load(std::memory_order_acquire); }
+
     // Number of this connection, unique in the process.
     uint64_t SessionId() const { return m_sessionId; }
     // The transport peer this ClientPeer is bound to.
@@ -86,6 +105,8 @@ public:
 
 private:
     std::shared_ptr<Operations::IReceiveOperationHandler> OperationHandler() const;
+    // Through the server's limiter, keyed by this client's address.
+    void LogLimited(LogLevel level, const char* kind, const std::string& line) const;
 
     std::shared_ptr<Operations::IReceiveOperationHandler> m_opHandler;  // under m_handlerMutex
     mutable std::mutex m_handlerMutex;
@@ -94,6 +115,11 @@ private:
     const std::shared_ptr<Benchmark> m_benchmark;
     const std::chrono::steady_clock::time_point m_connectionTime;
     const uint64_t m_sessionId;
+    const std::shared_ptr<LogLimiter> m_logLimiter;  // null: log every line
+    std::atomic<int32_t> m_requestsInProgress{0};
+    std::atomic<std::size_t> m_requestBytesInProgress{0};
+    std::atomic<bool> m_overLimit{false};
+    std::atomic<bool> m_disconnectHandled{false};
 };
 
 }  // namespace MMO::Network

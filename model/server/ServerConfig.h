@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "model/net/LogLimiter.h"
+#include "model/net/TransportSettings.h"
 #include "model/server/Benchmark.h"
 
 namespace MMO::Network {
@@ -15,6 +18,25 @@ struct ServerConfig {
     std::shared_ptr<IServerApplication> m_application;
     int32_t m_maxClients = 0;
     std::shared_ptr<Benchmark> m_benchmark = std::make_shared<Benchmark>();
+
+    // Fairness: a client over either bound is disconnected (docs/operations.md).
+    // Requests of one client queued or running at once, and their bytes. A
+    // client may send a burst of requests without waiting (hundreds: the
+    // load test sends 500), but not keep sending faster than we answer.
+    // [Limit: >= 1]
+    int32_t m_maxRequestsInProgress = 1024;
+    // [Units: bytes] [Limit: >= kMaxMessageSize]
+    std::size_t m_maxRequestBytesInProgress = 8 * 1024 * 1024;
+    // Bytes sent to one client and not yet acknowledged (responses and
+    // events). A client that keeps asking without taking its answers grows
+    // this; an honest one stays far below. [Units: bytes] [Limit: >= 1]
+    std::size_t m_maxOutgoingBytes = 4 * 1024 * 1024;
+    // What a peer can make this server log, a few lines a second per peer
+    // and kind.
+    std::shared_ptr<LogLimiter> m_logLimiter = std::make_shared<LogLimiter>();
+    // The transport's tuning; the protocol's values unless a test shortens
+    // the time-out or adds loss.
+    TransportSettings m_transportSettings;
 };
 
 }  // namespace MMO::Network

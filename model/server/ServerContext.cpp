@@ -4,6 +4,7 @@
 #include "model/net/MessageFrames.h"
 #include "model/net/NetCore.h"
 #include "model/operations/EType.h"
+#include "model/serializer/ScopeExit.h"
 #include "model/server/IServerApplication.h"
 
 namespace MMO::Network::Context {
@@ -48,7 +49,8 @@ ServerContext::~ServerContext() {
 void ServerContext::Init(std::shared_ptr<ServerConfig> config) {
     m_config = std::move(config);
     if (!m_config) m_config = std::make_shared<ServerConfig>();
-    m_server = std::make_unique<TransportServer>(m_listener.get(), TransportSettings{});
+    if (!m_config->m_logLimiter) m_config->m_logLimiter = std::make_shared<LogLimiter>();
+    m_server = std::make_unique<TransportServer>(m_listener.get(), m_config->m_transportSettings);
     if (auto benchmark = m_config->m_benchmark) {
         m_server->SetBytesSentHook(
             [benchmark](uint64_t bytes) { benchmark->m_bytesSend.fetch_add(static_cast<int64_t>(bytes)); });
@@ -61,6 +63,7 @@ void ServerContext::Init(std::shared_ptr<ServerConfig> config) {
 
 void ServerContext::PollEvents() {
     if (m_listening) m_server->PollEvents();
+    if (m_config && m_config->m_logLimiter) m_config->m_logLimiter->Flush();
 }
 
 std::shared_ptr<IServerApplication> ServerContext::GetApplication() {
@@ -81,14 +84,18 @@ void ServerContext::Stop() {
         peers.swap(m_peers);
     }
     for (const auto& peer : peers) peer->SetTag({});
+    std::lock_guard lock(m_fairMutex);
+    m_fair.clear();
 }
 
 void ServerContext::OnConnectionRequest(ConnectionRequest& request) {
     try {
         const int connected = m_server->ConnectedPeersCount();
         if (connected >= m_config->m_maxClients) {
-            NetCore::Log()->ErrorFormat("Connection reject! Max connection:{0}/{1}",
-                                        {std::to_string(connected), std::to_string(m_config->m_maxClients)});
+            Limiter().Error(request.Peer()->EndPoint().Address, "max connections",
+                            MMO::Common::Utils::ILogger::Compose(
+                                "Connection reject! Max connection:{0}/{1}",
+                                {std::to_string(connected), std::to_string(m_config->m_maxClients)}));
             request.Reject();
             return;
         }
@@ -106,11 +113,12 @@ void ServerContext::OnConnectionRequest(ConnectionRequest& request) {
             }
         }
         // Never the key itself: it is a secret of the protocol.
-        NetCore::Log()->Error("Connection reject! Invalid connection key");
+        Limiter().Error(request.Peer()->EndPoint().Address, "invalid key",
+                        "Connection reject! Invalid connection key");
         request.Reject();
     } catch (...) {
         request.Reject();
-        MMO::Common::ErrorText::LogCurrent();
+        MMO::Common::ErrorText::LogCurrent(Limiter(), request.Peer()->EndPoint().Address);
     }
 }
 
@@ -159,12 +167,15 @@ void ServerContext::OnPeerDisconnected(const std::shared_ptr<TransportPeer>& pee
 
 void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
                                      const ReceivedMessage& message) {
+    // Made only when a line is written: this runs for every message.
+    auto source = [&peer] { return peer->EndPoint().Address; };
     try {
         const ByteBuffer& bytes = message.Bytes;
         const std::size_t size = bytes ? bytes->size() : 0;
         const std::size_t offset = message.Offset < 0 ? size + 1 : static_cast<std::size_t>(message.Offset);
         if (offset > size || size - offset < 1) {
-            NetCore::Log()->Error("Empty message dropped from " + peer->EndPoint().ToString());
+            Limiter().Error(source(), "empty message",
+                            "Empty message dropped from " + peer->EndPoint().ToString());
             return;
         }
         const auto frame = std::span<const uint8_t>(*bytes).subspan(offset);
@@ -173,36 +184,92 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
             return;
         }
         if (frame.size() < MessageFrames::kRequestHeaderSize) {
-            NetCore::Log()->Error("Request shorter than its header dropped from " +
-                                  peer->EndPoint().ToString());
+            Limiter().Error(source(), "short request",
+                            "Request shorter than its header dropped from " + peer->EndPoint().ToString());
             return;
         }
         const auto header = MessageFrames::ReadRequestHeader(frame);
         auto client = ClientPeerOf(*peer);
         if (!client) {
-            NetCore::Log()->Error(
-                "Request without a client peer dropped OP:" +
-                ToString(static_cast<MMO::Common::Operations::EType>(header.OperationCode)));
+            Limiter().Error(source(), "no client peer",
+                            "Request without a client peer dropped OP:" +
+                                ToString(static_cast<MMO::Common::Operations::EType>(header.OperationCode)));
             return;
         }
+        // Over a bound: the client is being disconnected and this request
+        // is dropped.
+        const std::size_t requestBytes = frame.size();
+        if (!client->BeginRequest(*m_config, requestBytes)) return;
+        // Counted from here until the work item ends, or now if it never
+        // gets queued.
+        Oradun::ScopeExit endUnqueued([&client, requestBytes] { client->EndRequest(requestBytes); });
         // The transport never reuses a received buffer, so the work item
         // shares it instead of copying it.
         OperationThreadEnv env;
         env.request = OperationRequest(header.OperationCode, header.UniqId, bytes,
                                        static_cast<int32_t>(offset + MessageFrames::kRequestHeaderSize));
-        env.clientPeer = std::move(client);
+        env.clientPeer = client;
         env.deliveryMethod = message.DeliveryMethod;
+        env.requestBytes = requestBytes;
         env.nativePeer = peer;
         env.config = m_config;
-        if (!m_pool.Queue([env = std::move(env)] { RunOperation(env); }))
-            throw std::runtime_error("The worker pool has stopped");
+        if (!QueueFairly(std::move(env))) throw std::runtime_error("The worker pool has stopped");
+        endUnqueued.Release();
     } catch (...) {
-        MMO::Common::ErrorText::LogCurrent();
+        MMO::Common::ErrorText::LogCurrent(Limiter(), source());
+    }
+}
+
+// Each client has at most kWorkItemsPerClient items in the pool's queue;
+// the rest of its requests wait in its own queue and go in one by one as
+// its items end. A client with hundreds of requests out therefore delays
+// another client's request by a few items, not by all of its own.
+bool ServerContext::QueueFairly(OperationThreadEnv env) {
+    const ClientPeer* key = env.clientPeer.get();
+    {
+        std::lock_guard lock(m_fairMutex);
+        ClientQueue& queue = m_fair[key];
+        queue.pending.push_back(std::move(env));
+        if (queue.scheduled >= kWorkItemsPerClient) return true;
+        ++queue.scheduled;
+    }
+    if (m_pool.Queue([this, key] { RunNextOf(key); })) return true;
+    // Stopped: take the request back out, so that the caller restores its
+    // counts.
+    std::lock_guard lock(m_fairMutex);
+    auto it = m_fair.find(key);
+    if (it != m_fair.end()) {
+        it->second.pending.pop_back();
+        if (--it->second.scheduled == 0 && it->second.pending.empty()) m_fair.erase(it);
+    }
+    return false;
+}
+
+void ServerContext::RunNextOf(const ClientPeer* key) {
+    for (;;) {
+        OperationThreadEnv env;
+        {
+            std::lock_guard lock(m_fairMutex);
+            auto it = m_fair.find(key);
+            if (it == m_fair.end()) return;
+            if (it->second.pending.empty()) {
+                if (--it->second.scheduled == 0) m_fair.erase(it);
+                return;
+            }
+            env = std::move(it->second.pending.front());
+            it->second.pending.pop_front();
+        }
+        RunOperation(env);
+        // Behind everyone else again; if the pool has stopped, this worker
+        // runs what is left of this client's queue.
+        if (m_pool.Queue([this, key] { RunNextOf(key); })) return;
     }
 }
 
 void ServerContext::OnNetworkError(const IPEndPoint& endPoint, SocketError error) {
-    NetCore::Log()->ErrorFormat("Net error: {0}:{1}", {endPoint.ToString(), ToString(error)});
+    Limiter().Error(
+        endPoint.Address, "net error",
+        MMO::Common::Utils::ILogger::Compose("Net error: {0}:{1}", {endPoint.ToString(), ToString(error)}));
 }
 
 void ServerContext::RunOperation(const OperationThreadEnv& env) {
@@ -212,14 +279,19 @@ void ServerContext::RunOperation(const OperationThreadEnv& env) {
         ++benchmark->m_operationsInProgress;
     }
     bool completed = false;
+    Oradun::ScopeExit endRequest([&env] { env.clientPeer->EndRequest(env.requestBytes); });
     try {
         // The request belongs to the connection it came from; a ClientPeer
-        // that is no longer bound to it must not answer it.
-        if (env.clientPeer->NativePeer() == env.nativePeer)
+        // that is no longer bound to it must not answer it, and one whose
+        // disconnection has been handled runs nothing more.
+        if (env.clientPeer->NativePeer() == env.nativePeer && !env.clientPeer->DisconnectHandled())
             env.clientPeer->ReceiveOperation(env.request, env.deliveryMethod, *env.config);
         completed = true;
     } catch (...) {
-        MMO::Common::ErrorText::LogCurrent();
+        if (env.config && env.config->m_logLimiter && env.nativePeer)
+            MMO::Common::ErrorText::LogCurrent(*env.config->m_logLimiter, env.nativePeer->EndPoint().Address);
+        else
+            MMO::Common::ErrorText::LogCurrent();
     }
     if (benchmark) {
         // Restored also after an error, so the gauge never drifts upward.
@@ -230,6 +302,7 @@ void ServerContext::RunOperation(const OperationThreadEnv& env) {
 }
 
 void ServerContext::RunDisconnect(const DisconnectThreadEnv& env) {
+    env.peer->MarkDisconnectHandled();
     try {
         env.peer->OnDisconnect(env.reason, env.info);
     } catch (...) {

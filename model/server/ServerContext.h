@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "model/net/INetEventListener.h"
@@ -20,6 +23,9 @@ struct OperationThreadEnv {
     OperationRequest request;
     std::shared_ptr<ClientPeer> clientPeer;
     Delivery deliveryMethod = Delivery::ReliableOrdered;
+    // The frame's size, counted in the client's requests in progress until
+    // the item ends.
+    std::size_t requestBytes = 0;
     std::shared_ptr<TransportPeer> nativePeer;
     std::shared_ptr<ServerConfig> config;
 };
@@ -66,6 +72,11 @@ private:
                             SocketError error);
     void OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer, const ReceivedMessage& message);
     void OnNetworkError(const IPEndPoint& endPoint, SocketError error);
+    LogLimiter& Limiter() { return *m_config->m_logLimiter; }
+    // Queues env behind the client's earlier requests; false when the pool
+    // has stopped (nothing kept).
+    bool QueueFairly(OperationThreadEnv env);
+    void RunNextOf(const ClientPeer* key);
 
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<TransportServer> m_server;
@@ -77,6 +88,15 @@ private:
     // cycles of clients that never got a disconnection event.
     std::mutex m_peersMutex;
     std::unordered_set<std::shared_ptr<TransportPeer>> m_peers;
+
+    // Requests waiting per client, and its items in the pool's queue.
+    static constexpr int kWorkItemsPerClient = 2;
+    struct ClientQueue {
+        std::deque<OperationThreadEnv> pending;
+        int scheduled = 0;
+    };
+    std::mutex m_fairMutex;
+    std::unordered_map<const ClientPeer*, ClientQueue> m_fair;
 };
 
 }  // namespace MMO::Network::Context

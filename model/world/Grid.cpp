@@ -23,7 +23,7 @@ int32_t IntAttr(const pugi::xml_node& n, const char* name) {
     int32_t v = 0;
     if (!XmlIo::ParseInt(a.value(), v))
         throw GridFormatError(std::string("attribute ") + name + " of " + n.name() +
-                              " is not an integer: \"" + a.value() + "\"");
+                              " is not an integer: \"" + XmlIo::Quote(a.value()) + "\"");
     return v;
 }
 
@@ -33,7 +33,7 @@ float FloatAttr(const pugi::xml_node& n, const char* name) {
     float v = 0.0f;
     if (!XmlIo::ParseFloat(a.value(), v))
         throw GridFormatError(std::string("attribute ") + name + " of " + n.name() + " is not a number: \"" +
-                              a.value() + "\"");
+                              XmlIo::Quote(a.value()) + "\"");
     return v;
 }
 
@@ -53,7 +53,7 @@ void CheckSizes(int32_t width, int32_t height) {
 GridSerializeWrapper FromDocument(const pugi::xml_document& doc) {
     pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != "GridSerializeWrapper")
-        throw GridFormatError(std::string("root element is <") + root.name() +
+        throw GridFormatError(std::string("root element is <") + XmlIo::Quote(root.name()) +
                               ">, not <GridSerializeWrapper>");
     GridSerializeWrapper w;
     w.width = IntAttr(root, "width");
@@ -66,6 +66,23 @@ GridSerializeWrapper FromDocument(const pugi::xml_document& doc) {
         w.cells.push_back({IntAttr(c, "t"), FloatAttr(c, "h")});
     }
     return w;
+}
+
+// The grid file's shape: <GridSerializeWrapper> holds <cells>, which holds
+// one <CellSerializeWrapper t h> per cell. Nothing nests deeper; the longest
+// value written is a namespace name of 41 bytes; the root has five
+// attributes (two namespaces, width, height, radius).
+constexpr XmlShapeLimits kGridShape{3, 256, 8, Grid::kMaxCells + 2};
+
+// Parses text in place (the document points into it), after checking its
+// shape, so that reading takes the text and the document, no copy.
+GridSerializeWrapper ParseInPlace(std::string& text, const std::string& what) {
+    XmlIo::CheckShape(text, kGridShape, what);
+    pugi::xml_document doc;
+    pugi::xml_parse_result r =
+        doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!r) throw XmlFileError(what + ": " + r.description() + " at offset " + std::to_string(r.offset));
+    return FromDocument(doc);
 }
 
 }  // namespace
@@ -221,19 +238,14 @@ bool Grid::Save(const std::string& strFileName) const {
 }
 
 bool Grid::Load(const std::string& strFileName) {
-    pugi::xml_document doc;
-    XmlIo::Load(strFileName, doc, kMaxFileBytes);
-    FromSerialize(FromDocument(doc));
+    std::string text = XmlIo::ReadText(strFileName, kMaxFileBytes);
+    FromSerialize(ParseInPlace(text, strFileName));
     return true;
 }
 
 GridSerializeWrapper Grid::ParseXml(const std::string& text) {
-    pugi::xml_document doc;
-    pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size());
-    if (!r)
-        throw XmlFileError(std::string("grid file: ") + r.description() + " at offset " +
-                           std::to_string(r.offset));
-    return FromDocument(doc);
+    std::string copy = text;
+    return ParseInPlace(copy, "grid file");
 }
 
 void Grid::Swap(Grid& other) noexcept {

@@ -106,6 +106,13 @@ void XmlIo::Save(const pugi::xml_document& doc, const std::string& path) {
 }
 
 void XmlIo::Load(const std::string& path, pugi::xml_document& doc, size_t maxBytes) {
+    std::string text = ReadText(path, maxBytes);
+    pugi::xml_parse_result r =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!r) throw XmlFileError(path + ": " + r.description() + " at offset " + std::to_string(r.offset));
+}
+
+std::string XmlIo::ReadText(const std::string& path, size_t maxBytes) {
     // Only plain files: opening a FIFO would wait for a writer, and a device
     // or a directory has no size to check against maxBytes.
     std::error_code ec;
@@ -124,9 +131,69 @@ void XmlIo::Load(const std::string& path, pugi::xml_document& doc, size_t maxByt
     std::string text(static_cast<size_t>(size), '\0');
     in.read(text.data(), size);
     if (in.gcount() != size) throw XmlFileError("cannot read " + path);
-    pugi::xml_parse_result r =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-    if (!r) throw XmlFileError(path + ": " + r.description() + " at offset " + std::to_string(r.offset));
+    return text;
+}
+
+std::string XmlIo::Quote(std::string_view value, size_t maxBytes) {
+    if (value.size() <= maxBytes) return std::string(value);
+    return std::string(value.substr(0, maxBytes)) + "...";
+}
+
+void XmlIo::CheckShape(std::string_view text, const XmlShapeLimits& limits, const std::string& what) {
+    auto refuse = [&](const std::string& why) { throw XmlFileError(what + ": " + why); };
+    // Skips to the end of the construct that opened at i; npos when the text
+    // ends first (the parser reports that).
+    auto skipPast = [&](size_t i, std::string_view end) {
+        size_t at = text.find(end, i);
+        return at == std::string_view::npos ? at : at + end.size();
+    };
+    int depth = 0;
+    int64_t elements = 0;
+    size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (rest.starts_with("<!")) {
+            refuse("document type declarations are not allowed");
+        } else if (rest.starts_with("<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (rest.starts_with("</")) {
+            --depth;
+            i = skipPast(i + 2, ">");
+        } else {
+            if (++depth > limits.maxDepth)
+                refuse("elements nest deeper than " + std::to_string(limits.maxDepth));
+            if (++elements > limits.maxElements)
+                refuse("more than " + std::to_string(limits.maxElements) + " elements");
+            // Through the start tag; '>' inside a quoted value does not end it.
+            int attributes = 0;
+            size_t j = i + 1;
+            bool selfClosing = false;
+            for (; j < text.size() && text[j] != '>'; ++j) {
+                const char c = text[j];
+                if (c == '=') {
+                    if (++attributes > limits.maxAttributes)
+                        refuse("an element has more than " + std::to_string(limits.maxAttributes) +
+                               " attributes");
+                } else if (c == '"' || c == '\'') {
+                    const size_t close = text.find(c, j + 1);
+                    const size_t length = (close == std::string_view::npos ? text.size() : close) - j - 1;
+                    if (length > limits.maxAttributeBytes)
+                        refuse("an attribute value is longer than " +
+                               std::to_string(limits.maxAttributeBytes) + " bytes");
+                    if (close == std::string_view::npos) return;
+                    j = close;
+                }
+            }
+            if (j < text.size() && text[j - 1] == '/') selfClosing = true;
+            if (selfClosing) --depth;
+            i = j == text.size() ? std::string_view::npos : j + 1;
+        }
+        if (i == std::string_view::npos) return;
+    }
 }
 
 }  // namespace MMO::Common::World

@@ -21,6 +21,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a file format can hold at most, checked on the raw text before any
+// document is built, so that a hostile file cannot make the parser allocate
+// far beyond its size.
+struct XmlShapeLimits {
+    int maxDepth = 0;                   // element nesting [Limit: >= 1]
+    std::size_t maxAttributeBytes = 0;  // raw text of one attribute value [Units: bytes]
+    int maxAttributes = 0;              // attributes of one element
+    int64_t maxElements = 0;            // elements in the whole file
+};
+
 struct XmlIo {
     // Shortest text that reads back to the same float; "INF", "-INF", "NaN".
     static std::string FormatFloat(float v);
@@ -39,6 +49,15 @@ struct XmlIo {
     static void Save(const pugi::xml_document& doc, const std::string& path);
     // Parses the file at path; refuses files above maxBytes before reading them.
     static void Load(const std::string& path, pugi::xml_document& doc, size_t maxBytes);
+    // The whole file at path; refuses files above maxBytes before reading them.
+    static std::string ReadText(const std::string& path, size_t maxBytes);
+    // Throws XmlFileError (naming what) when text nests, counts or sizes
+    // beyond limits or holds a document type declaration. Text that is not
+    // well-formed passes when within the limits: the parser refuses it.
+    static void CheckShape(std::string_view text, const XmlShapeLimits& limits, const std::string& what);
+    // At most maxBytes of value, then "..." when it was longer: for error
+    // texts that quote a bad value.
+    static std::string Quote(std::string_view value, size_t maxBytes = 32);
 };
 
 }  // namespace MMO::Common::World

@@ -243,8 +243,8 @@ TEST(ReplicateTables, OverrideReaderRefusesEveryCutAndBadContent) {
         EXPECT_ANY_THROW(Data::ReplicateTables::ReadOverride(cut)) << "cut at " << n;
     }
     Bytes trailing = whole;
-    trailing.push_back(0x77);  // bytes after the record are ignored
-    EXPECT_NO_THROW(Data::ReplicateTables::ReadOverride(trailing));
+    trailing.push_back(0x77);  // bytes after the record: not an override file
+    EXPECT_THROW(Data::ReplicateTables::ReadOverride(trailing), Oradun::Vorb::FormatError);
 
     struct Case {
         const char* what;
@@ -304,3 +304,28 @@ TEST(ReplicateTables, MutatedContentNeverCrashes) {
 }
 
 }  // namespace
+
+TEST(ReplicateTables, OverrideReaderRefusesOversizedContentAndLongVersions) {
+    Bytes huge(Data::ReplicateTables::kMaxOverrideBytes + 1, 0x00);
+    try {
+        Data::ReplicateTables::ReadOverride(huge);
+        ADD_FAILURE() << "accepted";
+    } catch (const Oradun::Vorb::FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("exceeds"), std::string::npos) << e.what();
+    }
+
+    struct Case {
+        std::size_t length;
+        bool accepted;
+    };
+    for (const Case& c : {Case{Data::ReplicateTables::kMaxVersionLength, true},
+                          Case{Data::ReplicateTables::kMaxVersionLength + 1, false}, Case{100000, false}}) {
+        Data::ReplicateTables rt;
+        rt.m_version = std::string(c.length, 'v');
+        const Bytes bytes = VorbSerializer().Serialize(rt);
+        if (c.accepted)
+            EXPECT_NO_THROW(Data::ReplicateTables::ReadOverride(bytes)) << c.length;
+        else
+            EXPECT_THROW(Data::ReplicateTables::ReadOverride(bytes), Oradun::Vorb::FormatError) << c.length;
+    }
+}

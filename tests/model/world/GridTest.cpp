@@ -344,3 +344,52 @@ TEST_F(GridFileTest, LenientForms) {
 }
 
 }  // namespace
+
+TEST(Grid, HostileShapesAreRefusedBeforeParsing) {
+    const std::string root = "<GridSerializeWrapper width=\"1\" height=\"1\" radius=\"1\">";
+    std::string deep = root + "<cells>";
+    for (int i = 0; i < 10000; ++i) deep += "<CellSerializeWrapper>";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"nesting the format never has", deep, "nest deeper than 3"},
+        {"attribute beyond its cap",
+         "<GridSerializeWrapper width=\"" + std::string(100000, '7') + "\" height=\"1\" radius=\"1\" />",
+         "longer than 256 bytes"},
+        {"unclosed attribute beyond its cap", "<GridSerializeWrapper width=\"" + std::string(1000, '7'),
+         "longer than 256 bytes"},
+        {"many attributes",
+         "<GridSerializeWrapper a=\"1\" b=\"1\" c=\"1\" d=\"1\" e=\"1\" f=\"1\" g=\"1\" h=\"1\" i=\"1\" />",
+         "more than 8 attributes"},
+        {"document type", "<!DOCTYPE g [<!ENTITY a \"aaaa\">]>" + root + "</GridSerializeWrapper>",
+         "document type"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Grid::ParseXml(c.text);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const XmlFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+    // Comments, declarations and '>' inside a value do not count as nesting.
+    GridSerializeWrapper w = Grid::ParseXml(
+        "<?xml version=\"1.0\"?><!-- <a><b><c><d> -->" + root +
+        "<cells><CellSerializeWrapper t=\"1\" h=\"2\" x=\"<>\" /></cells></GridSerializeWrapper>");
+    ASSERT_EQ(w.cells.size(), 1u);
+    EXPECT_EQ(w.cells[0].t, 1);
+}
+
+TEST(Grid, ErrorTextQuotesOnlyAPrefixOfABadValue) {
+    const std::string bad(200, 'x');
+    try {
+        Grid::ParseXml("<GridSerializeWrapper width=\"" + bad + "\" height=\"1\" radius=\"1\" />");
+        ADD_FAILURE() << "accepted";
+    } catch (const GridFormatError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("\"" + std::string(32, 'x') + "...\""), std::string::npos) << what;
+        EXPECT_LT(what.size(), 120u);
+    }
+}

@@ -5,6 +5,7 @@
 // thread. Tests and benchmarks register the operations they need.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,16 +110,19 @@ public:
 
 // A context started through NetCoreServer::StartServer on a free port (or
 // `port`) and polled by its own host thread, which pauses `pollPause` between
-// polls (zero: only yields, as a benchmark wants).
+// polls (zero: only yields, as a benchmark wants). `configure`, if given,
+// changes the configuration before the start (per-client bounds).
 class TestServer {
 public:
     explicit TestServer(std::shared_ptr<TestApp> app, int maxClients = 64, int port = 0,
-                        std::chrono::microseconds pollPause = std::chrono::milliseconds(1))
+                        std::chrono::microseconds pollPause = std::chrono::milliseconds(1),
+                        const std::function<void(MMO::Network::ServerConfig&)>& configure = nullptr)
         : app(std::move(app)) {
         config = std::make_shared<MMO::Network::ServerConfig>();
         config->m_port = port;
         config->m_maxClients = maxClients;
         config->m_application = this->app;
+        if (configure) configure(*config);
         context = std::dynamic_pointer_cast<MMO::Network::Context::ServerContext>(
             MMO::Network::NetCoreServer::StartServer(config));
         host = std::thread([this, pollPause] {
