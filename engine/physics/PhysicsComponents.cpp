@@ -170,6 +170,8 @@ void Collider::SetIsTrigger(bool trigger) {
 }
 
 void Collider::Create() {
+    m_made = true;
+    if (!HasShape()) return;
     PhysicsScene& ps = GetScene().Context().Module<PhysicsScene>();
     ColliderDesc desc;
     FillShape(desc);
@@ -190,10 +192,12 @@ void Collider::Create() {
 
 void Collider::Rebuild() {
     PhysicsScene* ps = Physics();
-    if (!ps || m_id.IsNone()) return;
-    ps->Remove(*this);
-    ps->World().DestroyCollider(m_id);
-    m_id = {};
+    if (!ps || !m_made) return;
+    if (!m_id.IsNone()) {
+        ps->Remove(*this);
+        ps->World().DestroyCollider(m_id);
+        m_id = {};
+    }
     Create();
 }
 
@@ -213,6 +217,7 @@ void Collider::OnDisable() {
 }
 
 void Collider::OnDestroy() {
+    m_made = false;
     if (PhysicsScene* ps = Physics(); ps && !m_id.IsNone()) {
         ps->Remove(*this);
         ps->World().DestroyCollider(m_id);

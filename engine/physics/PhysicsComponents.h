@@ -109,6 +109,8 @@ protected:
     Collider() : Component(0, Engine::kPassNone) {}
     // The shape fields of the subclass.
     virtual void FillShape(ColliderDesc& desc) const = 0;
+    // False while the shape cannot be made yet (a mesh collider without mesh).
+    virtual bool HasShape() const { return true; }
     // Makes the world collider again after a shape field changed.
     void Rebuild();
 
@@ -129,6 +131,7 @@ private:
     BodyId m_body;
     std::optional<ColliderPose> m_lastPose;
     int m_lastLayer = -1;
+    bool m_made = false;  // awake and not destroyed
 };
 
 class BoxCollider : public Collider {
@@ -160,13 +163,15 @@ protected:
     void FillShape(ColliderDesc& desc) const override;
 };
 
-// Static only (the world refuses a mesh on a body or as a trigger).
+// Static only (the world refuses a mesh on a body or as a trigger). Without
+// a mesh it is not in the world.
 class MeshCollider : public Collider {
 public:
     std::shared_ptr<const TriangleMesh> mesh;
     void SetMesh(std::shared_ptr<const TriangleMesh> m);
 
 protected:
+    bool HasShape() const override { return mesh != nullptr; }
     void FillShape(ColliderDesc& desc) const override;
 };
 
