@@ -230,7 +230,7 @@ void Collider::Sync(PhysicsScene& ps) {
     PhysicsWorld& w = ps.World();
     const SceneObject& o = Object();
     if (o.Layer() != m_lastLayer && w.SetColliderLayer(m_id, o.Layer())) m_lastLayer = o.Layer();
-    Rigidbody* rb = NearestBody(o, w);
+    Rigidbody* rb = CanAttach() ? NearestBody(o, w) : nullptr;
     BodyId want = rb ? rb->WorldBody() : BodyId{};
     if (want != m_body || (!m_body.IsNone() && !w.IsValid(m_body))) {
         if (!w.AttachCollider(m_id, want)) want = {};  // refused (a mesh): stays free

@@ -111,6 +111,8 @@ protected:
     virtual void FillShape(ColliderDesc& desc) const = 0;
     // False while the shape cannot be made yet (a mesh collider without mesh).
     virtual bool HasShape() const { return true; }
+    // False for shapes that never join a body (meshes).
+    virtual bool CanAttach() const { return true; }
     // Makes the world collider again after a shape field changed.
     void Rebuild();
 
@@ -172,6 +174,7 @@ public:
 
 protected:
     bool HasShape() const override { return mesh != nullptr; }
+    bool CanAttach() const override { return false; }
     void FillShape(ColliderDesc& desc) const override;
 };
 

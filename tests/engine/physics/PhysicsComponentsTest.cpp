@@ -5,6 +5,7 @@
 
 #include "engine/core/LogType.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/scene/ObjectTemplate.h"
 #include "tests/support/engine/TestContext.h"
 
 using namespace Oradun::Engine;
@@ -237,6 +238,31 @@ TEST(PhysicsComponents, CharacterControllerMovesItsObject) {
     robot.GetTransform().SetPosition({-5, 0.05f, 0});
     cc.Move({0, -0.1f, 0});
     EXPECT_NEAR(robot.GetTransform().Position().x, -5.0f, 1e-4f);
+}
+
+TEST(PhysicsComponents, TemplateFieldsMakeTheWorldObjects) {
+    PhysicsScene_ w;
+    RegisterPhysicsComponents(w.scene.Types());
+    w.Ground();
+    const auto tmpl = ObjectTemplate::Parse(R"({"name": "Grenade", "components": [
+        {"type": "Rigidbody", "fields": {"mass": 0.5}}],
+      "children": [
+        {"name": "Shell", "components": [{"type": "SphereCollider", "fields": {"radius": 0.25}}]},
+        {"name": "Blast", "components": [{"type": "SphereCollider",
+                                          "fields": {"radius": 3.0, "isTrigger": true}}]}]})",
+                                            w.scene.Types());
+    SceneObject* g = Instantiate(w.scene, tmpl, {Vector3(0, 3, 0), std::nullopt});
+    ASSERT_NE(g, nullptr);
+    auto* shell = g->GetTransform().Find("Shell")->Object().GetComponent<SphereCollider>();
+    auto* blast = g->GetTransform().Find("Blast")->Object().GetComponent<SphereCollider>();
+    auto* body = g->GetComponent<Rigidbody>();
+    EXPECT_EQ(body->mass, 0.5f);
+    EXPECT_FLOAT_EQ(shell->Describe()->radius, 0.25f);
+    EXPECT_TRUE(blast->Describe()->isTrigger);
+    for (int i = 0; i < 200; ++i) w.Frame();
+    EXPECT_EQ(shell->AttachedRigidbody(), body);
+    EXPECT_NEAR(g->GetTransform().Position().y, 0.25f, 0.05f)
+        << "the shell lands, the trigger passes through";
 }
 
 }  // namespace
