@@ -4,7 +4,8 @@
 
 namespace MMO::Client::Vantor {
 
-AvatarItem::AvatarItem(int32_t id, EItemType type, EAiType aiType, NetGame& game) : Item(id, type, game, aiType) {
+AvatarItem::AvatarItem(int32_t id, EItemType type, EAiType aiType, NetGame& game)
+    : Item(id, type, game, aiType) {
     // Ordered first, so both run before any other subscriber.
     m_propChangedSub = PropertyChanged.AddListenerOrdered(
         INT32_MIN, [this](Item& item, const std::string& name, const PropertyValue& value) {

@@ -36,16 +36,34 @@ BaseWeapon::BaseWeapon(std::shared_ptr<MMO::Common::Inventory::ItemEquipmentSlot
                                       m_recordBullet);
 }
 
-float BaseWeapon::Now() const { return m_owner.Game().GameTime(); }
-int32_t BaseWeapon::MaxBulletsCount() const { return ValueOr(m_record->bullets_count, 0); }
-float BaseWeapon::Cooldown() const { return ValueOr(m_record->cooldown, 0.0f); }
-float BaseWeapon::ReloadTime() const { return ValueOr(m_record->reload_time, 0.0f) * m_owner.WeaponReloadMult; }
-int32_t BaseWeapon::Id() const { return ValueOr(m_record->id, 0); }
-int32_t BaseWeapon::BulletId() const { return ValueOr(m_record->bullet_id, 0); }
-int32_t BaseWeapon::BulletsPerAttack() const { return ValueOr(m_record->bullets_per_attack, 0); }
+float BaseWeapon::Now() const {
+    return m_owner.Game().GameTime();
+}
+int32_t BaseWeapon::MaxBulletsCount() const {
+    return ValueOr(m_record->bullets_count, 0);
+}
+float BaseWeapon::Cooldown() const {
+    return ValueOr(m_record->cooldown, 0.0f);
+}
+float BaseWeapon::ReloadTime() const {
+    return ValueOr(m_record->reload_time, 0.0f) * m_owner.WeaponReloadMult;
+}
+int32_t BaseWeapon::Id() const {
+    return ValueOr(m_record->id, 0);
+}
+int32_t BaseWeapon::BulletId() const {
+    return ValueOr(m_record->bullet_id, 0);
+}
+int32_t BaseWeapon::BulletsPerAttack() const {
+    return ValueOr(m_record->bullets_per_attack, 0);
+}
 
-float BaseWeapon::CooldownProgress() const { return (Now() - m_fOldAttackTime) / Cooldown(); }
-float BaseWeapon::ReloadProgress() const { return (Now() - m_fStartReloadTime) / ReloadTime(); }
+float BaseWeapon::CooldownProgress() const {
+    return (Now() - m_fOldAttackTime) / Cooldown();
+}
+float BaseWeapon::ReloadProgress() const {
+    return (Now() - m_fStartReloadTime) / ReloadTime();
+}
 
 bool BaseWeapon::IsCanAttack() const {
     if (MaxBulletsCount() > 0 && m_iCurrBulletsCount < BulletsPerAttack()) return false;
@@ -63,7 +81,8 @@ bool BaseWeapon::TryAttack(const MMO::Common::Vec3& origin, const MMO::Common::V
         std::weak_ptr<BaseWeapon*> alive = m_alive;
         Operations::TryAttack::SendRequest(
             m_owner.Game(), slotId, origin, vTo, hits, spendingBullets,
-            [alive](const std::shared_ptr<MMO::Common::IOperationHandler>& handler, MMO::Common::EOpRet result) {
+            [alive](const std::shared_ptr<MMO::Common::IOperationHandler>& handler,
+                    MMO::Common::EOpRet result) {
                 if (auto self = alive.lock()) (*self)->TryAttack_Response(handler, result);
             });
     }

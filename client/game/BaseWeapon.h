@@ -49,8 +49,12 @@ public:
     int32_t Id() const;
     int32_t BulletId() const;
     const std::shared_ptr<const MMO::DbProxy::StaticData::weapon>& Record() const { return m_record; }
-    const std::shared_ptr<const MMO::DbProxy::StaticData::bullet>& RecordBullet() const { return m_recordBullet; }
-    const std::shared_ptr<MMO::Common::Inventory::ItemEquipmentSlotInfo>& ItemInfo() const { return m_itemInfo; }
+    const std::shared_ptr<const MMO::DbProxy::StaticData::bullet>& RecordBullet() const {
+        return m_recordBullet;
+    }
+    const std::shared_ptr<MMO::Common::Inventory::ItemEquipmentSlotInfo>& ItemInfo() const {
+        return m_itemInfo;
+    }
     const MMO::Common::Inventory::ItemEquipmentSlotUpgrades& Upgrades() const { return m_upgrades; }
     Item& Owner() const { return m_owner; }
     EWeaponState State() const { return m_state; }

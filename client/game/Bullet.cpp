@@ -21,7 +21,9 @@ Bullet::Bullet(int32_t id, EItemType, NetGame& game, int32_t avatarItemId,
     }
 }
 
-std::shared_ptr<Item> Bullet::Caster() const { return Game().TryGetItem(EItemType::Avatar, m_casterId); }
+std::shared_ptr<Item> Bullet::Caster() const {
+    return Game().TryGetItem(EItemType::Avatar, m_casterId);
+}
 
 int32_t Bullet::Team() const {
     auto caster = Caster();

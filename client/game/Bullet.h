@@ -23,8 +23,8 @@ public:
 
     int32_t WeaponDbId = 0;
     int32_t SlotId = 0;
-    int32_t TargetItemId = -1;     // homing target; -1 none
-    std::weak_ptr<Item> Target;    // that avatar when cached at creation
+    int32_t TargetItemId = -1;   // homing target; -1 none
+    std::weak_ptr<Item> Target;  // that avatar when cached at creation
     Vec3 StartForward;
 
 private:

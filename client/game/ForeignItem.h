@@ -17,7 +17,9 @@ public:
     void IsMine(bool value) override { m_bIsMine = value; }
 
     // The server's description at subscription.
-    const std::optional<MMO::Common::Events::ItemReplicationSnapshot>& Replication() const { return m_replication; }
+    const std::optional<MMO::Common::Events::ItemReplicationSnapshot>& Replication() const {
+        return m_replication;
+    }
 
 protected:
     bool m_bIsMine = false;

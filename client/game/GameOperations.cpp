@@ -8,15 +8,24 @@ using MMO::Common::EOpRet;
 using MMO::Common::Vec3;
 
 std::vector<std::shared_ptr<MMO::Common::IOperation>> MakeGameOperations() {
-    return {std::make_shared<EnterToWorld>(),           std::make_shared<Move>(),
-            std::make_shared<LookToPoint>(),            std::make_shared<TryAttack>(),
-            std::make_shared<CreateExplosion>(),        std::make_shared<GetProperties>(),
-            std::make_shared<TryPickUp>(),              std::make_shared<Cl2Sv_AiRequest>(),
-            std::make_shared<Cl2Sv_EquipWeapon>(),      std::make_shared<Cl2Sv_ChangeWeaponState>(),
-            std::make_shared<Cl2Sv_TryChangeVehicle>(), std::make_shared<Cl2Sv_TrySpawn>(),
-            std::make_shared<Cl2Sv_SendEmojiMessage>(), std::make_shared<Cl2Sv_Jump>(),
-            std::make_shared<Cl2Sv_ChangeActiveWeapon>(), std::make_shared<Cl2Sv_SendGameRulesEvent>(),
-            std::make_shared<Cl2Sv_DropWeapon>(),       std::make_shared<Cl2Sv_TrySelectSpawnPoint>()};
+    return {std::make_shared<EnterToWorld>(),
+            std::make_shared<Move>(),
+            std::make_shared<LookToPoint>(),
+            std::make_shared<TryAttack>(),
+            std::make_shared<CreateExplosion>(),
+            std::make_shared<GetProperties>(),
+            std::make_shared<TryPickUp>(),
+            std::make_shared<Cl2Sv_AiRequest>(),
+            std::make_shared<Cl2Sv_EquipWeapon>(),
+            std::make_shared<Cl2Sv_ChangeWeaponState>(),
+            std::make_shared<Cl2Sv_TryChangeVehicle>(),
+            std::make_shared<Cl2Sv_TrySpawn>(),
+            std::make_shared<Cl2Sv_SendEmojiMessage>(),
+            std::make_shared<Cl2Sv_Jump>(),
+            std::make_shared<Cl2Sv_ChangeActiveWeapon>(),
+            std::make_shared<Cl2Sv_SendGameRulesEvent>(),
+            std::make_shared<Cl2Sv_DropWeapon>(),
+            std::make_shared<Cl2Sv_TrySelectSpawnPoint>()};
 }
 
 EOpRet EnterToWorld::Handler::OnStart() {
@@ -51,8 +60,8 @@ std::shared_ptr<Move::Handler> Move::SendRequest(NetGame& game, float dt, const 
     return h;
 }
 
-std::shared_ptr<LookToPoint::Handler> LookToPoint::SendRequest(NetGame& game, const Item& item, const Vec3& point,
-                                                               FinishCallback callback) {
+std::shared_ptr<LookToPoint::Handler> LookToPoint::SendRequest(NetGame& game, const Item& item,
+                                                               const Vec3& point, FinishCallback callback) {
     auto h = std::make_shared<Handler>(game);
     h->Request()->m_itemId = item.Id();
     h->Request()->m_itemType = static_cast<uint8_t>(item.Type());
@@ -84,10 +93,9 @@ std::shared_ptr<TryAttack::Handler> TryAttack::SendRequest(NetGame& game, int32_
     return Send<TryAttack>(game, h, std::move(callback));
 }
 
-std::shared_ptr<CreateExplosion::Handler> CreateExplosion::SendRequest(NetGame& game, const Item& item,
-                                                                       const Vec3& position, int32_t bulletItemId,
-                                                                       int32_t targetItemId, int32_t weaponDbId,
-                                                                       FinishCallback callback) {
+std::shared_ptr<CreateExplosion::Handler> CreateExplosion::SendRequest(
+    NetGame& game, const Item& item, const Vec3& position, int32_t bulletItemId, int32_t targetItemId,
+    int32_t weaponDbId, FinishCallback callback) {
     auto h = std::make_shared<Handler>(game);
     auto& r = *h->Request();
     r.m_itemId = item.Id();
@@ -130,8 +138,8 @@ EOpRet Cl2Sv_AiRequest::Handler::OnStart() {
 }
 
 std::shared_ptr<Cl2Sv_AiRequest::Handler> Cl2Sv_AiRequest::SendRequest(
-    NetGame& game, const Item& item, const Vec3& clPos, EAiReqType type, int32_t messageId, const Vec3& target,
-    int32_t targetItemId, const std::vector<Vec3>* path, FinishCallback callback) {
+    NetGame& game, const Item& item, const Vec3& clPos, EAiReqType type, int32_t messageId,
+    const Vec3& target, int32_t targetItemId, const std::vector<Vec3>* path, FinishCallback callback) {
     auto h = std::make_shared<Handler>(game);
     auto& r = *h->Request();
     r.m_itemId = item.Id();
@@ -166,9 +174,8 @@ std::shared_ptr<Cl2Sv_ChangeWeaponState::Handler> Cl2Sv_ChangeWeaponState::SendR
     return Send<Cl2Sv_ChangeWeaponState>(game, h, std::move(callback));
 }
 
-std::shared_ptr<Cl2Sv_TryChangeVehicle::Handler> Cl2Sv_TryChangeVehicle::SendRequest(NetGame& game,
-                                                                                     int32_t vehicleId,
-                                                                                     FinishCallback callback) {
+std::shared_ptr<Cl2Sv_TryChangeVehicle::Handler> Cl2Sv_TryChangeVehicle::SendRequest(
+    NetGame& game, int32_t vehicleId, FinishCallback callback) {
     auto h = std::make_shared<Handler>(game);
     h->Request()->m_vehicleId = vehicleId;
     return Send<Cl2Sv_TryChangeVehicle>(game, h, std::move(callback));
@@ -181,9 +188,8 @@ std::shared_ptr<Cl2Sv_TrySpawn::Handler> Cl2Sv_TrySpawn::SendRequest(NetGame& ga
     return Send<Cl2Sv_TrySpawn>(game, h, std::move(callback));
 }
 
-std::shared_ptr<Cl2Sv_SendEmojiMessage::Handler> Cl2Sv_SendEmojiMessage::SendRequest(NetGame& game,
-                                                                                     const Cat::NString& emoji,
-                                                                                     FinishCallback callback) {
+std::shared_ptr<Cl2Sv_SendEmojiMessage::Handler> Cl2Sv_SendEmojiMessage::SendRequest(
+    NetGame& game, const Cat::NString& emoji, FinishCallback callback) {
     auto h = std::make_shared<Handler>(game);
     h->Request()->m_emoji = emoji;
     return Send<Cl2Sv_SendEmojiMessage>(game, h, std::move(callback));
@@ -210,7 +216,8 @@ std::shared_ptr<Cl2Sv_SendGameRulesEvent::Handler> Cl2Sv_SendGameRulesEvent::Sen
 }
 
 std::shared_ptr<Cl2Sv_DropWeapon::Handler> Cl2Sv_DropWeapon::SendRequest(NetGame& game, int32_t weaponId,
-                                                                         int32_t slotId, FinishCallback callback) {
+                                                                         int32_t slotId,
+                                                                         FinishCallback callback) {
     auto h = std::make_shared<Handler>(game);
     h->Request()->m_weaponId = weaponId;
     h->Request()->m_slotId = slotId;

@@ -90,8 +90,8 @@ public:
 class LookToPoint : public Cat::LookToPoint {
 public:
     using Handler = GameHandler<Cat::LookToPoint>;
-    static std::shared_ptr<Handler> SendRequest(NetGame& game, const Item& item, const MMO::Common::Vec3& point,
-                                                FinishCallback callback);
+    static std::shared_ptr<Handler> SendRequest(NetGame& game, const Item& item,
+                                                const MMO::Common::Vec3& point, FinishCallback callback);
 };
 
 class TryAttack : public Cat::TryAttack {
@@ -102,7 +102,8 @@ public:
         MMO::Common::EOpRet OnStart() override;
     };
     // spendingBullets travels as one byte: its low byte.
-    static std::shared_ptr<Handler> SendRequest(NetGame& game, int32_t slotId, const MMO::Common::Vec3& origin,
+    static std::shared_ptr<Handler> SendRequest(NetGame& game, int32_t slotId,
+                                                const MMO::Common::Vec3& origin,
                                                 const MMO::Common::Vec3& direction,
                                                 const std::optional<std::vector<HitInfo>>& hits,
                                                 int32_t spendingBullets, FinishCallback callback);
@@ -111,8 +112,9 @@ public:
 class CreateExplosion : public Cat::CreateExplosion {
 public:
     using Handler = GameHandler<Cat::CreateExplosion>;
-    static std::shared_ptr<Handler> SendRequest(NetGame& game, const Item& item, const MMO::Common::Vec3& position,
-                                                int32_t bulletItemId, int32_t targetItemId, int32_t weaponDbId,
+    static std::shared_ptr<Handler> SendRequest(NetGame& game, const Item& item,
+                                                const MMO::Common::Vec3& position, int32_t bulletItemId,
+                                                int32_t targetItemId, int32_t weaponDbId,
                                                 FinishCallback callback);
 };
 
@@ -141,9 +143,10 @@ public:
         MMO::Common::EOpRet OnStart() override;
     };
     // path null: no path on the wire (distinct from an empty one).
-    static std::shared_ptr<Handler> SendRequest(NetGame& game, const Item& item, const MMO::Common::Vec3& clPos,
-                                                EAiReqType type, int32_t messageId,
-                                                const MMO::Common::Vec3& target, int32_t targetItemId,
+    static std::shared_ptr<Handler> SendRequest(NetGame& game, const Item& item,
+                                                const MMO::Common::Vec3& clPos, EAiReqType type,
+                                                int32_t messageId, const MMO::Common::Vec3& target,
+                                                int32_t targetItemId,
                                                 const std::vector<MMO::Common::Vec3>* path,
                                                 FinishCallback callback);
 };
@@ -159,7 +162,8 @@ class Cl2Sv_ChangeWeaponState : public Cat::Cl2Sv_ChangeWeaponState {
 public:
     using Handler = GameHandler<Cat::Cl2Sv_ChangeWeaponState>;
     static std::shared_ptr<Handler> SendRequest(NetGame& game, int32_t slotId,
-                                                MMO::Common::Events::EWeaponState state, FinishCallback callback);
+                                                MMO::Common::Events::EWeaponState state,
+                                                FinishCallback callback);
 };
 
 class Cl2Sv_TryChangeVehicle : public Cat::Cl2Sv_TryChangeVehicle {
@@ -171,7 +175,8 @@ public:
 class Cl2Sv_TrySpawn : public Cat::Cl2Sv_TrySpawn {
 public:
     using Handler = GameHandler<Cat::Cl2Sv_TrySpawn>;
-    static std::shared_ptr<Handler> SendRequest(NetGame& game, int32_t vehicleSlotId, FinishCallback callback);
+    static std::shared_ptr<Handler> SendRequest(NetGame& game, int32_t vehicleSlotId,
+                                                FinishCallback callback);
 };
 
 class Cl2Sv_SendEmojiMessage : public Cat::Cl2Sv_SendEmojiMessage {
@@ -197,8 +202,8 @@ class Cl2Sv_SendGameRulesEvent : public Cat::Cl2Sv_SendGameRulesEvent {
 public:
     using Handler = GameHandler<Cat::Cl2Sv_SendGameRulesEvent>;
     static std::shared_ptr<Handler> SendRequest(
-        NetGame& game, int32_t eventId, const std::optional<Cat::OrderedMap<std::string, std::string>>& params,
-        FinishCallback callback);
+        NetGame& game, int32_t eventId,
+        const std::optional<Cat::OrderedMap<std::string, std::string>>& params, FinishCallback callback);
 };
 
 class Cl2Sv_DropWeapon : public Cat::Cl2Sv_DropWeapon {

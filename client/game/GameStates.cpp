@@ -9,7 +9,9 @@ namespace MMO::Client::Vantor::GameStates {
 
 using MMO::Network::StatusCode;
 
-std::unique_ptr<IGameState> Disconnected::Create(NetGame& game) { return std::make_unique<Disconnected>(game); }
+std::unique_ptr<IGameState> Disconnected::Create(NetGame& game) {
+    return std::make_unique<Disconnected>(game);
+}
 
 std::unique_ptr<IGameState> WaitingForConnect::Create(NetGame& game) {
     return std::make_unique<WaitingForConnect>(game);
@@ -25,7 +27,9 @@ bool WaitingForConnect::OnStatusChanged(StatusCode statusCode) {
     return true;
 }
 
-std::unique_ptr<IGameState> Connected::Create(NetGame& game) { return std::make_unique<Connected>(game); }
+std::unique_ptr<IGameState> Connected::Create(NetGame& game) {
+    return std::make_unique<Connected>(game);
+}
 
 void Connected::OnActivate() {
     auto* manager = m_game.OpManager();
@@ -42,8 +46,8 @@ void Connected::OnDeactivate() {
 bool Connected::OnEventReceive(const MMO::Network::Packets::EventData& eventData) {
     std::span<const uint8_t> data;
     if (eventData.Parameters()) data = *eventData.Parameters();
-    auto handler = MMO::Common::Events::EventDataReader::ReadData(*this, eventData.Code(), data,
-                                                                  eventData.DataOffset());
+    auto handler =
+        MMO::Common::Events::EventDataReader::ReadData(*this, eventData.Code(), data, eventData.DataOffset());
     if (!handler) {
         const auto code = static_cast<MMO::Common::Events::EDataType>(eventData.Code());
         auto name = EnumName(code);

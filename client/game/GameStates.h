@@ -58,7 +58,8 @@ public:
     bool OnStatusChanged(MMO::Network::StatusCode statusCode) override;
     void OnUpdate() override {}
 
-    std::shared_ptr<MMO::Common::Events::IEventHandler> Instance(MMO::Common::Events::EDataType type) override;
+    std::shared_ptr<MMO::Common::Events::IEventHandler> Instance(
+        MMO::Common::Events::EDataType type) override;
 
 private:
     [[maybe_unused]] NetGame& m_game;

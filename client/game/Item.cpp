@@ -17,7 +17,9 @@ std::optional<int32_t> Item::IntProperty(const std::string& key) const {
     return v ? AsInt(*v) : std::nullopt;
 }
 
-int32_t Item::Team() const { return IntProperty("team").value_or(-1); }
+int32_t Item::Team() const {
+    return IntProperty("team").value_or(-1);
+}
 
 std::string Item::Name() const {
     const auto* v = m_properties.Find("name");
@@ -26,18 +28,31 @@ std::string Item::Name() const {
     return s ? *s : std::string();
 }
 
-int32_t Item::Xp() const { return IntProperty("xp").value_or(0); }
-bool Item::IsAiUser() const { return IntProperty("ai").has_value(); }
-bool Item::IsServerAiUser() const { return IntProperty("svai").has_value(); }
+int32_t Item::Xp() const {
+    return IntProperty("xp").value_or(0);
+}
+bool Item::IsAiUser() const {
+    return IntProperty("ai").has_value();
+}
+bool Item::IsServerAiUser() const {
+    return IntProperty("svai").has_value();
+}
 
-void Item::OnChangedVehicleStorage(const std::shared_ptr<MMO::Common::Events::ItemVehicleStorageInitData>& equip) {
+void Item::OnChangedVehicleStorage(
+    const std::shared_ptr<MMO::Common::Events::ItemVehicleStorageInitData>& equip) {
     (void)equip;
     onChangedVehicleStorage.Invoke();
 }
 
-bool Item::RequestMove(float, const Vec3&, float, uint8_t) { return false; }
-bool Item::RequestLookToPoint(const Vec3&) { return false; }
-bool Item::RequestJump() { return false; }
+bool Item::RequestMove(float, const Vec3&, float, uint8_t) {
+    return false;
+}
+bool Item::RequestLookToPoint(const Vec3&) {
+    return false;
+}
+bool Item::RequestJump() {
+    return false;
+}
 
 void Item::OnChangeState(EItemStates newState, EItemStates oldState) {
     State = newState;
@@ -56,7 +71,9 @@ void Item::Move(const MMO::Common::Events::ItemMoved& record) {
     Moved.Invoke(*this, record);
 }
 
-void Item::LookTo(const Vec3& point) { LookingTo.Invoke(*this, point); }
+void Item::LookTo(const Vec3& point) {
+    LookingTo.Invoke(*this, point);
+}
 
 void Item::OnSetPropertiesFromSv(PropertyTable table, int32_t revision) {
     if (IsMine() && PropertyRevision >= revision) return;

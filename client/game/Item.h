@@ -54,8 +54,8 @@ public:
     Oradun::Engine::Event<Item&> SetProperty;                      // a full set arrived
     Oradun::Engine::Event<Item&, bool> VisibilityChanged;
     Oradun::Engine::Event<Item&, const std::string&, const PropertyValue&> PropertyChanged;
-    Oradun::Engine::Event<Item&, int32_t, int32_t> AddInteractor;     // interactor id, instance id
-    Oradun::Engine::Event<Item&, int32_t> RemoveInteractor;          // instance id
+    Oradun::Engine::Event<Item&, int32_t, int32_t> AddInteractor;       // interactor id, instance id
+    Oradun::Engine::Event<Item&, int32_t> RemoveInteractor;             // instance id
     Oradun::Engine::Event<Item&, int32_t, int32_t> Message2Interactor;  // instance id, message
     Oradun::Engine::Event<Item&> OnDestroy;
     Oradun::Engine::Event<const std::string&> OnShowEmoji;
@@ -76,10 +76,13 @@ public:
     virtual bool IsMine() const = 0;
     virtual void IsMine(bool value) = 0;
     virtual int32_t Team() const;
-    virtual void ChangeWeaponInSlot(const MMO::Common::Events::ItemChangeWeaponInSlot& record) { (void)record; }
+    virtual void ChangeWeaponInSlot(const MMO::Common::Events::ItemChangeWeaponInSlot& record) {
+        (void)record;
+    }
     virtual void ChangeWeaponState(const MMO::Common::Events::ItemWeaponChangeState& record) { (void)record; }
     virtual void OnAiChangeState(const MMO::Common::Events::Sv2Cl_AiChangeState& record) { (void)record; }
-    virtual void OnChangedVehicleStorage(const std::shared_ptr<MMO::Common::Events::ItemVehicleStorageInitData>& equip);
+    virtual void OnChangedVehicleStorage(
+        const std::shared_ptr<MMO::Common::Events::ItemVehicleStorageInitData>& equip);
     virtual bool RequestMove(float dt, const Vec3& position, float roll, uint8_t flags);
     virtual bool RequestLookToPoint(const Vec3& point);
     virtual bool RequestJump();

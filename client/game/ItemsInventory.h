@@ -21,8 +21,8 @@ public:
 
 protected:
     using MMO::Common::Inventory::Inventory::CreateSlot;
-    std::shared_ptr<MMO::Common::Inventory::InventorySlot> CreateSlot(const MMO::DbProxy::StaticData::Data& db,
-                                                                      int32_t id) override;
+    std::shared_ptr<MMO::Common::Inventory::InventorySlot> CreateSlot(
+        const MMO::DbProxy::StaticData::Data& db, int32_t id) override;
 
 private:
     AvatarItem& m_owner;

@@ -19,8 +19,10 @@ bool MyItem::RequestJump() {
     return true;
 }
 
-bool MyItem::TryCreateExplosion(const Vec3& position, int32_t bulletId, int32_t targetItemId, int32_t weaponId) {
-    Operations::CreateExplosion::SendRequest(Game(), *this, position, bulletId, targetItemId, weaponId, nullptr);
+bool MyItem::TryCreateExplosion(const Vec3& position, int32_t bulletId, int32_t targetItemId,
+                                int32_t weaponId) {
+    Operations::CreateExplosion::SendRequest(Game(), *this, position, bulletId, targetItemId, weaponId,
+                                             nullptr);
     return true;
 }
 

@@ -22,7 +22,8 @@ NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, Ga
     : m_ctx(ctx), m_listener(listener), m_settings(std::move(settings)), m_owner(ctx) {
     CurrState(Disconnected::Create(*this));
     t_current = this;
-    m_ctx.Timers().InvokeRepeating(m_owner, "NetGame.OnUpdate", kPumpPeriod, kPumpPeriod, [this] { OnUpdate(); });
+    m_ctx.Timers().InvokeRepeating(m_owner, "NetGame.OnUpdate", kPumpPeriod, kPumpPeriod,
+                                   [this] { OnUpdate(); });
 }
 
 NetGame::~NetGame() {
@@ -36,7 +37,9 @@ NetGame& NetGame::Instance() {
     return *t_current;
 }
 
-NetGame* NetGame::TryInstance() { return t_current; }
+NetGame* NetGame::TryInstance() {
+    return t_current;
+}
 
 bool NetGame::Init(std::shared_ptr<MMO::Network::ServerPeer> peer) {
     m_peer = std::move(peer);
@@ -117,7 +120,8 @@ void NetGame::OnApplicationQuit() {
 
 void NetGame::OnEvent(const MMO::Network::Packets::EventData& eventData) {
     if (!m_state->OnEventReceive(eventData))
-        LogError(std::string("Unexpected event! State:") + std::string(EnumName(State())) + " EVENT:" + EventText(eventData));
+        LogError(std::string("Unexpected event! State:") + std::string(EnumName(State())) +
+                 " EVENT:" + EventText(eventData));
 }
 
 void NetGame::OnOperationResponse(const MMO::Network::OperationResponse& response) {
@@ -168,7 +172,9 @@ std::shared_ptr<Item> NetGame::TryGetItem(MMO::Common::Events::EItemType type, i
     return it == outer->second.end() ? nullptr : it->second;
 }
 
-int NetGame::PingTime() const { return m_peer ? m_peer->Ping() : MMO::Network::PeerBase::kNoPing; }
+int NetGame::PingTime() const {
+    return m_peer ? m_peer->Ping() : MMO::Network::PeerBase::kNoPing;
+}
 
 void NetGame::LogDebug(const std::string& text) {
     if (m_listener) m_listener->LogDebug(*this, text);

@@ -13,7 +13,8 @@ std::string EventText(const MMO::Network::Packets::EventData& eventData) {
 }
 
 std::string ResponseText(const MMO::Network::OperationResponse& response) {
-    return MMO::Common::Operations::ToString(static_cast<MMO::Common::Operations::EType>(response.OperationCode)) +
+    return MMO::Common::Operations::ToString(
+               static_cast<MMO::Common::Operations::EType>(response.OperationCode)) +
            " id:" + std::to_string(response.UniqId) + " ret:" + MMO::Common::ToString(response.ReturnCode);
 }
 

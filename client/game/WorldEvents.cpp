@@ -121,7 +121,8 @@ std::shared_ptr<Ev::IEventHandler> MakeHandler(NetGame& game, EDataType code) {
         case EDataType::ItemTeleport:
             return Bind<Ev::ItemTeleport>([g](const auto& e) {
                 if (auto item = Find(*g, e.m_itemType, e.m_itemId))
-                    item->Teleport(MMO::Common::Vec3(e.m_fTargetX, e.m_fTargetY, e.m_fTargetZ), e.m_fRotation);
+                    item->Teleport(MMO::Common::Vec3(e.m_fTargetX, e.m_fTargetY, e.m_fTargetZ),
+                                   e.m_fRotation);
             });
         case EDataType::ItemProperties:
             return Bind<Ev::ItemProperties>([g](const auto& e) {
@@ -135,7 +136,8 @@ std::shared_ptr<Ev::IEventHandler> MakeHandler(NetGame& game, EDataType code) {
             });
         case EDataType::Sv2Cl_ShowEmoji:
             return Bind<Ev::Sv2Cl_ShowEmoji>([g](const auto& e) {
-                if (auto item = g->TryGetItem(EItemType::Avatar, e.m_itemId)) item->OnShowEmoji.Invoke(e.m_emoji);
+                if (auto item = g->TryGetItem(EItemType::Avatar, e.m_itemId))
+                    item->OnShowEmoji.Invoke(e.m_emoji);
             });
         case EDataType::ItemJump:
             return Bind<Ev::ItemJump>([g](const auto& e) {
@@ -167,7 +169,8 @@ std::shared_ptr<Ev::IEventHandler> MakeHandler(NetGame& game, EDataType code) {
             return Bind<Ev::Sv2Cl_CreateOwnerActor>([g](const auto& e) { CreateOwnerActor(*g, e); });
         case EDataType::Sv2Cl_PlayerChangedVehicleStorage:
             return Bind<Ev::Sv2Cl_PlayerChangedVehicleStorage>([g](const auto& e) {
-                if (auto item = g->TryGetItem(EItemType::Avatar, e.itemId)) item->OnChangedVehicleStorage(e.equip);
+                if (auto item = g->TryGetItem(EItemType::Avatar, e.itemId))
+                    item->OnChangedVehicleStorage(e.equip);
             });
         default:
             // Scene objects, interactors and the game end come with the

@@ -13,6 +13,7 @@ namespace MMO::Client::Vantor::WorldEvents {
 
 // A new handler for code bound to its step on game's items, or null for a
 // code the connection does not handle.
-std::shared_ptr<MMO::Common::Events::IEventHandler> MakeHandler(NetGame& game, MMO::Common::Events::EDataType code);
+std::shared_ptr<MMO::Common::Events::IEventHandler> MakeHandler(NetGame& game,
+                                                                MMO::Common::Events::EDataType code);
 
 }  // namespace MMO::Client::Vantor::WorldEvents

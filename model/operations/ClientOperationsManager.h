@@ -46,7 +46,8 @@ public:
     // given, receives the id the exchange took (0 when none was taken).
     bool RequestOperation(MMO::Common::Operations::EType eType,
                           std::shared_ptr<MMO::Common::IOperationHandler> handler,
-                          FinishCallback finishCallback, bool bReliable = true, int32_t* exchangeId = nullptr);
+                          FinishCallback finishCallback, bool bReliable = true,
+                          int32_t* exchangeId = nullptr);
 
     // Forgets an exchange that will never be answered: its handler is
     // disposed and its callback never runs, as for a lost answer. False when

@@ -38,8 +38,8 @@ void AddTestWeapons() {
     }
 }
 
-std::shared_ptr<MMO::Common::Inventory::ItemEquipmentSlotInfo> Slot(int32_t weaponId, int32_t clip, int32_t reserve,
-                                                                   int32_t level = 0) {
+std::shared_ptr<MMO::Common::Inventory::ItemEquipmentSlotInfo> Slot(int32_t weaponId, int32_t clip,
+                                                                    int32_t reserve, int32_t level = 0) {
     auto info = std::make_shared<MMO::Common::Inventory::ItemEquipmentSlotInfo>();
     info->m_weaponId = weaponId;
     info->m_params = MMO::Common::Inventory::ItemEquipmentWeaponParams{clip, reserve};

@@ -28,8 +28,8 @@ public:
         return canStart;
     }
     bool RequestOperation(const MMO::Network::OperationRequest& op, bool reliable) override {
-        sent.push_back({op.OperationCode, op.UniqId, op.Parameters ? *op.Parameters : std::vector<uint8_t>{},
-                        reliable});
+        sent.push_back(
+            {op.OperationCode, op.UniqId, op.Parameters ? *op.Parameters : std::vector<uint8_t>{}, reliable});
         return true;
     }
     void Service() override { ++serviced; }
@@ -79,7 +79,8 @@ struct GameFixture {
         r.OperationCode = code;
         r.UniqId = id;
         r.ReturnCode = ret;
-        if (ret == MMO::Common::ReturnCode::Ok) r.Parameters = std::make_shared<const std::vector<uint8_t>>(body);
+        if (ret == MMO::Common::ReturnCode::Ok)
+            r.Parameters = std::make_shared<const std::vector<uint8_t>>(body);
         game->OnOperationResponse(r);
     }
     // Delivers one pushed event record.

@@ -39,7 +39,7 @@ TEST(Items, RevisionTable) {
         bool applied;
         int revisionAfter;
     };
-    const Step own[] = {{true, 5, true, 5},  {true, 5, false, 5}, {true, 6, true, 6},
+    const Step own[] = {{true, 5, true, 5},   {true, 5, false, 5},  {true, 6, true, 6},
                         {false, 5, false, 6}, {false, 6, false, 6}, {false, 7, true, 6}};
     const Step foreign[] = {{true, 9, true, 9}, {true, 3, true, 3}, {false, 1, true, 3}, {true, 3, true, 3}};
     auto run = [&](Item& item, const Step* steps, size_t n) {
@@ -47,7 +47,8 @@ TEST(Items, RevisionTable) {
             SCOPED_TRACE(i);
             int announced = 0;
             auto s1 = item.SetProperty.AddListener([&](Item&) { ++announced; });
-            auto s2 = item.PropertyChanged.AddListener([&](Item&, const std::string&, const auto&) { ++announced; });
+            auto s2 = item.PropertyChanged.AddListener(
+                [&](Item&, const std::string&, const auto&) { ++announced; });
             const int32_t marker = int32_t(100 + i);
             if (steps[i].full)
                 item.OnSetPropertiesFromSv(Table({{"xp", marker}}), steps[i].revision);
@@ -144,8 +145,8 @@ TEST(Items, ProjectileWithoutCachedCaster) {
     EXPECT_FALSE(theirs.IsMine());
 
     // With the caster cached: its team and its ownership.
-    auto caster = std::make_shared<ForeignItem>(77, EItemType::Avatar, Item::EAiType::None, *f.game, 10,
-                                                std::nullopt);
+    auto caster =
+        std::make_shared<ForeignItem>(77, EItemType::Avatar, Item::EAiType::None, *f.game, 10, std::nullopt);
     caster->OnSetPropertiesFromSv(Table({{"team", 2}}), 0);
     f.game->AddItem(caster);
     snap.m_targetId = 77;
@@ -160,7 +161,8 @@ TEST(Items, ProjectileWithoutCachedCaster) {
 
 TEST(Items, CacheDropsEmptyTypesAndRaisesDestroy) {
     GameFixture f;
-    auto item = std::make_shared<ForeignItem>(5, EItemType::Avatar, Item::EAiType::None, *f.game, 5, std::nullopt);
+    auto item =
+        std::make_shared<ForeignItem>(5, EItemType::Avatar, Item::EAiType::None, *f.game, 5, std::nullopt);
     int destroyed = 0;
     auto sub = item->OnDestroy.AddListener([&](Item&) { ++destroyed; });
     f.game->AddItem(item);

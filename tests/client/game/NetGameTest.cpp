@@ -134,10 +134,11 @@ TEST(NetGame, TheDeliveryTable) {
     Operations::CreateExplosion::SendRequest(*f.game, *avatar, {}, 1, -1, 2, nullptr);
     Operations::GetProperties::SendRequest(*f.game, *avatar, nullptr);
     Operations::TryPickUp::SendRequest(*f.game, *avatar, *avatar, 1, nullptr);
-    Operations::Cl2Sv_AiRequest::SendRequest(*f.game, *avatar, {}, Operations::Cl2Sv_AiRequest::EAiReqType::eLOOK_AT,
-                                             0, {}, -1, nullptr, nullptr);
+    Operations::Cl2Sv_AiRequest::SendRequest(
+        *f.game, *avatar, {}, Operations::Cl2Sv_AiRequest::EAiReqType::eLOOK_AT, 0, {}, -1, nullptr, nullptr);
     Operations::Cl2Sv_EquipWeapon::SendRequest(*f.game, 1, 2, nullptr);
-    Operations::Cl2Sv_ChangeWeaponState::SendRequest(*f.game, 1, MMO::Common::Events::EWeaponState::FIRE, nullptr);
+    Operations::Cl2Sv_ChangeWeaponState::SendRequest(*f.game, 1, MMO::Common::Events::EWeaponState::FIRE,
+                                                     nullptr);
     Operations::Cl2Sv_TryChangeVehicle::SendRequest(*f.game, 1, nullptr);
     Operations::Cl2Sv_TrySpawn::SendRequest(*f.game, 1, nullptr);
     Operations::Cl2Sv_SendEmojiMessage::SendRequest(*f.game, "smile", nullptr);
@@ -162,29 +163,31 @@ TEST(NetGame, RequestBytes) {
     GameFixture f;
     using TestHit = MMO::Common::Operations::TryAttack::HitInfo;
     // The shot of the worked example with 300 bullets: the low byte, 0x2C.
-    Operations::TryAttack::SendRequest(*f.game, 3, {0.5f, 2.0f, -2.0f}, {1.0f, 100.0f, 0.0f}, std::nullopt, 300,
-                                       nullptr);
-    EXPECT_EQ(f.peer->sent.back().body, (std::vector<uint8_t>{0x00, 0xBF, 0xC0, 0x01, 0xC0, 0x02, 0x80, 0x3F, 0x02,
-                                                              0xC8, 0x42, 0x80, 0x06, 0x2C, 0x01}));
+    Operations::TryAttack::SendRequest(*f.game, 3, {0.5f, 2.0f, -2.0f}, {1.0f, 100.0f, 0.0f}, std::nullopt,
+                                       300, nullptr);
+    EXPECT_EQ(f.peer->sent.back().body, (std::vector<uint8_t>{0x00, 0xBF, 0xC0, 0x01, 0xC0, 0x02, 0x80, 0x3F,
+                                                              0x02, 0xC8, 0x42, 0x80, 0x06, 0x2C, 0x01}));
     Operations::TryAttack::SendRequest(*f.game, 3, {0.5f, 2.0f, -2.0f}, {1.0f, 100.0f, 0.0f},
                                        std::vector<TestHit>{{5, 2}}, 1, nullptr);
     EXPECT_EQ(f.peer->sent.back().body,
-              (std::vector<uint8_t>{0x00, 0xBF, 0xC0, 0x01, 0xC0, 0x02, 0x80, 0x3F, 0x02, 0xC8, 0x42, 0x80, 0x06,
-                                    0x01, 0x00, 0x02, 0x00, 0x0A, 0x02}));
+              (std::vector<uint8_t>{0x00, 0xBF, 0xC0, 0x01, 0xC0, 0x02, 0x80, 0x3F, 0x02, 0xC8, 0x42, 0x80,
+                                    0x06, 0x01, 0x00, 0x02, 0x00, 0x0A, 0x02}));
 
     // AI request of item 0: type 0, message 0, target (0,0,0), no target
     // item (-1), client position (0,0,0), then the path.
     auto bot = std::make_shared<MyItem>(0, Item::EItemType::Avatar, *f.game);
-    const std::vector<uint8_t> head = {0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80,
-                                       0x01, 0x00, 0x80, 0x80, 0x80};
-    Operations::Cl2Sv_AiRequest::SendRequest(*f.game, *bot, {}, Operations::Cl2Sv_AiRequest::EAiReqType::eNEED_NEXT_NAV_POINT,
-                                             0, {}, -1, nullptr, nullptr);
+    const std::vector<uint8_t> head = {0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x80,
+                                       0x80, 0x01, 0x00, 0x80, 0x80, 0x80};
+    Operations::Cl2Sv_AiRequest::SendRequest(*f.game, *bot, {},
+                                             Operations::Cl2Sv_AiRequest::EAiReqType::eNEED_NEXT_NAV_POINT, 0,
+                                             {}, -1, nullptr, nullptr);
     auto noPath = head;
     noPath.push_back(0x01);  // absent
     EXPECT_EQ(f.peer->sent.back().body, noPath);
     const std::vector<MMO::Common::Vec3> empty;
-    Operations::Cl2Sv_AiRequest::SendRequest(*f.game, *bot, {}, Operations::Cl2Sv_AiRequest::EAiReqType::eNEED_NEXT_NAV_POINT,
-                                             0, {}, -1, &empty, nullptr);
+    Operations::Cl2Sv_AiRequest::SendRequest(*f.game, *bot, {},
+                                             Operations::Cl2Sv_AiRequest::EAiReqType::eNEED_NEXT_NAV_POINT, 0,
+                                             {}, -1, &empty, nullptr);
     auto emptyPath = head;
     emptyPath.insert(emptyPath.end(), {0x00, 0x00});  // present, no points
     EXPECT_EQ(f.peer->sent.back().body, emptyPath);
@@ -215,7 +218,8 @@ TEST(NetGame, RefusedAttackAndPickUpGiveFauled) {
     Operations::TryAttack::SendRequest(*f.game, 1, {}, {}, std::nullopt, 1, cb);
     f.Answer({}, ReturnCode::InvalidOperation);
     using MMO::Common::EOpRet;
-    EXPECT_EQ(results, (std::vector<EOpRet>{EOpRet::FAULED, EOpRet::SUCCESS, EOpRet::FAULED, EOpRet::FAULED}));
+    EXPECT_EQ(results,
+              (std::vector<EOpRet>{EOpRet::FAULED, EOpRet::SUCCESS, EOpRet::FAULED, EOpRet::FAULED}));
 }
 
 TEST(NetGame, EnterToWorldKeepsTheWorldNameAndNeverLogsTheToken) {
@@ -228,7 +232,8 @@ TEST(NetGame, EnterToWorldKeepsTheWorldNameAndNeverLogsTheToken) {
     // The same id again is not awaited: logged by code, id and return code.
     f.Answer({0x00, 0x42, 'w', '1'});
     ASSERT_EQ(f.listener.errors.size(), 1u);
-    EXPECT_EQ(f.listener.errors[0], "Unexpected OperationResponse! State:Connected OP:EnterToWorld id:1 ret:Ok");
+    EXPECT_EQ(f.listener.errors[0],
+              "Unexpected OperationResponse! State:Connected OP:EnterToWorld id:1 ret:Ok");
     for (const auto& l : f.listener.errors) EXPECT_EQ(l.find("SECRET"), std::string::npos);
     EXPECT_FALSE(f.t.log.FindSecret("SECRET-TOKEN"));
 }
@@ -239,12 +244,14 @@ TEST(NetGame, UnexpectedEventsAreLoggedByCode) {
     GameFixture f(false);
     f.game->Init(f.peer);
     f.Push(MMO::Common::Events::ItemJump(0, 5));
-    EXPECT_EQ(f.listener.errors, std::vector<std::string>{"Unexpected event! State:WaitForConnect EVENT:ItemJump"});
+    EXPECT_EQ(f.listener.errors,
+              std::vector<std::string>{"Unexpected event! State:WaitForConnect EVENT:ItemJump"});
     f.game->OnStatusChanged(StatusCode::Connect);
     f.listener.errors.clear();
     f.Push(MMO::Common::Events::WorldExited("secret-world"));
-    EXPECT_EQ(f.listener.errors, (std::vector<std::string>{"NET: Invalid reading event data! Event:WorldExited",
-                                                           "Unexpected event! State:Connected EVENT:WorldExited"}));
+    EXPECT_EQ(f.listener.errors,
+              (std::vector<std::string>{"NET: Invalid reading event data! Event:WorldExited",
+                                        "Unexpected event! State:Connected EVENT:WorldExited"}));
 }
 
 // 21 unanswered moves within 2 s: sound; after 2 s: broken; an answer: sound.

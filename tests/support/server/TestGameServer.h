@@ -51,7 +51,8 @@ class TestGameApp : public MMO::Network::IServerApplication,
 public:
     void Setup(const MMO::Network::NetConfig&) override {}
     void Service() override {}
-    std::shared_ptr<MMO::Network::PeerBase> CreatePeer(const MMO::Network::InitRequest& initRequest) override {
+    std::shared_ptr<MMO::Network::PeerBase> CreatePeer(
+        const MMO::Network::InitRequest& initRequest) override {
         auto peer = std::make_shared<TestClientPeer>(initRequest);
         peer->SetCurrentOperationHandler(shared_from_this());
         std::lock_guard lock(m_mutex);
@@ -66,8 +67,10 @@ public:
         MMO::Network::PeerBase& peer, const MMO::Network::OperationRequest& request,
         const MMO::Network::SendParameters*) override {
         GameRequest seen{static_cast<MMO::Network::ClientPeer&>(peer).SessionId(),
-                         static_cast<MMO::Common::Operations::EType>(request.OperationCode), request.UniqId,
-                         {}, std::chrono::steady_clock::now()};
+                         static_cast<MMO::Common::Operations::EType>(request.OperationCode),
+                         request.UniqId,
+                         {},
+                         std::chrono::steady_clock::now()};
         if (request.Parameters && request.DataOffset >= 0 &&
             static_cast<size_t>(request.DataOffset) <= request.Parameters->size())
             seen.body.assign(request.Parameters->begin() + request.DataOffset, request.Parameters->end());
