@@ -7,6 +7,7 @@
 #include "client/game/MyItem.h"
 #include "database/StaticDb.h"
 #include "database/rules/WeaponUpgradesInfo.h"
+#include "model/inventory/SItemInfo.h"
 #include "tests/client/game/GameTestSupport.h"
 
 using namespace MMO::Client::Vantor;
@@ -167,4 +168,57 @@ TEST(BaseWeapon, UpgradedCopiesLeaveTheSharedRowsUntouched) {
     // A running upgrade (stored -9) applies level 8 as well.
     BaseWeapon running(Slot(weaponId, -1, 0, -9), *f.owner);
     EXPECT_EQ(running.RecordBullet()->power->Value(), expectedBullet->power->Value());
+}
+
+// Equipment makes one weapon model per slot with a weapon; the server's
+// weapon-state event reaches the model; unknown slots are skipped.
+TEST(BaseWeapon, EquipmentAndServerStates) {
+    WeaponFixture f;
+    auto& db = MMO::DbProxy::StaticDb::Instance();
+    ASSERT_GT(db.vehicle_slots->Count(), 0u);
+    const int32_t vehicle = db.vehicle_slots->EntryAt(0).second->vehicle_id->Value();
+    std::vector<int32_t> slotIds;
+    for (const auto& [id, row] : *db.vehicle_slots)
+        if (row->vehicle_id && row->vehicle_id->Value() == vehicle) slotIds.push_back(int32_t(id));
+    ASSERT_GE(slotIds.size(), 2u);
+
+    MMO::Common::Inventory::ItemVehicleStorageInitData equip;
+    equip.m_vehicle = std::make_shared<MMO::Common::Inventory::SItemInfo>();
+    equip.m_vehicle->m_id = 1;
+    equip.m_vehicle->m_vehicleId = vehicle;
+    equip.m_slots.emplace();
+    equip.m_slots->Set(slotIds[0], Slot(kTestWeaponId, 10, 20));
+    equip.m_slots->Set(slotIds[1], Slot(0, 0, 0));
+    equip.m_slots->Set(999999, Slot(kTestWeaponId, 1, 1));
+
+    auto avatar = std::make_shared<ForeignItem>(5, Item::EItemType::Avatar, Item::EAiType::None, *f.game, 5,
+                                                std::nullopt);
+    int inited = 0;
+    auto sub = avatar->onEquipInited.AddListener([&] { ++inited; });
+    avatar->InitEquip(equip);
+    EXPECT_EQ(inited, 1);
+    auto inventory = avatar->Inventory();
+    ASSERT_TRUE(inventory);
+    auto armed = std::dynamic_pointer_cast<Items::InventorySlot>(inventory->GetSlot(slotIds[0]));
+    auto bare = std::dynamic_pointer_cast<Items::InventorySlot>(inventory->GetSlot(slotIds[1]));
+    ASSERT_TRUE(armed && bare);
+    ASSERT_TRUE(armed->Weapon());
+    EXPECT_EQ(&armed->Weapon()->Owner(), avatar.get());
+    EXPECT_FALSE(bare->Weapon());
+    EXPECT_EQ(inventory->GetSlot(999999), nullptr);
+
+    f.game->AddItem(avatar);
+    f.Push(MMO::Common::Events::ItemWeaponChangeState(5, slotIds[0], uint8_t(EWeaponState::RELOAD), 0, 30));
+    EXPECT_EQ(armed->Weapon()->State(), EWeaponState::RELOAD);
+    EXPECT_EQ(armed->Weapon()->StorageBulletsCount(), 30);
+    // A slot change rebuilds the slot's model and is announced even for a
+    // slot the inventory lacks.
+    int changes = 0;
+    auto sub2 = avatar->onChangeWeapon.AddListener([&](const auto&) { ++changes; });
+    f.Push(MMO::Common::Events::ItemChangeWeaponInSlot(5, slotIds[1], Slot(kTestWeaponId, 3, 3)));
+    f.Push(MMO::Common::Events::ItemChangeWeaponInSlot(5, 999999, nullptr));
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(bare->Weapon());
+    EXPECT_EQ(bare->Weapon()->CurrBulletsCount(), 3);
+    EXPECT_TRUE(f.listener.errors.empty());
 }
