@@ -36,6 +36,7 @@ RULES = {
     "database/json/": ["database/", "model/serializer/"],
     "engine/": ["engine/", "model/serializer/", "model/world/"],
     "client/": ["client/", "model/", "database/", "engine/"],
+    "client/game/": ["client/", "model/", "database/", "engine/"],
     "battle/": ["battle/", "render/"] + ABOVE_CLIENT,
     "render/": ["render/"] + ABOVE_CLIENT,
     "screens/": ["screens/common/", "battle/", "render/"] + ABOVE_CLIENT,

@@ -56,14 +56,17 @@ ByteBuffer ClientOperationsManager::OnOperationRequested(EType, std::span<const 
 }
 
 bool ClientOperationsManager::RequestOperation(EType eType, std::shared_ptr<IOperationHandler> handler,
-                                               FinishCallback finishCallback, bool bReliable) {
+                                               FinishCallback finishCallback, bool bReliable,
+                                               int32_t* exchangeId) {
     if (!handler) throw std::invalid_argument("RequestOperation needs a handler");
+    if (exchangeId) *exchangeId = 0;
     int32_t id = 0;
     bool sent = false;
     try {
         std::lock_guard lock(m_locker);
         if (!m_arOperations.Find(eType)) return false;
         id = ++m_iNextOperationId;
+        if (exchangeId) *exchangeId = id;
         m_arActiveOperations[id] = ActiveOperationData{handler, finishCallback};
         m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
         auto body = handler->GetRequest()->To();
@@ -92,6 +95,20 @@ void ClientOperationsManager::FailExchange(int32_t id) {
     }
     Oradun::ScopeExit dispose([&] { entry->m_handler->Dispose(); });
     if (entry->m_finishCallback) entry->m_finishCallback(entry->m_handler, EOpRet::FAULED);
+}
+
+bool ClientOperationsManager::DropExchange(int32_t id) {
+    std::shared_ptr<IOperationHandler> handler;
+    {
+        std::lock_guard lock(m_locker);
+        auto it = m_arActiveOperations.find(id);
+        if (it == m_arActiveOperations.end()) return false;
+        handler = std::move(it->second.m_handler);
+        m_arActiveOperations.erase(it);
+        m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
+    }
+    handler->Dispose();
+    return true;
 }
 
 bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, std::span<const uint8_t> data,

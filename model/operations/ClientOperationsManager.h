@@ -46,10 +46,17 @@ public:
     // Sends one request. False, with nothing sent or kept, when eType is not
     // registered. When the request cannot be serialized or sent, the exchange
     // is dropped again and the callback gets FAULED before the error (or the
-    // false result of the connection) reaches the caller.
+    // false result of the connection) reaches the caller. exchangeId, when
+    // given, receives the id the exchange took (0 when none was taken).
     bool RequestOperation(MMO::Common::Operations::EType eType,
                           std::shared_ptr<MMO::Common::IOperationHandler> handler,
-                          FinishCallback finishCallback, bool bReliable = true);
+                          FinishCallback finishCallback, bool bReliable = true,
+                          int32_t* exchangeId = nullptr);
+
+    // Forgets an exchange that will never be answered: its handler is
+    // disposed and its callback never runs, as for a lost answer. False when
+    // the id is not awaited (answered already).
+    bool DropExchange(int32_t id);
 
     // The connection has ended: every exchange in flight leaves the table
     // and its handler is disposed; no callback runs, as no answer will come.

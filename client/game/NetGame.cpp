@@ -1,0 +1,187 @@
+#include "client/game/NetGame.h"
+
+#include <stdexcept>
+
+#include "client/game/GameOperations.h"
+#include "client/game/GameStates.h"
+#include "client/game/Item.h"
+#include "client/game/MyItem.h"
+#include "client/game/WireText.h"
+
+namespace MMO::Client::Vantor {
+
+using MMO::Network::StatusCode;
+using namespace GameStates;
+
+namespace {
+// The current NetGame of this thread; the per-client context takes it over.
+thread_local NetGame* t_current = nullptr;
+}  // namespace
+
+NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, GameConnectionSettings settings)
+    : m_ctx(ctx), m_listener(listener), m_settings(std::move(settings)), m_owner(ctx) {
+    CurrState(Disconnected::Create(*this));
+    t_current = this;
+    m_ctx.Timers().InvokeRepeating(m_owner, "NetGame.OnUpdate", kPumpPeriod, kPumpPeriod,
+                                   [this] { OnUpdate(); });
+}
+
+NetGame::~NetGame() {
+    m_owner.StopAll();
+    if (m_peer) m_peer->SetClietNetworkListener(nullptr);
+    if (t_current == this) t_current = nullptr;
+}
+
+NetGame& NetGame::Instance() {
+    if (!t_current) throw std::logic_error("NetGame::Instance: no NetGame on this thread");
+    return *t_current;
+}
+
+NetGame* NetGame::TryInstance() {
+    return t_current;
+}
+
+bool NetGame::Init(std::shared_ptr<MMO::Network::ServerPeer> peer) {
+    m_peer = std::move(peer);
+    m_opManager = std::make_unique<MMO::Network::Operations::ClientOperationsManager>(m_peer.get());
+    CurrState(WaitingForConnect::Create(*this));
+    m_ctx.Log().Log("Connect to game server: " + m_settings.ServerAddress);
+    bool started = false;
+    try {
+        started = m_peer->Connect(m_settings.ServerAddress, m_settings.GamePort, m_settings.ConnectionKey);
+    } catch (const std::exception& e) {
+        m_ctx.Log().LogException(e, "NetGame::Init");
+    }
+    // Reported like a refused connect, so that whoever waits hears of it.
+    if (!started) SetDisconnected(StatusCode::Disconnect);
+    return started;
+}
+
+void NetGame::OnUpdate() {
+    if (!m_peer) return;
+    m_peer->Service();
+    DropExpiredSequencedExchanges();
+    m_state->OnUpdate();
+}
+
+void NetGame::DropExpiredSequencedExchanges() {
+    const double now = m_ctx.Clock().TimeDouble();
+    while (!m_sequenced.empty() && now - m_sequenced.front().sentAt > kSequencedExchangeLifetime) {
+        if (m_opManager) m_opManager->DropExchange(m_sequenced.front().id);
+        m_sequenced.pop_front();
+    }
+}
+
+bool NetGame::RequestOperation(EType code, std::shared_ptr<MMO::Common::IOperationHandler> handler,
+                               MMO::Network::Operations::FinishCallback callback, bool reliable) {
+    if (!m_peer || !m_opManager) return false;
+    int32_t id = 0;
+    bool sent = false;
+    try {
+        sent = m_opManager->RequestOperation(code, std::move(handler), std::move(callback), reliable, &id);
+    } catch (const std::exception& e) {
+        m_ctx.Log().LogException(e, "NetGame::RequestOperation");
+        return false;
+    }
+    if (!sent && id == 0) {
+        LogDebug("Invalid operation request! " + MMO::Common::Operations::ToString(code));
+        return false;
+    }
+    if (sent && !reliable) m_sequenced.push_back({id, m_ctx.Clock().TimeDouble()});
+    return sent;
+}
+
+void NetGame::EnterToWorld(int32_t accountId, const Oradun::Vorb::NString& token) {
+    Operations::EnterToWorld::SendRequest(*this, accountId, token, nullptr);
+}
+
+void NetGame::SetConnected() {
+    CurrState(Connected::Create(*this));
+    if (m_listener) m_listener->OnConnect(*this);
+    LogDebug("Logining...");
+}
+
+void NetGame::SetDisconnected(StatusCode statusCode) {
+    LogDebug("Disconnected");
+    if (m_peer) m_peer->Disconnect();
+    CurrState(Disconnected::Create(*this));
+    if (m_listener) m_listener->OnDisconnect(*this, statusCode);
+}
+
+void NetGame::Disconnect() {
+    LogDebug("Disconnect");
+    if (m_peer) m_peer->Disconnect();
+    CurrState(Disconnected::Create(*this));
+}
+
+void NetGame::OnApplicationQuit() {
+    if (m_peer) m_peer->Stop();
+}
+
+void NetGame::OnEvent(const MMO::Network::Packets::EventData& eventData) {
+    if (!m_state->OnEventReceive(eventData))
+        LogError(std::string("Unexpected event! State:") + std::string(EnumName(State())) +
+                 " EVENT:" + EventText(eventData));
+}
+
+void NetGame::OnOperationResponse(const MMO::Network::OperationResponse& response) {
+    if (!m_state->OnOperationResponse(response))
+        LogError(std::string("Unexpected OperationResponse! State:") + std::string(EnumName(State())) +
+                 " OP:" + ResponseText(response));
+}
+
+void NetGame::OnStatusChanged(StatusCode statusCode) {
+    if (!m_state->OnStatusChanged(statusCode))
+        LogError(std::string("Unexpected StatusChanged! State:") + std::string(EnumName(State())) +
+                 " STATUS:" + MMO::Network::ToString(statusCode));
+}
+
+void NetGame::CurrState(std::unique_ptr<IGameState> state) {
+    if (m_state) m_state->OnDeactivate();
+    m_state = std::move(state);
+    m_state->OnActivate();
+}
+
+bool NetGame::IsLinkBroken() const {
+    return LostMoveFrame > kBrokenLinkLostMoves && GameTime() - MoveSuccessTime > kBrokenLinkSeconds;
+}
+
+void NetGame::AddItem(const std::shared_ptr<Item>& item) {
+    auto& inner = m_itemCache[item->Type()];
+    if (!inner.emplace(item->Id(), item).second) {
+        if (inner.empty()) m_itemCache.erase(item->Type());
+        throw std::invalid_argument("An item with the same key has already been added.");
+    }
+    if (m_listener) m_listener->OnItemAdded(*this, item);
+}
+
+bool NetGame::RemoveItem(const std::shared_ptr<Item>& item) {
+    auto outer = m_itemCache.find(item->Type());
+    if (outer == m_itemCache.end()) return false;
+    if (outer->second.erase(item->Id()) == 0) return false;
+    if (outer->second.empty()) m_itemCache.erase(outer);
+    item->Destroy();
+    if (m_listener) m_listener->OnItemRemoved(*this, item);
+    return true;
+}
+
+std::shared_ptr<Item> NetGame::TryGetItem(MMO::Common::Events::EItemType type, int32_t id) const {
+    auto outer = m_itemCache.find(type);
+    if (outer == m_itemCache.end()) return nullptr;
+    auto it = outer->second.find(id);
+    return it == outer->second.end() ? nullptr : it->second;
+}
+
+int NetGame::PingTime() const {
+    return m_peer ? m_peer->Ping() : MMO::Network::PeerBase::kNoPing;
+}
+
+void NetGame::LogDebug(const std::string& text) {
+    if (m_listener) m_listener->LogDebug(*this, text);
+}
+
+void NetGame::LogError(const std::string& text) {
+    if (m_listener) m_listener->LogError(*this, text);
+}
+
+}  // namespace MMO::Client::Vantor

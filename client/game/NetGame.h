@@ -1,0 +1,139 @@
+#pragma once
+// The client's connection to the game server of one battle: its peer, a
+// three-state machine, the lost-move accounting and the replicated item
+// cache. Main thread only; pumped every kPumpPeriod by the engine's timers.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "client/game/GameConnectionSettings.h"
+#include "client/game/IGameListener.h"
+#include "client/game/IGameState.h"
+#include "engine/core/EngineContext.h"
+#include "model/events/EventEnums.h"
+#include "model/net/IClietNetworkListener.h"
+#include "model/net/ServerPeer.h"
+#include "model/operations/ClientOperationsManager.h"
+#include "model/serializer/VorbValues.h"
+
+namespace MMO::Client::Vantor {
+
+class Item;
+class MyItem;
+
+struct WorldData {
+    std::string Name;  // from the EnterToWorld answer; nothing reads it
+};
+
+class NetGame : public MMO::Network::IClietNetworkListener {
+public:
+    using EType = MMO::Common::Operations::EType;
+    using ItemCache = std::map<MMO::Common::Events::EItemType, std::map<int32_t, std::shared_ptr<Item>>>;
+
+    // [Units: s] the connection's pump period.
+    static constexpr float kPumpPeriod = 0.03f;
+    // [Units: s] a sequenced exchange (Move, LookToPoint) not answered within
+    // this much game time is forgotten: a lost datagram is never resent, and
+    // at 10 a second each the table would otherwise grow for the whole
+    // battle. Reliable exchanges stay until answered.
+    static constexpr float kSequencedExchangeLifetime = 5.0f;
+    // The link counts as broken past this many unanswered moves...
+    static constexpr int kBrokenLinkLostMoves = 20;
+    // [Units: s] ...once this long has passed since the last answer.
+    static constexpr float kBrokenLinkSeconds = 2.0f;
+
+    // Runs in ctx (its clock, log and timers); becomes the current NetGame.
+    // The listener is not owned and must outlive this object.
+    NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, GameConnectionSettings settings);
+    ~NetGame() override;
+    NetGame(const NetGame&) = delete;
+    NetGame& operator=(const NetGame&) = delete;
+
+    // The current NetGame of this thread: the newest one constructed that is
+    // still alive. A stand-in until the per-client context owns it; throws
+    // std::logic_error when there is none.
+    static NetGame& Instance();
+    static NetGame* TryInstance();
+
+    // Keeps the peer and starts connecting to ServerAddress on GamePort. A
+    // transport that cannot start is reported as a disconnection.
+    bool Init(std::shared_ptr<MMO::Network::ServerPeer> peer);
+    // Services the peer, then the state. Called by the pump.
+    void OnUpdate();
+    // The one path of game-server operations; false when not sent.
+    bool RequestOperation(EType code, std::shared_ptr<MMO::Common::IOperationHandler> handler,
+                          MMO::Network::Operations::FinishCallback callback, bool reliable);
+    // Sends EnterToWorld with the account's id and connection token.
+    void EnterToWorld(int32_t accountId, const Oradun::Vorb::NString& token);
+
+    void SetConnected();
+    void SetDisconnected(MMO::Network::StatusCode statusCode) override;
+    void Disconnect();
+    void OnApplicationQuit();
+
+    void OnEvent(const MMO::Network::Packets::EventData& eventData) override;
+    void OnOperationResponse(const MMO::Network::OperationResponse& response) override;
+    void OnStatusChanged(MMO::Network::StatusCode statusCode) override;
+
+    // The state switch: the old state's OnDeactivate, then the new one's
+    // OnActivate. Always a new object, even for the same state.
+    void CurrState(std::unique_ptr<GameStates::IGameState> state);
+    GameStates::IGameState* CurrState() const { return m_state.get(); }
+    GameStates::GameState State() const { return m_state->State(); }
+
+    // Lost-move accounting.
+    float MoveSuccessTime = 0.0f;  // [Units: s] game time of the last Move answer
+    int32_t LostMoveFrame = 0;     // Move requests since then
+    // More than kBrokenLinkLostMoves moves unanswered and more than
+    // kBrokenLinkSeconds since the last answer.
+    bool IsLinkBroken() const;
+
+    Vantor::WorldData WorldData;
+
+    // Item cache.
+    void AddItem(const std::shared_ptr<Item>& item);
+    bool RemoveItem(const std::shared_ptr<Item>& item);
+    std::shared_ptr<Item> TryGetItem(MMO::Common::Events::EItemType type, int32_t id) const;
+    const ItemCache& Items() const { return m_itemCache; }
+    const std::shared_ptr<MyItem>& Avatar() const { return m_avatar; }
+    void SetAvatar(std::shared_ptr<MyItem> avatar) { m_avatar = std::move(avatar); }
+
+    const std::string& LastServer() const { return m_settings.ServerAddress; }
+    MMO::Common::World::EGameRules GameRules() const { return m_settings.GameRules; }
+    const GameConnectionSettings& Settings() const { return m_settings; }
+    IGameListener* GameListener() const { return m_listener; }
+    // [Units: ms] the transport's ping; 9999 without a remote peer.
+    int PingTime() const;
+    // The peer's operations manager; null before Init.
+    MMO::Network::Operations::ClientOperationsManager* OpManager() const { return m_opManager.get(); }
+    Oradun::Engine::EngineContext& Engine() const { return m_ctx; }
+    // [Units: s] the engine's game time.
+    float GameTime() const { return m_ctx.Clock().Time(); }
+    // Sequenced exchanges still tracked for expiry.
+    std::size_t TrackedSequencedExchanges() const { return m_sequenced.size(); }
+
+    void LogDebug(const std::string& text);
+    void LogError(const std::string& text);
+
+private:
+    struct SequencedExchange {
+        int32_t id;
+        double sentAt;  // game time
+    };
+    void DropExpiredSequencedExchanges();
+
+    Oradun::Engine::EngineContext& m_ctx;
+    IGameListener* m_listener;
+    GameConnectionSettings m_settings;
+    std::unique_ptr<GameStates::IGameState> m_state;
+    std::shared_ptr<MMO::Network::ServerPeer> m_peer;
+    std::unique_ptr<MMO::Network::Operations::ClientOperationsManager> m_opManager;
+    std::shared_ptr<MyItem> m_avatar;
+    ItemCache m_itemCache;
+    std::deque<SequencedExchange> m_sequenced;
+    Oradun::Engine::OwnerToken m_owner;  // the pump's timed call
+};
+
+}  // namespace MMO::Client::Vantor

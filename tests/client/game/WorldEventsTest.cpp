@@ -1,0 +1,125 @@
+// Pushed item events on the connected state: subscriptions, the own avatar,
+// damage reports, and events for items not cached.
+#include <gtest/gtest.h>
+
+#include "client/game/Bullet.h"
+#include "client/game/ForeignItem.h"
+#include "client/game/MyItem.h"
+#include "database/StaticDb.h"
+#include "model/events/BattleEvents.h"
+#include "tests/client/game/GameTestSupport.h"
+
+using namespace MMO::Client::Vantor;
+using MMO::Common::Events::EItemType;
+using RcGameTest::GameFixture;
+namespace Ev = MMO::Common::Events;
+
+namespace {
+
+class SpawnListener : public RcGameTest::RecordingListener {
+public:
+    void OnSpawnLocalPlayer(NetGame&, Item& item, const std::string& name,
+                            const MMO::Common::Vec3&) override {
+        spawned.push_back(item.Id());
+        names.push_back(name);
+    }
+    void OnItemAdded(NetGame&, const std::shared_ptr<Item>& item) override { added.push_back(item->Id()); }
+    void OnItemRemoved(NetGame&, const std::shared_ptr<Item>& item) override {
+        removed.push_back(item->Id());
+    }
+    void OnPlayerDamageInfo(Item* caster, const Ev::Sv2Cl_DamageInfo&) override { casters.push_back(caster); }
+    std::vector<int32_t> spawned, added, removed;
+    std::vector<std::string> names;
+    std::vector<Item*> casters;
+};
+
+struct WorldFixture : GameFixture {
+    WorldFixture() : GameFixture(false) {
+        game = std::make_unique<NetGame>(t.ctx, &spawn, GameConnectionSettings{"127.0.0.1"});
+        peer = std::make_shared<RcGameTest::FakePeer>(game.get());
+        game->Init(peer);
+        game->OnStatusChanged(MMO::Network::StatusCode::Connect);
+    }
+    size_t PropertyRequests() const {
+        size_t n = 0;
+        for (const auto& s : peer->sent)
+            n += s.code == uint8_t(MMO::Common::Operations::EType::GetProperties);
+        return n;
+    }
+    SpawnListener spawn;
+};
+
+Ev::ItemSubscribed Subscribed(int32_t id, uint8_t type, float x, int32_t revision, int32_t owner,
+                              Ev::ItemReplicationSnapshot snap = {}) {
+    return Ev::ItemSubscribed(id, type, {x, 0, 0}, 0.0f, revision, owner, snap, nullptr);
+}
+
+}  // namespace
+
+TEST(WorldEvents, SubscriptionOfAForeignAvatar) {
+    WorldFixture f;
+    f.Push(Subscribed(3, 0, 1.0f, 7, 3));
+    auto item = f.game->TryGetItem(EItemType::Avatar, 3);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Position.x, 1.0f);
+    EXPECT_EQ(f.PropertyRequests(), 1u);
+    EXPECT_EQ(f.spawn.added, std::vector<int32_t>{3});
+    // Same revision as held (-1): teleport only; another: one request.
+    f.Push(Subscribed(3, 0, 2.0f, -1, 3));
+    EXPECT_EQ(item->Position.x, 2.0f);
+    EXPECT_EQ(f.PropertyRequests(), 1u);
+    f.Push(Subscribed(3, 0, 3.0f, 8, 3));
+    EXPECT_EQ(f.PropertyRequests(), 2u);
+    EXPECT_EQ(f.spawn.added.size(), 1u);
+    // Unsubscribed: removed and destroyed; a second time nothing.
+    f.Push(Ev::ItemUnsubscribed(0, 3, 0));
+    EXPECT_TRUE(item->IsDestroyed);
+    EXPECT_EQ(f.spawn.removed, std::vector<int32_t>{3});
+    f.Push(Ev::ItemDestroyed(3, 0));
+    EXPECT_EQ(f.spawn.removed.size(), 1u);
+    EXPECT_TRUE(f.spawn.errors.empty());
+}
+
+TEST(WorldEvents, OwnAvatarSpawnsOnItsFirstFullSet) {
+    WorldFixture f;
+    f.Push(Ev::Sv2Cl_CreateOwnerActor(10, {1, 2, 3}, 45.0f, nullptr));
+    ASSERT_TRUE(f.game->Avatar());
+    EXPECT_EQ(f.game->Avatar()->Id(), 10);
+    EXPECT_EQ(f.PropertyRequests(), 1u);
+    MMO::Common::ItemCustomProperties props;
+    props.SetInt("team", 1);
+    f.Push(Ev::ItemProperties(0, 10, 1, props));
+    f.Push(Ev::ItemProperties(0, 10, 2, props));
+    EXPECT_EQ(f.spawn.spawned, std::vector<int32_t>{10});
+    EXPECT_EQ(f.spawn.names, std::vector<std::string>{""});
+
+    // An own projectile already cached: nothing happens on a new subscription.
+    Ev::ItemReplicationSnapshot snap;
+    snap.m_id = static_cast<int32_t>(MMO::DbProxy::StaticDb::Instance().bullet->EntryAt(0).first);
+    snap.m_casterId = 10;
+    snap.m_targetId = -1;
+    f.Push(Subscribed(50, 1, 1.0f, 0, 10, snap));
+    auto bullet = f.game->TryGetItem(EItemType::Bullet, 50);
+    ASSERT_TRUE(bullet);
+    EXPECT_TRUE(bullet->IsMine());
+    const size_t requests = f.peer->sent.size();
+    f.Push(Subscribed(50, 1, 9.0f, 5, 10, snap));
+    EXPECT_EQ(bullet->Position.x, 1.0f);
+    EXPECT_EQ(f.peer->sent.size(), requests);
+    // The last projectile removed drops the projectile map.
+    f.Push(Ev::ItemDestroyed(50, 1));
+    EXPECT_EQ(f.game->Items().count(EItemType::Bullet), 0u);
+}
+
+TEST(WorldEvents, DamageWithoutCasterAndEventsForUnknownItems) {
+    WorldFixture f;
+    Ev::Sv2Cl_DamageInfo damage;
+    damage.casterItemId = -1;
+    f.Push(damage);
+    ASSERT_EQ(f.spawn.casters.size(), 1u);
+    EXPECT_EQ(f.spawn.casters[0], nullptr);
+    f.Push(Ev::ItemMoved(99, {1, 1, 1}, 0, 0));
+    f.Push(Ev::ItemJump(0, 99));
+    f.Push(Ev::ItemWeaponChangeState(99, 1, 1, 0, 0));
+    EXPECT_TRUE(f.spawn.errors.empty());
+}
