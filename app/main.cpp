@@ -6,6 +6,8 @@
 //   roboclient --root DIR          the same, with settings, data and logs under DIR
 //   roboclient tables-json         the replicated tables as JSON text
 //   roboclient tables-json --pretty   the same, indented
+//   roboclient login [--server HOST:PORT]   log in headless (the local peer
+//                                  without --server) and print the account
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/LoginCommand.h"
 #include "app/Version.h"
 #include "database/Data.h"
 #include "database/StaticDb.h"
@@ -54,8 +57,12 @@ int main(int argc, char** argv) {
     CLI::App* tablesJson =
         app.add_subcommand("tables-json", "Print the built-in replicated tables as JSON text");
     tablesJson->add_flag("--pretty", pretty, "Indent the text");
+    std::optional<std::string> server;
+    CLI::App* login = app.add_subcommand("login", "Log in headless and print the account summary");
+    login->add_option("--server", server, "The reception server as HOST:PORT; without it the local peer");
     CLI11_PARSE(app, argc, argv);
     try {
+        if (login->parsed()) return Roboclient::RunLogin(server);
         if (tablesJson->parsed()) {
             PrintTablesJson(pretty);
         } else {
