@@ -258,12 +258,13 @@ TEST_F(LoginTest, TransportThatWillNotStartGivesOneDisconnect) {
 
 TEST_F(LoginTest, InitTwiceStopsTheFirstPeerAndForgetsTheFirstCache) {
     RcTest::FakeRcPeer* first = peer;
-    int firstStops = first->stops;
+    auto firstStops = std::make_shared<int>(0);
+    first->stopCounter = firstStops;
     Rc* firstRc = &rc();
     std::vector<ERcConnectState> states;
     auto sub = client.OnChangeConnectState.AddListener([&](ERcConnectState s) { states.push_back(s); });
-    EXPECT_EQ(firstStops, 0);
     client.Init();
+    EXPECT_EQ(*firstStops, 1);
     EXPECT_NE(&rc(), firstRc);
     EXPECT_EQ(&Rc::Instance(), &rc());
     EXPECT_NE(peer, first);

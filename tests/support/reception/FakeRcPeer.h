@@ -28,7 +28,10 @@ public:
     }
     void Service() override {}
     void Disconnect() override { ++disconnects; }
-    void Stop() override { ++stops; }
+    void Stop() override {
+        ++stops;
+        if (stopCounter) ++*stopCounter;
+    }
 
     // The requests of one code.
     std::vector<MMO::Network::OperationRequest> Sent(MMO::Common::Operations::EType code) const {
@@ -48,6 +51,7 @@ public:
     std::vector<MMO::Network::OperationRequest> sent;
     int disconnects = 0;
     int stops = 0;
+    std::shared_ptr<int> stopCounter;  // outlives the peer
 };
 
 // Answers request `req` on rc with record `resp` (return code Ok).
