@@ -165,7 +165,20 @@ std::shared_ptr<Cl2Rc_GetTopInfo::Handler> Cl2Rc_GetTopInfo::SendRequest(Rc& rc,
 }
 
 EOpRet Cl2Rc_GetTopInfo::Handler::OnStart() {
-    m_rc->TopPlayersInfo().Inited = true;
+    auto& top = Rc::Instance().TopPlayersInfo();
+    const auto& a = *m_response;
+    top.m_myPos.xp = -1;
+    if (a.m_success) {
+        top.m_myPos.name = Rc::Instance().UserName.value_or(std::string());
+        top.m_myPos.pos = a.m_myPos;
+        top.m_myPos.xp = a.m_myXp;
+    }
+    top.m_top.clear();
+    if (a.m_players)
+        for (const auto& p : *a.m_players)
+            top.m_top.push_back({p.position, p.name.value_or(std::string()), p.exp, p.clanId,
+                                 p.clanName.value_or(std::string())});
+    top.Inited = true;
     return EOpRet::SUCCESS;
 }
 

@@ -177,8 +177,30 @@ TEST_F(AccountCache, TopListAskedAtMostOncePer60Seconds) {
     ctx.Engine().Loop().RunFrames(124, 0.25f);  // 61 s after the request
     top.TryUpdateData(rc());
     EXPECT_EQ(peer->Sent(EType::Cl2Rc_GetTopInfo).size(), 2u);
-    RcTest::Answer(rc(), peer->Sent(EType::Cl2Rc_GetTopInfo).back(), Shared::Cl2Rc_GetTopInfo::Response{});
+    rc().UserName = std::string("Me");
+    Shared::Cl2Rc_GetTopInfo::Response answer;
+    answer.m_success = true;
+    answer.m_myPos = 4;
+    answer.m_myXp = 90;
+    Shared::Cl2Rc_GetTopInfo::PlayerPositionInfo first;
+    first.accId = 8;
+    first.position = 1;
+    first.name = std::string("Ace");
+    first.exp = 500;
+    first.clanId = 3;
+    first.clanName = std::string("C");
+    answer.m_players = std::vector{first};
+    RcTest::Answer(rc(), peer->Sent(EType::Cl2Rc_GetTopInfo).back(), answer);
     EXPECT_EQ(updates, 2);
+    EXPECT_TRUE(top.Inited);
+    EXPECT_EQ(top.m_myPos.name, "Me");
+    EXPECT_EQ(top.m_myPos.pos, 4);
+    EXPECT_EQ(top.m_myPos.xp, 90);
+    ASSERT_EQ(top.m_top.size(), 1u);
+    EXPECT_EQ(top.m_top[0].name, "Ace");
+    EXPECT_EQ(top.m_top[0].pos, 1);
+    EXPECT_EQ(top.m_top[0].xp, 500);
+    EXPECT_EQ(top.m_top[0].clanName, "C");
 }
 
 TEST_F(AccountCache, ChatTimesAtUtcPlus0AndPlus3) {
