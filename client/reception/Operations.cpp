@@ -1,5 +1,8 @@
 #include "client/reception/Operations.h"
 
+#include <algorithm>
+
+#include "client/ClientContext.h"
 #include "client/reception/GameTime.h"
 #include "client/reception/Rc.h"
 #include "database/Data.h"
@@ -179,6 +182,66 @@ EOpRet Cl2Rc_GetTopInfo::Handler::OnStart() {
             top.m_top.push_back({p.position, p.name.value_or(std::string()), p.exp, p.clanId,
                                  p.clanName.value_or(std::string())});
     top.Inited = true;
+    return EOpRet::SUCCESS;
+}
+
+std::shared_ptr<Cl2Rc_TryChangeEquipSlot::Handler> Cl2Rc_TryChangeEquipSlot::SendRequest(
+    Rc& rc, int32_t slotType, int32_t itemInstanceId, Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_accountSlotId = int8_t(slotType);
+    h->Request()->m_itemInstanceId = itemInstanceId;
+    return SendOnRc<Shared::Cl2Rc_TryChangeEquipSlot>(rc, std::move(h), std::move(callback));
+}
+
+EOpRet Cl2Rc_TryChangeEquipSlot::Handler::OnStart() {
+    const int slot = m_request->m_accountSlotId;
+    // A slot outside the account's seven is not ours to index.
+    if (m_response->m_success && m_rc->Storage && slot >= 0 &&
+        slot < int(DbProxy::StaticData::EAccountSlotType::VEHICLE_SLOTS_COUNT))
+        m_rc->Storage->SetVehicleToSlot(DbProxy::StaticData::EAccountSlotType(slot),
+                                        m_request->m_itemInstanceId);
+    return EOpRet::SUCCESS;
+}
+
+std::shared_ptr<Cl2Rc_ChangeCustomItem::Handler> Cl2Rc_ChangeCustomItem::SendRequest(Rc& rc, int32_t hatId,
+                                                                                     Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_hatId = hatId;
+    return SendOnRc<Shared::Cl2Rc_ChangeCustomItem>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_ChatBan::Handler> Cl2Rc_ChatBan::SendRequest(Rc& rc, int32_t iChannel,
+                                                                   const std::string& strName,
+                                                                   const std::string& strMessage,
+                                                                   int32_t iHours, int32_t iAccId,
+                                                                   Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    auto& r = *h->Request();
+    r.m_iChannelId = iChannel;
+    r.m_userName = strName;
+    r.m_message = strMessage;
+    r.m_iHours = iHours;
+    r.m_iAccId = iAccId;
+    return SendOnRc<Shared::Cl2Rc_ChatBan>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_GetBundles::Handler> Cl2Rc_GetBundles::SendRequest(Rc& rc, int32_t id,
+                                                                         Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_accId = id;
+    return SendOnRc<Shared::Cl2Rc_GetBundles>(rc, std::move(h), std::move(callback));
+}
+
+EOpRet Cl2Rc_GetBundles::Handler::OnStart() {
+    using Oradun::Vorb::DateTime;
+    const int64_t now = m_rc->Context().Engine().Wall().LocalNow().ticks;
+    auto at = [now](int64_t ticks) {
+        return DateTime{std::clamp(now + ticks, DateTime::MinTicks, DateTime::MaxTicks),
+                        DateTime::Kind::Local};
+    };
+    const auto& a = *m_response;
+    m_rc->StarterBundle = Bundle{a.m_starter_bundle, at(a.m_starter_bundle_endtime.ticks)};
+    m_rc->RotateBundle = Bundle{a.m_rotate_bundle, at(a.m_rotate_bundle_endtime.ticks)};
     return EOpRet::SUCCESS;
 }
 

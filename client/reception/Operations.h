@@ -7,10 +7,12 @@
 
 #include "client/reception/ClientOperation.h"
 #include "model/operations/catalog/BoxOperations.h"
+#include "model/operations/catalog/ChatOperations.h"
 #include "model/operations/catalog/ClanOperations.h"
 #include "model/operations/catalog/ClientPlatform.h"
 #include "model/operations/catalog/LoginOperations.h"
 #include "model/operations/catalog/PlayerOperations.h"
+#include "model/operations/catalog/RewardOperations.h"
 #include "model/operations/catalog/ShopOperations.h"
 
 namespace MMO::Client::Vantor::Operations {
@@ -109,6 +111,60 @@ public:
         EOpRet OnStart() override;
     };
     static std::shared_ptr<Handler> SendRequest(Rc& rc, Callback callback);
+};
+
+class Cl2Rc_TryChangeEquipSlot : public ClientOperation<Shared::Cl2Rc_TryChangeEquipSlot> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryChangeEquipSlot> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    // slotType: 0 to 6 (EAccountSlotType).
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t slotType, int32_t itemInstanceId,
+                                                Callback callback);
+};
+
+class Cl2Rc_ChangeCustomItem : public ClientOperation<Shared::Cl2Rc_ChangeCustomItem> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_ChangeCustomItem> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t hatId, Callback callback);
+};
+
+// No cache field: the handler ignores the cache it is given.
+class Cl2Rc_ChatBan : public ClientOperation<Shared::Cl2Rc_ChatBan> {
+public:
+    class Handler : public MMO::Common::ClBaseOperationHandler<Shared::Cl2Rc_ChatBan::Request,
+                                                               Shared::Cl2Rc_ChatBan::Response> {
+    public:
+        explicit Handler(Rc*) {}
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iChannel, const std::string& strName,
+                                                const std::string& strMessage, int32_t iHours, int32_t iAccId,
+                                                Callback callback);
+};
+
+class Cl2Rc_GetBundles : public ClientOperation<Shared::Cl2Rc_GetBundles> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_GetBundles> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t id, Callback callback);
 };
 
 }  // namespace MMO::Client::Vantor::Operations

@@ -64,9 +64,9 @@ void Rc::RegisterOperations() {
     namespace C = Operations;
     RegisterAll<
         C::Login, Plain<Ops::GameRequest>, Plain<Ops::TryBuyVehicle>, Plain<Ops::Cl2Rc_TryChangeName>,
-        C::Cl2Sv_BuyGolds, Plain<Ops::Cl2Rc_ChatMessage>, Plain<Ops::Cl2Rc_ChatState>,
-        Plain<Ops::Cl2Rc_ChatBan>, Plain<Ops::Cl2Rc_FindFriend>, Plain<Ops::Cl2Rc_GetUserInfo>,
-        Plain<Ops::Cl2Rc_TryAddFriend>, Plain<Ops::Cl2Rc_AddFriendSuccess>, Plain<Ops::Cl2Rc_TryAddToGroup>,
+        C::Cl2Sv_BuyGolds, Plain<Ops::Cl2Rc_ChatMessage>, Plain<Ops::Cl2Rc_ChatState>, C::Cl2Rc_ChatBan,
+        Plain<Ops::Cl2Rc_FindFriend>, Plain<Ops::Cl2Rc_GetUserInfo>, Plain<Ops::Cl2Rc_TryAddFriend>,
+        Plain<Ops::Cl2Rc_AddFriendSuccess>, Plain<Ops::Cl2Rc_TryAddToGroup>,
         Plain<Ops::Cl2Rc_AddToGroupSuccess>, Plain<Ops::Cl2Rc_GroupAction>, Plain<Ops::Cl2Rc_TryStartUpgrade>,
         Plain<Ops::Cl2Rc_TryEndUpgrade>, Plain<Ops::Cl2Rc_GetReward>, C::Cl2Rc_GetTopInfo,
         Plain<Ops::Cl2Rc_TrySaveLoadAcc>, Plain<Ops::Cl2Rc_GetGameServersList>,
@@ -75,17 +75,16 @@ void Rc::RegisterOperations() {
         Plain<Ops::Cl2Rc_TryCreateClan>, Plain<Ops::Cl2Rc_GetTopClans>, C::Cl2Rc_GetClanInfo,
         Plain<Ops::Cl2Rc_KickFromClan>, Plain<Ops::Cl2Rc_ServerQuestionResult>,
         Plain<Ops::Cl2Rc_InviteToClan>, Plain<Ops::Cl2Rc_TryBuyWeapon>, Plain<Ops::Cl2Rc_TryBuyCustomItem>,
-        Plain<Ops::Cl2Rc_DeleteFriend>, Plain<Ops::Cl2Rc_ConsumeWeapon>, Plain<Ops::Cl2Rc_GetBundles>,
-        Plain<Ops::Cl2Rc_TryChangeEquipSlot>, C::Cl2Rc_GetBoxesState, C::Cl2Rc_TryStartOpenBox,
-        C::Cl2Rc_TryEndOpenBox, Plain<Ops::Cl2Rc_TryReleaseBox>, Plain<Ops::Cl2Rc_GetNextRewardInfo>,
-        Plain<Ops::Cl2Rc_DeveloperHack>, Plain<Ops::Cl2Rc_GetSpecialOffers>,
-        Plain<Ops::Cl2Rc_TryExecAccountEvent>, Plain<Ops::Cl2Rc_TryOpenRollBox>,
-        Plain<Ops::Cl2Rc_ChangeCustomItem>, Plain<Ops::Cl2Rc_ChangeVehicle>, Plain<Ops::Cl2Rc_GetAccountInfo>,
-        Plain<Ops::Cl2Rc_ChangeWeaponSkin>, Plain<Ops::Cl2Rc_BuyTimeByVideoAds>,
-        Plain<Ops::Cl2Rc_TryChangeItemLink>, Plain<Ops::Cl2Rc_ClanChangeSettings>,
-        Plain<Ops::Cl2Rc_ActionClanRequest>, Plain<Ops::Cl2Rc_CreateClanRequest>,
-        Plain<Ops::Cl2Rc_TryBuyFromClanShop>, Plain<Ops::Cl2Rc_FindClan>, Plain<Ops::Cl2Rc_DownloadData>>(
-        m_peer->OpManager());
+        Plain<Ops::Cl2Rc_DeleteFriend>, Plain<Ops::Cl2Rc_ConsumeWeapon>, C::Cl2Rc_GetBundles,
+        C::Cl2Rc_TryChangeEquipSlot, C::Cl2Rc_GetBoxesState, C::Cl2Rc_TryStartOpenBox, C::Cl2Rc_TryEndOpenBox,
+        Plain<Ops::Cl2Rc_TryReleaseBox>, Plain<Ops::Cl2Rc_GetNextRewardInfo>, Plain<Ops::Cl2Rc_DeveloperHack>,
+        Plain<Ops::Cl2Rc_GetSpecialOffers>, Plain<Ops::Cl2Rc_TryExecAccountEvent>,
+        Plain<Ops::Cl2Rc_TryOpenRollBox>, C::Cl2Rc_ChangeCustomItem, Plain<Ops::Cl2Rc_ChangeVehicle>,
+        Plain<Ops::Cl2Rc_GetAccountInfo>, Plain<Ops::Cl2Rc_ChangeWeaponSkin>,
+        Plain<Ops::Cl2Rc_BuyTimeByVideoAds>, Plain<Ops::Cl2Rc_TryChangeItemLink>,
+        Plain<Ops::Cl2Rc_ClanChangeSettings>, Plain<Ops::Cl2Rc_ActionClanRequest>,
+        Plain<Ops::Cl2Rc_CreateClanRequest>, Plain<Ops::Cl2Rc_TryBuyFromClanShop>, Plain<Ops::Cl2Rc_FindClan>,
+        Plain<Ops::Cl2Rc_DownloadData>>(m_peer->OpManager());
 }
 
 void Rc::Update() {
@@ -269,6 +268,26 @@ bool Rc::IsHaveResourceToBuyVehicle(int32_t vehicleId) const {
 
 bool Rc::IsHaveResourceToBuyCustom(int32_t customId) const {
     return HasResource(DbProxy::StaticDb::Instance().custom_item, customId, m_iMoneyCount, m_iGoldsCount);
+}
+
+// ---- requests through the cache ----
+
+void Rc::SelectedVechicle(int32_t slot, int32_t vehicleItemId) {
+    Operations::Cl2Rc_TryChangeEquipSlot::SendRequest(*this, slot, vehicleItemId, {});
+}
+
+void Rc::SetHatId(int32_t hatId) {
+    CustomHatId = hatId;
+    Operations::Cl2Rc_ChangeCustomItem::SendRequest(*this, hatId, {});
+}
+
+void Rc::TryBanChat(int32_t channel, const std::string& name, const std::string& message, int32_t hours,
+                    int32_t accId) {
+    Operations::Cl2Rc_ChatBan::SendRequest(*this, channel, name, message, hours, accId, {});
+}
+
+void Rc::GetBundles(Operations::Callback callback) {
+    Operations::Cl2Rc_GetBundles::SendRequest(*this, AccountId, std::move(callback));
 }
 
 // ---- chat and friends ----

@@ -116,6 +116,14 @@ public:
     bool IsHaveResourceToBuyVehicle(int32_t vehicleId) const;
     bool IsHaveResourceToBuyCustom(int32_t customId) const;
 
+    // ---- requests through the cache, without callback ----
+    void SelectedVechicle(int32_t slot, int32_t vehicleItemId);
+    // Stores CustomHatId first, then tells the server.
+    void SetHatId(int32_t hatId);
+    void TryBanChat(int32_t channel, const std::string& name, const std::string& message, int32_t hours,
+                    int32_t accId);
+    void GetBundles(Operations::Callback callback);
+
     // ---- chat store ----
     // The channel's list; an unknown channel gives a new empty list, not kept.
     std::vector<SChatMessage>& GetChatMessages(int32_t channelId);

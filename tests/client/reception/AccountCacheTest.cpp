@@ -419,3 +419,31 @@ TEST_F(AccountCache, JoinItemUpgradeQuestionAndUnknownCodes) {
     rc().OnEvent(MMO::Network::Packets::EventData(1, MMO::Network::MakeByteBuffer({0}), 0));
     EXPECT_TRUE(log.Contains("RC_NET: Invalid reading event data! Event:"));
 }
+
+TEST_F(AccountCache, RequestsThroughTheCache) {
+    rc().AccountId = 31;
+    rc().SetHatId(6);
+    EXPECT_EQ(rc().CustomHatId, 6);  // stored before the request goes out
+    ASSERT_EQ(peer->Sent(EType::Cl2Rc_ChangeCustomItem).size(), 1u);
+    rc().TryBanChat(2, "n", "m", 3, 4);
+    auto ban =
+        RcTest::FakeRcPeer::Body<Shared::Cl2Rc_ChatBan::Request>(peer->Sent(EType::Cl2Rc_ChatBan).at(0));
+    EXPECT_EQ(ban->m_iHours, 3);
+    EXPECT_EQ(ban->m_userName, std::string("n"));
+    rc().SelectedVechicle(9, 5);  // slot outside the seven: the answer changes nothing
+    RcTest::Answer(rc(), peer->Sent(EType::Cl2Rc_TryChangeEquipSlot).at(0),
+                   Shared::Cl2Rc_TryChangeEquipSlot::Response{});
+    wall->SetUtc(At(0));
+    rc().GetBundles({});
+    auto req = peer->Sent(EType::Cl2Rc_GetBundles).at(0);
+    EXPECT_EQ(RcTest::FakeRcPeer::Body<Shared::Cl2Rc_GetBundles::Request>(req)->m_accId, 31);
+    Shared::Cl2Rc_GetBundles::Response b;
+    b.m_starter_bundle = 2;
+    b.m_starter_bundle_endtime = Oradun::Vorb::TimeSpan::FromSeconds(60);
+    b.m_rotate_bundle = 3;
+    RcTest::Answer(rc(), req, b);
+    EXPECT_EQ(rc().StarterBundle.id, 2);
+    EXPECT_EQ(rc().RotateBundle.id, 3);
+    EXPECT_EQ(rc().StarterBundle.endtime.ticks - wall->LocalNow().ticks,
+              60 * Oradun::Vorb::DateTime::TicksPerSecond);
+}
