@@ -8,6 +8,9 @@
 //   roboclient --version                   the client and protocol versions
 //   roboclient summary                     versions, content and folders
 //   roboclient tables-json [--pretty]      the replicated tables as JSON text
+//   roboclient login [--server HOST:PORT]   log in headless (the local peer
+//                                          without --server) and print the
+//                                          account summary
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <csignal>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/LoginCommand.h"
 #include "app/Version.h"
 #include "app/entry/AppEntry.h"
 #include "app/entry/BootScene.h"
@@ -152,8 +156,12 @@ int main(int argc, char** argv) {
     CLI::App* tablesJson =
         app.add_subcommand("tables-json", "Print the built-in replicated tables as JSON text");
     tablesJson->add_flag("--pretty", pretty, "Indent the text");
+    std::optional<std::string> server;
+    CLI::App* login = app.add_subcommand("login", "Log in headless and print the account summary");
+    login->add_option("--server", server, "The reception server as HOST:PORT; without it the local peer");
     CLI11_PARSE(app, argc, argv);
     try {
+        if (login->parsed()) return Roboclient::RunLogin(server);
         if (tablesJson->parsed()) {
             PrintTablesJson(pretty);
         } else if (summary->parsed()) {

@@ -1,10 +1,9 @@
 #include "client/game/GameConnectionSettings.h"
 
+#include "client/ConnectionKey.h"
+
 namespace MMO::Client::Vantor {
 
-const std::string& ClientConnectionKey() {
-    static const std::string key = RC_CLIENT_CONNECTION_KEY;
-    return key;
-}
+const std::string& ClientConnectionKey() { return ConnectionKey(); }
 
 }  // namespace MMO::Client::Vantor

@@ -8,7 +8,8 @@ namespace MMO::Client::Vantor {
 // Game servers always listen here.
 inline constexpr int kGameServerPort = 5140;
 
-// The connection key of the build (RC_CLIENT_CONNECTION_KEY). Never log it.
+// The connection key of the build (RC_CONNECTION_KEY, shared by every
+// connection of the client). Never log it.
 const std::string& ClientConnectionKey();
 
 // What one battle's connection needs: the server the join message named,

@@ -1,0 +1,204 @@
+#include "client/reception/PeerLocalServer.h"
+
+#include <atomic>
+
+#include "engine/core/EngineContext.h"
+#include "engine/services/SettingsStore.h"
+#include "model/operations/SvBaseOperationHandler.h"
+#include "model/operations/catalog/LoginOperations.h"
+#include "model/operations/catalog/ShopOperations.h"
+
+namespace MMO::Client::Vantor {
+
+namespace Ops = MMO::Common::Operations;
+using MMO::Common::EOpRet;
+
+namespace {
+
+void LogLine(std::string_view text, bool error = false) {
+    if (auto* ctx = Oradun::Engine::EngineContext::TryCurrent()) {
+        if (error)
+            ctx->Log().LogError(text);
+        else
+            ctx->Log().Log(text);
+    }
+}
+
+std::atomic<int32_t> s_itemId{9999};
+
+// A server-side operation of the local server: SvPeer is the local peer.
+template <class Shared, class H>
+class LocalOperation : public Shared {
+public:
+    explicit LocalOperation(PeerLocalServer* peer) : SvPeer(peer) {}
+    std::shared_ptr<MMO::Common::IOperationHandler> CreateHandler() override {
+        return std::make_shared<H>(SvPeer);
+    }
+    PeerLocalServer* SvPeer;
+};
+
+template <class Shared>
+using LocalHandlerBase = MMO::Common::SvBaseOperationHandler<typename Shared::Request,
+                                                             typename Shared::Response, PeerLocalServer*>;
+
+class LocalLogin : public LocalHandlerBase<Ops::Login> {
+public:
+    explicit LocalLogin(PeerLocalServer* p) : LocalHandlerBase<Ops::Login>(p) {}
+
+protected:
+    EOpRet OnStart() override {
+        auto& r = *m_response;
+        r.m_eLoginType = Ops::ELoginType::eNORMAL;
+        r.m_iAccontId = 0;
+        r.m_strConnectionToken = std::string(PeerLocalServer::Token);
+        r.m_iMoney = Peer()->Money();
+        r.m_iGolds = Peer()->Gold();
+        r.m_strUserName = std::string("LP");
+        r.m_friends = std::vector<Ops::FriendInfo>{};
+        r.m_xp = 0;
+        r.m_iAccountType = 0;
+        r.m_iChatBannedMinutesTime = 0;
+        r.m_iAccontCreateSecondsTime = 0;
+        r.m_vipEndSecondsTime = 100000000;
+        r.m_clanId = -1;
+        r.m_sales = Ops::SalesInfo{};
+        return EOpRet::SUCCESS;  // m_equip stays absent
+    }
+};
+
+class LocalBuyGolds : public LocalHandlerBase<Ops::Cl2Sv_BuyGolds> {
+public:
+    explicit LocalBuyGolds(PeerLocalServer* p) : LocalHandlerBase<Ops::Cl2Sv_BuyGolds>(p) {}
+
+protected:
+    EOpRet OnStart() override {
+        auto* p = Peer();
+        const auto [cost, golds] = PeerLocalServer::PackFor(m_request->m_iGolds);
+        m_response->m_bSuccess = false;
+        if (golds > 0 && p->Money() >= cost) {
+            p->AddMoney(-cost);
+            p->AddGold(golds);
+            p->WriteToDb();
+            m_response->m_bSuccess = true;
+            m_response->m_iGolds = p->Gold();
+            m_response->m_iMoney = p->Money();
+        }
+        return EOpRet::SUCCESS;
+    }
+};
+
+}  // namespace
+
+class PeerLocalServer::LocalServer {
+public:
+    explicit LocalServer(PeerLocalServer* peer, bool isRc) {
+        if (isRc) {
+            m_manager.Register(std::make_shared<LocalOperation<Ops::Login, LocalLogin>>(peer));
+            m_manager.Register(std::make_shared<LocalOperation<Ops::Cl2Sv_BuyGolds, LocalBuyGolds>>(peer));
+        }
+    }
+    MMO::Network::Operations::ServerOperationsManager m_manager;
+};
+
+PeerLocalServer::PeerLocalServer(MMO::Network::IClietNetworkListener* listener, bool isRc,
+                                 Oradun::Engine::Services::SettingsStore* store)
+    : Peer(listener, isRc), m_server(std::make_shared<LocalServer>(this, isRc)), m_store(store) {
+    if (m_store) {
+        m_money = m_store->GetInt(kMoneyKey, 0);
+        m_gold = m_store->GetInt(kGoldKey, 0);
+    }
+    LogLine("Instance Local Game");
+}
+
+bool PeerLocalServer::Connect(const std::string&, int, const std::string&) {
+    m_connectAsked = true;
+    LogLine("LG - connect");
+    return true;
+}
+
+void PeerLocalServer::Disconnect() {
+    LogLine("LG - disconnect");
+}
+
+bool PeerLocalServer::RequestOperation(const MMO::Network::OperationRequest& request, bool) {
+    m_queue2Server.push_back(request);
+    return true;
+}
+
+void PeerLocalServer::SendEvent2Client(const MMO::Common::Events::Data& data) {
+    m_incommingEvents.push_back(MMO::Common::Events::MakeEventData(data));
+}
+
+std::pair<int32_t, int32_t> PeerLocalServer::PackFor(int32_t golds) {
+    switch (golds) {
+        case 2500:
+            return {250, 750};
+        case 7500:
+            return {650, 2000};
+        case 25000:
+            return {2000, 7000};
+        case 75000:
+            return {5400, 20000};
+        case 250000:
+            return {16500, 70000};
+        default:
+            return {0, 0};
+    }
+}
+
+void PeerLocalServer::WriteToDb() {
+    if (!m_store) return;
+    m_store->SetInt(kMoneyKey, m_money);
+    m_store->SetInt(kGoldKey, m_gold);
+    m_store->Save();
+}
+
+int32_t PeerLocalServer::NextItemId() {
+    return ++s_itemId;
+}
+
+void PeerLocalServer::Service() {
+    auto* listener = Listener();
+    if (m_connectAsked) {
+        m_connectAsked = false;
+        if (listener) listener->OnStatusChanged(MMO::Network::StatusCode::Connect);
+    }
+    std::vector<Answer> answers;
+    auto queue = std::move(m_queue2Server);
+    m_queue2Server.clear();
+    for (const auto& req : queue) {
+        try {
+            std::span<const uint8_t> data;
+            if (req.Parameters) data = *req.Parameters;
+            if (req.DataOffset > 0)
+                data = data.subspan(std::min<size_t>(size_t(req.DataOffset), data.size()));
+            auto code = MMO::Common::ReturnCode::Ok;
+            auto bytes = m_server->m_manager.OnOperationRequested(static_cast<Ops::EType>(req.OperationCode),
+                                                                  data, 0, code);
+            answers.push_back({req.OperationCode, req.UniqId, std::move(bytes), code});
+        } catch (const std::exception& e) {
+            LogLine(std::string("LG - request failed: ") + e.what(), true);
+        }
+    }
+    for (const auto& a : answers) {
+        try {
+            std::span<const uint8_t> data;
+            if (a.bytes) data = *a.bytes;
+            OpManager().OnOperationResponsed(static_cast<Ops::EType>(a.code), a.uniqId, data, 0,
+                                             a.returnCode);
+        } catch (const std::exception& e) {
+            LogLine(std::string("LG - answer failed: ") + e.what(), true);
+        }
+    }
+    auto events = std::move(m_incommingEvents);
+    m_incommingEvents.clear();
+    for (const auto& ev : events) {
+        try {
+            if (listener) listener->OnEvent(ev);
+        } catch (const std::exception& e) {
+            LogLine(std::string("LG - event failed: ") + e.what(), true);
+        }
+    }
+}
+
+}  // namespace MMO::Client::Vantor

@@ -1,0 +1,74 @@
+#pragma once
+// An in-process stand-in for the reception server: answers Login and the
+// coin exchange (Cl2Sv_BuyGolds) inside the client, through the same
+// response and event path as a real connection. The game-server half
+// (EnterToWorld, TryPickUp) comes with the game-server connection.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/Peer.h"
+#include "model/events/Data.h"
+#include "model/operations/ServerOperationsManager.h"
+
+namespace Oradun::Engine::Services {
+class SettingsStore;
+}
+
+namespace MMO::Client::Vantor {
+
+class PeerLocalServer : public Peer {
+public:
+    // The connection token it hands out.
+    static constexpr const char* Token = "OFFLINE_PX";
+    static constexpr const char* kMoneyKey = "sv_m_money";
+    static constexpr const char* kGoldKey = "sv_m_gold";
+
+    // store (not owned, may be null: the balances then live in memory only)
+    // holds the local account's balances.
+    PeerLocalServer(MMO::Network::IClietNetworkListener* listener, bool isRc,
+                    Oradun::Engine::Services::SettingsStore* store);
+
+    bool Connect(const std::string& address, int port, const std::string& key) override;
+    void Disconnect() override;
+    bool RequestOperation(const MMO::Network::OperationRequest& request, bool reliable) override;
+    // Reports an asked-for connect, runs the queued requests on the local
+    // server, hands their answers to the operations manager, then delivers
+    // the queued events; each step's errors are logged and skipped.
+    void Service() override;
+    void Stop() override {}
+
+    void SendEvent2Client(const MMO::Common::Events::Data& data);
+
+    int32_t Money() const { return m_money; }
+    int32_t Gold() const { return m_gold; }
+    void AddMoney(int32_t n) { m_money += n; }
+    void AddGold(int32_t n) { m_gold += n; }
+    // Stores both balances and saves.
+    void WriteToDb();
+    // Money taken and golds added for the pack m_iGolds, or {0, 0} for no pack.
+    static std::pair<int32_t, int32_t> PackFor(int32_t golds);
+
+    // The next item id of the process (10000 first).
+    static int32_t NextItemId();
+
+private:
+    struct Answer {
+        uint8_t code;
+        int32_t uniqId;
+        MMO::Network::ByteBuffer bytes;
+        MMO::Common::ReturnCode returnCode;
+    };
+    class LocalServer;
+
+    std::shared_ptr<LocalServer> m_server;
+    std::vector<MMO::Network::OperationRequest> m_queue2Server;
+    std::vector<MMO::Network::Packets::EventData> m_incommingEvents;
+    Oradun::Engine::Services::SettingsStore* m_store;
+    int32_t m_money = 0;
+    int32_t m_gold = 0;
+    bool m_connectAsked = false;
+};
+
+}  // namespace MMO::Client::Vantor

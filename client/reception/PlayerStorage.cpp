@@ -1,0 +1,19 @@
+#include "client/reception/PlayerStorage.h"
+
+#include "engine/core/EngineContext.h"
+
+namespace MMO::Client::Vantor::Inventory {
+
+bool PlayerStorage::InsertItem(std::shared_ptr<MMO::Common::Inventory::SItemInfo> item,
+                               bool overrideIfFound) {
+    const int32_t id = item ? item->m_id : 0;
+    const bool ok = Storage::InsertItem(std::move(item), overrideIfFound);
+    if (ok) onChangeItem.Invoke(id);
+    return ok;
+}
+
+void PlayerStorage::OnError(const std::string& text) {
+    if (auto* ctx = Oradun::Engine::EngineContext::TryCurrent()) ctx->Log().LogError(text);
+}
+
+}  // namespace MMO::Client::Vantor::Inventory

@@ -1,0 +1,309 @@
+#include "client/reception/Rc.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "client/ClientContext.h"
+#include "client/ConnectionKey.h"
+#include "client/reception/GameTime.h"
+#include "client/reception/Operations.h"
+#include "database/StaticDb.h"
+#include "database/rules/PlayerUtils.h"
+#include "model/events/EventDataReader.h"
+#include "model/operations/catalog/OperationCatalogue.h"
+
+namespace MMO::Client::Vantor {
+
+namespace Ops = MMO::Common::Operations;
+using MMO::Network::StatusCode;
+
+Rc::Rc(IRcListener* listener, NetSettings* settings)
+    : m_ctx(ClientContext::Current()), m_listener(listener), m_settings(settings) {
+    m_ctx.NewestRcSlot() = this;
+}
+
+Rc::~Rc() {
+    if (m_ctx.NewestRcSlot() == this) m_ctx.NewestRcSlot() = nullptr;
+}
+
+Rc* Rc::TryInstance() {
+    auto* ctx = ClientContext::TryCurrent();
+    return ctx ? ctx->NewestRcSlot() : nullptr;
+}
+
+Rc& Rc::Instance() {
+    Rc* rc = ClientContext::Current().NewestRcSlot();
+    if (!rc) throw std::logic_error("No reception cache exists in this client.");
+    return *rc;
+}
+
+// ---- connection ----
+
+bool Rc::Init(Peer* peer) {
+    m_peer = peer;
+    auto& log = m_ctx.Engine().Log();
+    log.Log("Connect to RC: " + m_settings->ServerAddress);
+    if (!m_peer || !m_peer->Connect(m_settings->ServerAddress, m_settings->ServerPort, ConnectionKey()))
+        return false;
+    SetConnectState(ERcConnectState::WAITING_FOR_CONNECT);
+    RegisterOperations();
+    return true;
+}
+
+namespace {
+template <class... T>
+void RegisterAll(MMO::Network::Operations::ClientOperationsManager& m) {
+    (m.Register(std::make_shared<T>()), ...);
+}
+template <class S>
+using Plain = Operations::ClientOperation<S>;
+}  // namespace
+
+void Rc::RegisterOperations() {
+    namespace C = Operations;
+    RegisterAll<
+        C::Login, Plain<Ops::GameRequest>, Plain<Ops::TryBuyVehicle>, Plain<Ops::Cl2Rc_TryChangeName>,
+        C::Cl2Sv_BuyGolds, Plain<Ops::Cl2Rc_ChatMessage>, Plain<Ops::Cl2Rc_ChatState>, C::Cl2Rc_ChatBan,
+        Plain<Ops::Cl2Rc_FindFriend>, Plain<Ops::Cl2Rc_GetUserInfo>, Plain<Ops::Cl2Rc_TryAddFriend>,
+        Plain<Ops::Cl2Rc_AddFriendSuccess>, Plain<Ops::Cl2Rc_TryAddToGroup>,
+        Plain<Ops::Cl2Rc_AddToGroupSuccess>, Plain<Ops::Cl2Rc_GroupAction>, Plain<Ops::Cl2Rc_TryStartUpgrade>,
+        Plain<Ops::Cl2Rc_TryEndUpgrade>, Plain<Ops::Cl2Rc_GetReward>, C::Cl2Rc_GetTopInfo,
+        Plain<Ops::Cl2Rc_TrySaveLoadAcc>, Plain<Ops::Cl2Rc_GetGameServersList>,
+        Plain<Ops::Cl2Rc_UpdateGameServersInfo>, Plain<Ops::Cl2Rc_CreateCustomGame>,
+        Plain<Ops::Cl2Rc_GetOpenGameRooms>, Plain<Ops::Cl2Rc_JoinToCustomGame>,
+        Plain<Ops::Cl2Rc_TryCreateClan>, Plain<Ops::Cl2Rc_GetTopClans>, C::Cl2Rc_GetClanInfo,
+        Plain<Ops::Cl2Rc_KickFromClan>, Plain<Ops::Cl2Rc_ServerQuestionResult>,
+        Plain<Ops::Cl2Rc_InviteToClan>, Plain<Ops::Cl2Rc_TryBuyWeapon>, Plain<Ops::Cl2Rc_TryBuyCustomItem>,
+        Plain<Ops::Cl2Rc_DeleteFriend>, Plain<Ops::Cl2Rc_ConsumeWeapon>, C::Cl2Rc_GetBundles,
+        C::Cl2Rc_TryChangeEquipSlot, C::Cl2Rc_GetBoxesState, C::Cl2Rc_TryStartOpenBox, C::Cl2Rc_TryEndOpenBox,
+        Plain<Ops::Cl2Rc_TryReleaseBox>, Plain<Ops::Cl2Rc_GetNextRewardInfo>, Plain<Ops::Cl2Rc_DeveloperHack>,
+        Plain<Ops::Cl2Rc_GetSpecialOffers>, Plain<Ops::Cl2Rc_TryExecAccountEvent>,
+        Plain<Ops::Cl2Rc_TryOpenRollBox>, C::Cl2Rc_ChangeCustomItem, Plain<Ops::Cl2Rc_ChangeVehicle>,
+        Plain<Ops::Cl2Rc_GetAccountInfo>, Plain<Ops::Cl2Rc_ChangeWeaponSkin>,
+        Plain<Ops::Cl2Rc_BuyTimeByVideoAds>, Plain<Ops::Cl2Rc_TryChangeItemLink>,
+        Plain<Ops::Cl2Rc_ClanChangeSettings>, Plain<Ops::Cl2Rc_ActionClanRequest>,
+        Plain<Ops::Cl2Rc_CreateClanRequest>, Plain<Ops::Cl2Rc_TryBuyFromClanShop>, Plain<Ops::Cl2Rc_FindClan>,
+        Plain<Ops::Cl2Rc_DownloadData>>(m_peer->OpManager());
+}
+
+void Rc::Update() {
+    if (m_peer) m_peer->Service();
+}
+
+bool Rc::RequestOperation(Ops::EType eType, std::shared_ptr<MMO::Common::IOperationHandler> handler,
+                          Operations::Callback callback, bool bReliable) {
+    if (!m_peer) return false;
+    if (m_peer->OpManager().RequestOperation(eType, std::move(handler), std::move(callback), bReliable))
+        return true;
+    m_ctx.Engine().Log().Log(std::string("Invalid operation request! ") + Ops::ToString(eType));
+    return false;
+}
+
+void Rc::OnOperationResponse(const MMO::Network::OperationResponse& response) {
+    if (!m_peer) return;
+    // A dispatch point: a failing completion step or callback drops this
+    // frame only.
+    try {
+        std::span<const uint8_t> data;
+        if (response.Parameters) data = *response.Parameters;
+        m_peer->OpManager().OnOperationResponsed(static_cast<Ops::EType>(response.OperationCode),
+                                                 response.UniqId, data, response.DataOffset,
+                                                 response.ReturnCode);
+    } catch (const std::exception& e) {
+        m_ctx.Engine().Log().LogException(e, "Rc.OnOperationResponse");
+    }
+}
+
+void Rc::OnEvent(const MMO::Network::Packets::EventData& eventData) {
+    try {
+        std::span<const uint8_t> data;
+        if (eventData.Parameters()) data = *eventData.Parameters();
+        auto handler = MMO::Common::Events::EventDataReader::ReadData(*this, eventData.Code(), data,
+                                                                      eventData.DataOffset());
+        if (handler) {
+            handler->Exec();
+            return;
+        }
+        const auto code = static_cast<MMO::Common::Events::EDataType>(eventData.Code());
+        m_ctx.Engine().Log().LogError(
+            std::string("RC_NET: Invalid reading event data! Event:") +
+            std::string(EnumName(code).empty() ? std::to_string(int(code)) : std::string(EnumName(code))));
+    } catch (const std::exception& e) {
+        m_ctx.Engine().Log().LogException(e, "Rc.OnEvent");
+    }
+}
+
+void Rc::OnStatusChanged(StatusCode statusCode) {
+    switch (statusCode) {
+        case StatusCode::Connect:
+            SetConnectState(ERcConnectState::CONNECT);
+            if (m_listener) m_listener->OnConnect();
+            break;
+        case StatusCode::Disconnect:
+        case StatusCode::TimeoutDisconnect:
+            SetConnectState(ERcConnectState::DISCONNECT);
+            Group.reset();
+            if (m_listener) m_listener->OnDisconnect(statusCode);
+            break;
+    }
+}
+
+void Rc::SetConnectState(ERcConnectState state) {
+    if (state == ConnectState) return;
+    m_ctx.Engine().Log().LogFormat("RC_NET: connect state {} -> {}", EnumName(ConnectState), EnumName(state));
+    ConnectState = state;
+}
+
+// ---- currencies and experience ----
+
+void Rc::Golds(int32_t value) {
+    if (value == m_iGoldsCount) return;
+    OnGoldChanges.Invoke(m_iGoldsCount, value);
+    m_iGoldsCount = value;
+}
+
+void Rc::Money(int32_t value) {
+    if (value == m_iMoneyCount) return;
+    OnMoneyChanges.Invoke(m_iMoneyCount, value);
+    m_iMoneyCount = value;
+}
+
+void Rc::Xp(int32_t value) {
+    if (value == m_iXpCount) return;
+    OnXpChanges.Invoke(m_iXpCount, value);
+    m_iXpCount = value;
+}
+
+int32_t Rc::Level() const {
+    return DbProxy::StaticData::Player::PlayerUtils::Xp2Level(m_iXpCount);
+}
+
+namespace {
+using Oradun::Vorb::DateTime;
+int64_t LocalNowTicks(ClientContext& ctx) {
+    return ctx.Engine().Wall().LocalNow().ticks;
+}
+}  // namespace
+
+int32_t Rc::VipEndSecondsTime() const {
+    const int64_t s = (m_vipTimeEnd.ticks - LocalNowTicks(m_ctx)) / DateTime::TicksPerSecond;
+    if (s > INT32_MAX) return INT32_MAX;
+    if (s < INT32_MIN) return INT32_MIN;
+    return int32_t(s);
+}
+
+void Rc::VipEndSecondsTime(int32_t seconds) {
+    int64_t t = LocalNowTicks(m_ctx) + int64_t(seconds) * DateTime::TicksPerSecond;
+    t = std::clamp(t, DateTime::MinTicks, DateTime::MaxTicks);
+    m_vipTimeEnd = DateTime{t, DateTime::Kind::Local};
+}
+
+void Rc::SetActiveUpgrade(std::shared_ptr<ActiveUpgrade> upgrade) {
+    m_activeUpgrade = std::move(upgrade);
+    OnChangeActiveUpgrade.Invoke();
+}
+
+bool Rc::IsClanLeader() const {
+    return ClanInfo && ClanInfo->m_leaderId == AccountId;
+}
+
+bool Rc::IsClanOfficerOrLeader() const {
+    if (!ClanInfo) return false;
+    if (IsClanLeader()) return true;
+    if (!ClanInfo->m_members) return false;
+    for (const auto& m : *ClanInfo->m_members)
+        if (m.m_id == AccountId) return m.m_isOfficer;
+    return false;
+}
+
+// ---- storage questions ----
+
+bool Rc::IsHaveWeapon(int32_t weaponId) const {
+    return Storage && Storage->IsHaveWeapon(weaponId);
+}
+bool Rc::IsHaveCustomItem(int32_t customId) const {
+    return Storage && Storage->IsHaveCustomItem(customId);
+}
+bool Rc::IsHaveVehicleItem(int32_t vehicleId) const {
+    return Storage && Storage->IsHaveVehicleItem(vehicleId);
+}
+
+Rc::ItemPtr Rc::FindItem(int32_t itemId) const {
+    return Storage ? Storage->FindItem(itemId) : nullptr;
+}
+
+Rc::ItemPtr Rc::GetVehicleByItemId(int32_t itemId) const {
+    auto item = FindItem(itemId);
+    return item && item->IsVehicle() ? item : nullptr;
+}
+
+MMO::Common::Inventory::Storage::VehicleStoragePtr Rc::TryGetEquipSlotValue(
+    DbProxy::StaticData::EAccountSlotType slotType) const {
+    return Storage ? Storage->GetVehcile(slotType) : nullptr;
+}
+
+Rc::ItemPtr Rc::GetItemByWeaponId(int32_t weaponId) const {
+    if (!Storage) return nullptr;
+    std::lock_guard lock(Storage->LockItems());
+    for (const auto& [id, item] : Storage->Items())
+        if (item && item->IsWeapon() && item->m_weaponId == weaponId && item->m_count > 0) return item;
+    return nullptr;
+}
+
+namespace {
+template <class Table>
+bool HasResource(const Table& table, int32_t id, int32_t money, int32_t golds) {
+    if (!table) return false;
+    const auto* row = table->Find(id);
+    if (!row || !*row || !(*row)->price) return false;
+    const bool hard = (*row)->is_hard_price && (*row)->is_hard_price->Value() == 1;
+    return (hard ? money : golds) >= (*row)->price->Value();
+}
+}  // namespace
+
+bool Rc::IsHaveResourceToBuyVehicle(int32_t vehicleId) const {
+    return HasResource(DbProxy::StaticDb::Instance().vehicle, vehicleId, m_iMoneyCount, m_iGoldsCount);
+}
+
+bool Rc::IsHaveResourceToBuyCustom(int32_t customId) const {
+    return HasResource(DbProxy::StaticDb::Instance().custom_item, customId, m_iMoneyCount, m_iGoldsCount);
+}
+
+// ---- requests through the cache ----
+
+void Rc::SelectedVechicle(int32_t slot, int32_t vehicleItemId) {
+    Operations::Cl2Rc_TryChangeEquipSlot::SendRequest(*this, slot, vehicleItemId, {});
+}
+
+void Rc::SetHatId(int32_t hatId) {
+    CustomHatId = hatId;
+    Operations::Cl2Rc_ChangeCustomItem::SendRequest(*this, hatId, {});
+}
+
+void Rc::TryBanChat(int32_t channel, const std::string& name, const std::string& message, int32_t hours,
+                    int32_t accId) {
+    Operations::Cl2Rc_ChatBan::SendRequest(*this, channel, name, message, hours, accId, {});
+}
+
+void Rc::GetBundles(Operations::Callback callback) {
+    Operations::Cl2Rc_GetBundles::SendRequest(*this, AccountId, std::move(callback));
+}
+
+// ---- chat and friends ----
+
+std::vector<SChatMessage>& Rc::GetChatMessages(int32_t channelId) {
+    auto it = m_arChatMessages.find(channelId);
+    if (it != m_arChatMessages.end()) return it->second;
+    m_scratchChannel.clear();
+    return m_scratchChannel;
+}
+
+bool Rc::IsFriend(int32_t accId) const {
+    if (!Friends) return false;
+    for (const auto& f : *Friends)
+        if (f.m_id == accId) return true;
+    return false;
+}
+
+}  // namespace MMO::Client::Vantor

@@ -1,0 +1,119 @@
+// The reception connection over real sockets on 127.0.0.1 against the test
+// reception server.
+#include <gtest/gtest.h>
+
+#include "client/ClientContext.h"
+#include "client/ConnectionKey.h"
+#include "client/reception/Operations.h"
+#include "client/reception/Rc.h"
+#include "client/reception/RcClient.h"
+#include "engine/core/LogCapture.h"
+#include "model/operations/catalog/LoginOperations.h"
+#include "tests/support/engine/LogAssert.h"
+#include "tests/support/reception/TestReceptionServer.h"
+
+using namespace MMO::Client::Vantor;
+namespace Shared = MMO::Common::Operations;
+using Shared::EType;
+
+namespace {
+
+struct NetClient {
+    NetClient() {
+        o.time = time;
+        ctx = std::make_unique<ClientContext>(o);
+        ClientContext::Scope s(*ctx);
+        log = std::make_unique<Oradun::Engine::LogCapture>(ctx->Engine().Log());
+        client = &RcClient::Instance();
+        sub = client->OnChangeConnectState.AddListener([this](ERcConnectState st) { states.push_back(st); });
+        client->SetPeerFactory([](MMO::Network::IClietNetworkListener* l) {
+            auto p = std::make_unique<Peer>(l, true);
+            MMO::Network::TransportSettings t;
+            t.DisconnectTimeoutMs = 1500;  // a refused connect ends quickly
+            p->SetTransportSettings(t);
+            return p;
+        });
+        client->Init();
+    }
+    // Pumps in 0.25 s frames (the 0.25 s timed call) until done or ~5 s.
+    template <class F>
+    bool RunUntil(F done) {
+        for (int i = 0; i < 500; ++i) {
+            if (done()) return true;
+            ctx->Frame(0.25f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+    Oradun::Engine::EngineContext::Options o;
+    std::shared_ptr<Oradun::Engine::ManualTimeSource> time =
+        std::make_shared<Oradun::Engine::ManualTimeSource>();
+    std::unique_ptr<ClientContext> ctx;
+    std::unique_ptr<Oradun::Engine::LogCapture> log;
+    RcClient* client = nullptr;
+    std::vector<ERcConnectState> states;
+    Oradun::Engine::Subscription sub;
+};
+
+}  // namespace
+
+TEST(RcConnectionNet, ConnectGivesOneConnectNotification) {
+    RcTest::TestReceptionServer server;
+    NetClient c;
+    ClientContext::Scope s(*c.ctx);
+    c.client->Settings().ServerAddress = "127.0.0.1";
+    c.client->Settings().ServerPort = server.Port();
+    ASSERT_TRUE(c.client->Connect());
+    EXPECT_EQ(c.client->ConnectState(), ERcConnectState::WAITING_FOR_CONNECT);
+    ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::CONNECT; }));
+    EXPECT_EQ(c.states,
+              (std::vector<ERcConnectState>{ERcConnectState::WAITING_FOR_CONNECT, ERcConnectState::CONNECT}));
+    EXPECT_TRUE(c.log->Contains("Connected to reseption."));
+    EXPECT_TRUE(c.ctx->BuiltInSceneLoader().loaded.empty());
+}
+
+TEST(RcConnectionNet, RefusedConnectEndsInDisconnectAndStartScene) {
+    int port = 0;
+    {
+        RcTest::TestReceptionServer gone;  // a port nobody listens on any more
+        port = gone.Port();
+    }
+    NetClient c;
+    ClientContext::Scope s(*c.ctx);
+    c.client->Rc().Group = std::make_shared<Group>(1, "a");
+    c.client->Settings().ServerAddress = "127.0.0.1";
+    c.client->Settings().ServerPort = port;
+    ASSERT_TRUE(c.client->Connect());
+    ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::DISCONNECT; }));
+    EXPECT_EQ(c.states, (std::vector<ERcConnectState>{ERcConnectState::WAITING_FOR_CONNECT,
+                                                      ERcConnectState::DISCONNECT}));
+    EXPECT_EQ(c.client->Rc().Group, nullptr);
+    EXPECT_EQ(c.ctx->BuiltInSceneLoader().loaded, (std::vector<std::string>{"Start"}));
+}
+
+TEST(RcConnectionNet, FullLoginKeepsSecretsOutOfTheLog) {
+    RcTest::TestReceptionServer server;
+    Shared::Login::Response answer;
+    answer.m_iAccontId = 5;
+    answer.m_strConnectionToken = std::string("tok-SECRET-1");
+    answer.m_iGolds = 20;
+    answer.m_clanId = -1;
+    server.app->Answer(EType::Login, answer);
+    NetClient c;
+    ClientContext::Scope s(*c.ctx);
+    c.client->Settings().ServerAddress = "127.0.0.1";
+    c.client->Settings().ServerPort = server.Port();
+    ASSERT_TRUE(c.client->Connect());
+    ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::CONNECT; }));
+    bool done = false;
+    Operations::Login::SendRequest(c.client->Rc(), "access-SECRET-2", "", 0, "Unknown", "Unknown", "",
+                                   [&](const auto&, MMO::Common::EOpRet) { done = true; });
+    ASSERT_TRUE(c.RunUntil([&] { return done; }));
+    EXPECT_EQ(c.client->Rc().Golds(), 20);
+    auto got = server.app->Received(EType::Login);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].As<Shared::Login::Request>()->m_accessGuid, std::string("access-SECRET-2"));
+    EXPECT_TRUE(RcTest::NoLogLineContains(*c.log, "tok-SECRET-1"));
+    EXPECT_TRUE(RcTest::NoLogLineContains(*c.log, "access-SECRET-2"));
+    EXPECT_TRUE(RcTest::NoLogLineContains(*c.log, ConnectionKey()));
+}
