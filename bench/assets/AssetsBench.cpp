@@ -2,6 +2,8 @@
 // and a 20-object template through the asynchronous path, one per frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -76,6 +78,29 @@ void BM_Async20ObjectTemplatePerFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Async20ObjectTemplatePerFrame);
 
+// Console output plus the medians, for the ratio printed at the end.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median" ||
+                (r.run_type == Run::RT_Iteration && !medians.contains(r.run_name.function_name)))
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& m = reporter.medians;
+    if (m.contains("BM_PoolTakeRelease") && m.contains("BM_InstantiateDestroy"))
+        std::printf("instantiate+destroy / pool take+release: %.2fx\n",
+                    m.at("BM_InstantiateDestroy") / m.at("BM_PoolTakeRelease"));
+    benchmark::Shutdown();
+    return 0;
+}
