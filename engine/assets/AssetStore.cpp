@@ -11,7 +11,8 @@
 namespace Oradun::Engine {
 
 SceneObject* InstantiateRequest::Result() const {
-    return m_store && m_state ? m_store->Find(*m_state) : nullptr;
+    const auto store = m_store.lock();
+    return store && m_state ? (*store)->Find(*m_state) : nullptr;
 }
 
 void InstantiateRequest::Completed(std::function<void()> fn) {
@@ -23,11 +24,13 @@ void InstantiateRequest::Completed(std::function<void()> fn) {
 }
 
 void InstantiateRequest::Release() {
-    if (m_store && m_state) m_store->ReleaseRequest(*m_state);
+    if (const auto store = m_store.lock(); store && m_state) (*store)->ReleaseRequest(*m_state);
 }
 
 AssetStore::AssetStore(EngineContext& ctx)
-    : m_ctx(ctx), m_instantiator([](const InstantiateState&) { return EInstantiateStep::Complete; }) {
+    : m_ctx(ctx),
+      m_self(std::make_shared<AssetStore*>(this)),
+      m_instantiator([](const InstantiateState&) { return EInstantiateStep::Complete; }) {
     m_hook = ctx.Loop().AddPhaseHook(
         EFramePhase::LoaderCompletions, [this] { Poll(); }, 0);
 }
@@ -89,7 +92,7 @@ InstantiateRequest AssetStore::InstantiateAsync(const AssetRef& asset, Instantia
     state->asset = asset;
     state->params = std::move(params);
     m_pending.push_back(state);
-    return InstantiateRequest(this, state);
+    return InstantiateRequest(m_self, state);
 }
 
 void AssetStore::SetInstantiator(Instantiator fn) {

@@ -65,6 +65,8 @@ private:
     void Finish(const std::shared_ptr<InstantiateState>& state, EInstantiateStatus status);
 
     EngineContext& m_ctx;
+    // Requests reach the store through this; expired once it is gone.
+    std::shared_ptr<AssetStore*> m_self;
     std::filesystem::path m_root;
     std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> m_templates;
     std::vector<std::shared_ptr<InstantiateState>> m_pending;

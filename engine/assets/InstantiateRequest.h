@@ -30,8 +30,9 @@ struct InstantiateState {
 class InstantiateRequest {
 public:
     InstantiateRequest() = default;
-    InstantiateRequest(AssetStore* store, std::shared_ptr<InstantiateState> state)
-        : m_store(store), m_state(std::move(state)) {}
+    // store: the store's liveness token (requests may outlive the store).
+    InstantiateRequest(std::weak_ptr<AssetStore*> store, std::shared_ptr<InstantiateState> state)
+        : m_store(std::move(store)), m_state(std::move(state)) {}
 
     // A request was made and not yet released.
     bool IsValid() const { return m_state && m_state->status != EInstantiateStatus::Released; }
@@ -43,7 +44,7 @@ public:
     void Release();
 
 private:
-    AssetStore* m_store = nullptr;
+    std::weak_ptr<AssetStore*> m_store;
     std::shared_ptr<InstantiateState> m_state;
 };
 

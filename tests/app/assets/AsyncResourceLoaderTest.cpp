@@ -147,3 +147,20 @@ TEST_F(LoaderTest, ARobotWhoseViewTreeIsReplacedWhileLoadingStillCompletes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoaderTeardown, ViewsInTheSceneOutliveTheStoreSafely) {
+    // The context destroys the loader and store before the scene, whose
+    // slots still hold their weapon-view handles.
+    RcTest::TestContext t;
+    t.ctx.Module<Oradun::Engine::AssetStore>().SetContentRoot(RC_CONTENT_DIR);
+    t.ctx.Module<Battle::Factory>();
+    auto& loader = t.ctx.Module<ResourceManagment::AsyncResourceLoader>();
+    ResourceManagment::VehicleLoadout loadout{0, {{1, 0}, {2, 1}}};
+    auto robot = loader.InstanceVehicle(nullptr, loadout, nullptr, true);
+    t.ctx.Loop().RunFrames(1, 0.02f);
+    EXPECT_FALSE(robot->IsValid);  // views still loading at teardown
+}
+
+}  // namespace
