@@ -1,0 +1,61 @@
+#pragma once
+// Starts robot and weapon-view loads and completes their trees once per
+// frame (Update, from the loader phase after the store's completions).
+// Per client: ctx.Module<AsyncResourceLoader>(), Instance().
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/assets/LoadedViews.h"
+#include "app/assets/ResourceTree.h"
+#include "engine/core/Event.h"
+
+namespace ResourceManagment {
+
+namespace ResourceImpl {
+class ResourceTankView : public ResourceHandle<Battle::TankView> {
+public:
+    using ResourceHandle::ResourceHandle;
+    Battle::TankView* TankView() const { return Get(); }
+};
+class ResourceWeaponView : public ResourceHandle<Battle::WeaponView> {
+public:
+    using ResourceHandle::ResourceHandle;
+    Battle::WeaponView* WeaponView() const { return Get(); }
+};
+}  // namespace ResourceImpl
+
+// What of a robot's storage the robot load needs: its vehicle id and, per
+// inventory slot id in ascending order, the mounted weapon id (none: empty).
+struct VehicleLoadout {
+    int vehicleId = 0;
+    std::map<int, std::optional<int>> slots;
+};
+
+class AsyncResourceLoader {
+public:
+    // After the asset store's completions (order 0) in the loader phase. [Order]
+    static constexpr int kHookOrder = 100;
+
+    explicit AsyncResourceLoader(Oradun::Engine::EngineContext& ctx);
+    static AsyncResourceLoader& Instance();
+
+    std::shared_ptr<ResourceImpl::ResourceTankView> InstanceVehicle(
+        std::function<void(ResourceImpl::ResourceHandle<Battle::TankView>&)> onLoadSuccess,
+        const VehicleLoadout& vehicleStorage, Oradun::Engine::Transform* parent, bool autoLoadSlots);
+    std::shared_ptr<ResourceImpl::ResourceWeaponView> InstanceWeaponView(
+        std::function<void(ResourceImpl::ResourceHandle<Battle::WeaponView>&)> onLoadSuccess, int weaponId,
+        Battle::WeaponSlot& parent);
+
+    void Update();
+    size_t LoadingCount() const { return m_loading.size(); }
+
+private:
+    Oradun::Engine::EngineContext& m_ctx;
+    std::vector<std::shared_ptr<ResourceTree>> m_loading;
+    Oradun::Engine::Subscription m_hook;
+};
+
+}  // namespace ResourceManagment

@@ -1,0 +1,311 @@
+#include "app/assets/Factory.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/assets/ObjectInPool.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/core/EngineContext.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+
+using nlohmann::json;
+using namespace Oradun::Engine;
+using namespace ResourceManagment;
+
+namespace Battle {
+
+namespace {
+std::string Str(const json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+const json& Array(const json& j, const char* key) {
+    static const json empty = json::array();
+    auto it = j.find(key);
+    return it != j.end() && it->is_array() ? *it : empty;
+}
+}  // namespace
+
+Factory::Factory(EngineContext& ctx) : m_ctx(ctx) {
+    ObjectInPool::Register(ctx.Module<Scene>().Types());
+    if (auto text = ctx.Module<AssetStore>().LoadText("ObjectsFactory"))
+        Load(*text);
+    else
+        Init();
+}
+
+Factory& Factory::Instance() {
+    return EngineContext::Current().Module<Factory>();
+}
+
+void Factory::Load(const std::string& text) {
+    m_arObjects.clear();
+    m_bullets.clear();
+    m_interactors.clear();
+    m_emoji.clear();
+    m_vehicles.clear();
+    m_grades.clear();
+    m_levelIcons.clear();
+    m_bundleimages.clear();
+    m_priceSprites.clear();
+    try {
+        const json doc = json::parse(text);
+        AssetStore& store = m_ctx.Module<AssetStore>();
+        auto tmpl = [&](const std::string& name) {
+            return name.empty() ? nullptr : store.LoadTemplate(name);
+        };
+        for (const json& o : Array(doc, "m_arObjects"))
+            m_arObjects.push_back({Str(o, "m_strName"), tmpl(Str(o, "m_prefab"))});
+        for (const json& b : Array(doc, "m_bullets"))
+            m_bullets.push_back(tmpl(b.is_string() ? b.get<std::string>() : ""));
+        for (const json& i : Array(doc, "m_interactors"))
+            m_interactors.push_back(tmpl(i.is_string() ? i.get<std::string>() : ""));
+        for (const json& e : Array(doc, "m_emoji"))
+            m_emoji.push_back({Str(e, "m_tag"), Str(e, "m_sprite"), e.value("m_useCloud", false),
+                               e.value("m_visible2Enamy", false)});
+        for (const json& v : Array(doc, "m_vehicles"))
+            m_vehicles.push_back({v.is_string() ? v.get<std::string>() : ""});
+        for (const json& g : Array(doc, "m_grades")) {
+            GradeInfo info{Str(g, "m_name"), {}};
+            for (const json& c : Array(g, "m_color"))
+                if (c.is_number()) info.m_color.push_back(c.get<float>());
+            m_grades.push_back(std::move(info));
+        }
+        for (const json& s : Array(doc, "m_levelIcons"))
+            m_levelIcons.push_back(s.is_string() ? s.get<std::string>() : "");
+        for (const json& b : Array(doc, "m_bundleimages"))
+            m_bundleimages.push_back({b.value("id", 0), Str(b, "sprite")});
+        for (const json& s : Array(doc, "m_priceSprites"))
+            m_priceSprites.push_back(s.is_string() ? s.get<std::string>() : "");
+    } catch (const std::exception& e) {
+        m_ctx.Log().LogError(std::string("ObjectsFactory refused: ") + e.what());
+    }
+    Init();
+}
+
+void Factory::NewPools() {
+    Scene& scene = m_ctx.Module<Scene>();
+    AssetStore& store = m_ctx.Module<AssetStore>();
+    m_effectsPool = std::make_shared<ObjectsPool>(scene, store);
+    m_bulletsPool = std::make_shared<ObjectsPool>(scene, store);
+    m_uiPool = std::make_shared<ObjectsPool>(scene, store);
+}
+
+void Factory::Init() {
+    NewPools();
+    m_arName2Obj.clear();
+    for (const ObjectInfo& info : m_arObjects) {
+        if (!m_arName2Obj.emplace(info.m_strName, info).second)
+            m_ctx.Log().LogError("Dublicate object name! - " + info.m_strName);
+    }
+}
+
+bool Factory::InRange(size_t size, int index, std::string_view what) const {
+    if (index >= 0 && size_t(index) < size) return true;
+    m_ctx.Log().LogError("Invalid " + std::string(what) + " ID! - " + std::to_string(index));
+    return false;
+}
+
+Transform* Factory::InstanceObject(std::string_view strName, const Vector3& vPos, const Quaternion& qRol) {
+    auto it = m_arName2Obj.find(strName);
+    if (it == m_arName2Obj.end() || !it->second.m_prefab) {
+        m_ctx.Log().LogError("Invalid object name! - " + std::string(strName));
+        return nullptr;
+    }
+    // The battle-mode view to parent under arrives with the game singleton.
+    InstantiateParams params;
+    params.position = vPos;
+    params.rotation = qRol;
+    SceneObject* obj = Instantiate(m_ctx.Module<Scene>(), *it->second.m_prefab, params);
+    return obj ? &obj->GetTransform() : nullptr;
+}
+
+Transform* Factory::InstanceObject(std::string_view strName, const Vector3& vPos) {
+    return InstanceObject(strName, vPos, Quaternion::Identity());
+}
+
+Transform* Factory::InstanceBullet(int iBulletId, const Vector3& vPos, const Quaternion& qRol) {
+    if (!InRange(m_bullets.size(), iBulletId, "bullet")) return nullptr;
+    ObjectInPool* p = m_bulletsPool->Instantiate(m_bullets[size_t(iBulletId)], vPos, qRol, true);
+    return p ? &p->Object().GetTransform() : nullptr;
+}
+
+Transform* Factory::InstanceBullet(int iBulletId, const Vector3& vPos) {
+    return InstanceBullet(iBulletId, vPos, Quaternion::Identity());
+}
+
+SceneObject* Factory::InstanceInteractor(int iInteratorId, int /*iInstanceId*/, Transform& parent) {
+    if (iInteratorId < 0 || size_t(iInteratorId) >= m_interactors.size() ||
+        !m_interactors[size_t(iInteratorId)])
+        return nullptr;
+    InstantiateParams params;
+    params.position = parent.Position();
+    params.rotation = parent.Rotation();
+    params.parent = &parent;
+    return Instantiate(m_ctx.Module<Scene>(), *m_interactors[size_t(iInteratorId)], params);
+}
+
+ObjectInPool* Factory::SpawnEffect(const TemplatePtr& tmpl, const Vector3& vPos, const Quaternion& qRol,
+                                   float fNotUseTime) {
+    ObjectInPool* p = m_effectsPool->Instantiate(tmpl, vPos, qRol, true);
+    if (!p) return nullptr;
+    const float delay = std::max(fNotUseTime, p->m_fAvtoDeleteTime);
+    if (delay > 0.0f) p->SetNoUse(delay);
+    return p;
+}
+
+ObjectInPool* Factory::SpawnEffect(const TemplatePtr& tmpl, const Transform& where) {
+    return m_effectsPool->Instantiate(tmpl, where);
+}
+
+ObjectInPool* Factory::SpawnEffect(std::string_view strPrefabName, const Transform& where) {
+    return m_effectsPool->Instantiate(strPrefabName, where);
+}
+
+std::optional<AssetRef> Factory::GetVehicleResourceRef(int vehicleId) const {
+    if (!InRange(m_vehicles.size(), vehicleId, "vehicle")) return std::nullopt;
+    return m_vehicles[size_t(vehicleId)];
+}
+
+const WeaponInfoAsset* Factory::GetWeaponInfoAsset(int iWeaponId) const {
+    const auto table = WeaponsDb::Instance(m_ctx);
+    if (!table || !InRange(table->db.size(), iWeaponId, "weapon")) return nullptr;
+    return &table->db[size_t(iWeaponId)];
+}
+
+std::optional<AssetRef> Factory::GetWeaponViewResourceRef(int weaponId) const {
+    if (const WeaponInfoAsset* row = GetWeaponInfoAsset(weaponId)) return row->view;
+    return std::nullopt;
+}
+
+std::optional<AssetRef> Factory::GetWeaponControllerResourceRef(int weaponId) const {
+    if (const WeaponInfoAsset* row = GetWeaponInfoAsset(weaponId)) return row->controller;
+    return std::nullopt;
+}
+
+std::string Factory::GetWeaponSprite(int iWeaponId) const {
+    const auto table = WeaponsDb::Instance(m_ctx);
+    if (!table || iWeaponId < 0 || size_t(iWeaponId) >= table->db.size()) return {};
+    return table->db[size_t(iWeaponId)].icon;
+}
+
+std::vector<WeaponInfoAsset> Factory::GetAllWeapons() const {
+    const auto table = WeaponsDb::Instance(m_ctx);
+    return table ? table->db : std::vector<WeaponInfoAsset>{};
+}
+
+std::vector<WeaponSkinInfoAsset> Factory::GetWeaponSkinsAll(int weaponId) const {
+    if (const auto table = WeaponSkinsDb::Instance(m_ctx))
+        for (const auto& entry : table->db)
+            if (entry.id == weaponId) return entry.skins;
+    return {};
+}
+
+const WeaponSkinInfoAsset* Factory::FindSkin(int customItemId) const {
+    if (const auto table = WeaponSkinsDb::Instance(m_ctx))
+        for (const auto& entry : table->db)
+            for (const auto& skin : entry.skins)
+                if (skin.id == customItemId) return &skin;
+    return nullptr;
+}
+
+const WeaponSkinInfoAsset* Factory::FindDefaultSkin(int weaponId) const {
+    if (const auto table = WeaponSkinsDb::Instance(m_ctx))
+        for (const auto& entry : table->db)
+            if (entry.id == weaponId)
+                for (const auto& skin : entry.skins)
+                    if (skin.id == -1) return &skin;
+    return nullptr;
+}
+
+std::string Factory::GetWeaponSkinIcon(int customItemId) const {
+    const auto* skin = FindSkin(customItemId);
+    return skin ? skin->icon : std::string();
+}
+
+std::shared_ptr<WeaponSkinInfo> Factory::GetWeaponSkin(int customItemId) const {
+    const auto* skin = FindSkin(customItemId);
+    return skin ? skin->Load(m_ctx) : nullptr;
+}
+
+std::string Factory::GetWeaponDefaultSkinIcon(int weaponId) const {
+    const auto* skin = FindDefaultSkin(weaponId);
+    return skin ? skin->icon : std::string();
+}
+
+std::shared_ptr<WeaponSkinInfo> Factory::GetWeaponDefaultSkin(int weaponId) const {
+    const auto* skin = FindDefaultSkin(weaponId);
+    return skin ? skin->Load(m_ctx) : nullptr;
+}
+
+std::string Factory::FindVehicleSprite(int id) const {
+    if (const auto table = VehicleImagesDb::Instance(m_ctx))
+        for (const auto& row : table->db)
+            if (row.id == id) return row.sprite;
+    m_ctx.Log().LogError("Invalid vehicle ID! - " + std::to_string(id));
+    return {};
+}
+
+std::string Factory::FindVehicleHands(int id) const {
+    if (const auto table = VehicleImagesDb::Instance(m_ctx))
+        for (const auto& row : table->db)
+            if (row.id == id) return row.textureHands;
+    m_ctx.Log().LogError("Invalid vehicle ID! - " + std::to_string(id));
+    return {};
+}
+
+std::string Factory::FindBoxSprite(int id) const {
+    if (const auto table = BoxInfoDb::Instance(m_ctx))
+        for (const auto& row : table->db)
+            if (row.id == id) return row.sprite;
+    m_ctx.Log().LogError("Invalid box ID! - " + std::to_string(id));
+    return {};
+}
+
+std::string Factory::FindBoxOpenSprite(int id) const {
+    if (const auto table = BoxInfoDb::Instance(m_ctx))
+        for (const auto& row : table->db)
+            if (row.id == id) return row.openSprite;
+    m_ctx.Log().LogError("Invalid box ID! - " + std::to_string(id));
+    return {};
+}
+
+std::string Factory::GetBundleSprite(int bID) const {
+    for (const Bundle& b : m_bundleimages)
+        if (b.id == bID) return b.sprite;
+    return {};
+}
+
+std::string Factory::GetPriceSprite(bool isHard) const {
+    const size_t at = isHard ? 1 : 0;
+    return at < m_priceSprites.size() ? m_priceSprites[at] : std::string();
+}
+
+std::optional<std::vector<float>> Factory::GetGradeColor(int grade) const {
+    if (!InRange(m_grades.size(), grade, "grade")) return std::nullopt;
+    return m_grades[size_t(grade)].m_color;
+}
+
+std::string Factory::GetLevelIcon(int level) const {
+    if (m_levelIcons.empty() || level < 0) return {};
+    return m_levelIcons[std::min(size_t(level), m_levelIcons.size() - 1)];
+}
+
+std::optional<EmojiInfo> Factory::FindEmoji(std::string_view tag) const {
+    for (const EmojiInfo& e : m_emoji)
+        if (e.m_tag == tag) return e;
+    return std::nullopt;
+}
+
+void Factory::Cleanup() {
+    m_effectsPool->Cleanup();
+    m_bulletsPool->Cleanup();
+    m_uiPool->Cleanup();
+    NewPools();
+}
+
+void Factory::DumpPoolInfo() const {
+    m_ctx.Log().Log("Count:" + std::to_string(m_bulletsPool->ObjectsUsed()));
+}
+
+}  // namespace Battle

@@ -1,0 +1,135 @@
+#pragma once
+// The asset catalogue of one client (ctx.Module<Factory>(), Factory::Instance()):
+// named templates, bullet and interactor templates, vehicle visuals and the
+// lookups into the asset tables, and the effect, bullet and UI pools. Built
+// from the data asset "ObjectsFactory" (empty when it is missing or refused).
+// Every lookup by an id the database supplies is bounds-checked: out of
+// range logs an error and gives none.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/assets/AssetTables.h"
+#include "app/assets/ObjectsPool.h"
+#include "engine/assets/AssetRef.h"
+#include "engine/core/Quaternion.h"
+#include "engine/core/Vector3.h"
+
+namespace Oradun::Engine {
+class EngineContext;
+class Transform;
+}  // namespace Oradun::Engine
+
+namespace Battle {
+
+class ObjectInPool;
+
+struct ObjectInfo {
+    std::string m_strName;
+    std::shared_ptr<const Oradun::Engine::ObjectTemplate> m_prefab;
+};
+struct EmojiInfo {
+    std::string m_tag;
+    std::string m_sprite;
+    bool m_useCloud = false;
+    bool m_visible2Enamy = false;
+};
+struct GradeInfo {
+    std::string m_name;
+    // RGBA, 0..1.
+    std::vector<float> m_color;
+};
+struct Bundle {
+    int id = 0;
+    std::string sprite;
+};
+
+class IPoolObjectsFactory {
+public:
+    virtual ~IPoolObjectsFactory() = default;
+    virtual ObjectInPool* SpawnEffect(const ObjectsPool::TemplatePtr& tmpl,
+                                      const Oradun::Engine::Vector3& vPos,
+                                      const Oradun::Engine::Quaternion& qRol, float fNotUseTime) = 0;
+};
+
+class Factory : public IPoolObjectsFactory {
+public:
+    using TemplatePtr = ObjectsPool::TemplatePtr;
+
+    explicit Factory(Oradun::Engine::EngineContext& ctx);
+    // The catalogue of the current context.
+    static Factory& Instance();
+
+    // Replaces the content with the catalogue's JSON text and runs Init.
+    void Load(const std::string& json);
+
+    Oradun::Engine::Transform* InstanceObject(std::string_view strName, const Oradun::Engine::Vector3& vPos,
+                                              const Oradun::Engine::Quaternion& qRol);
+    Oradun::Engine::Transform* InstanceObject(std::string_view strName, const Oradun::Engine::Vector3& vPos);
+    Oradun::Engine::Transform* InstanceBullet(int iBulletId, const Oradun::Engine::Vector3& vPos,
+                                              const Oradun::Engine::Quaternion& qRol);
+    Oradun::Engine::Transform* InstanceBullet(int iBulletId, const Oradun::Engine::Vector3& vPos);
+    Oradun::Engine::SceneObject* InstanceInteractor(int iInteratorId, int iInstanceId,
+                                                    Oradun::Engine::Transform& parent);
+
+    ObjectInPool* SpawnEffect(const TemplatePtr& tmpl, const Oradun::Engine::Vector3& vPos,
+                              const Oradun::Engine::Quaternion& qRol, float fNotUseTime) override;
+    ObjectInPool* SpawnEffect(const TemplatePtr& tmpl, const Oradun::Engine::Transform& where);
+    ObjectInPool* SpawnEffect(std::string_view strPrefabName, const Oradun::Engine::Transform& where);
+
+    std::optional<Oradun::Engine::AssetRef> GetVehicleResourceRef(int vehicleId) const;
+    std::optional<Oradun::Engine::AssetRef> GetWeaponViewResourceRef(int weaponId) const;
+    std::optional<Oradun::Engine::AssetRef> GetWeaponControllerResourceRef(int weaponId) const;
+    const ResourceManagment::WeaponInfoAsset* GetWeaponInfoAsset(int iWeaponId) const;
+    std::string GetWeaponSprite(int iWeaponId) const;
+    std::string GetWeaponSpriteHd(int iWeaponId) const { return GetWeaponSprite(iWeaponId); }
+    std::vector<ResourceManagment::WeaponInfoAsset> GetAllWeapons() const;
+    std::vector<ResourceManagment::WeaponSkinInfoAsset> GetWeaponSkinsAll(int weaponId) const;
+    std::string GetWeaponSkinIcon(int customItemId) const;
+    std::shared_ptr<ResourceManagment::WeaponSkinInfo> GetWeaponSkin(int customItemId) const;
+    std::string GetWeaponDefaultSkinIcon(int weaponId) const;
+    std::shared_ptr<ResourceManagment::WeaponSkinInfo> GetWeaponDefaultSkin(int weaponId) const;
+    std::string FindVehicleSprite(int id) const;
+    std::string FindVehicleHands(int id) const;
+    std::string FindBoxSprite(int id) const;
+    std::string FindBoxOpenSprite(int id) const;
+    std::string GetBundleSprite(int bID) const;
+    std::string GetPriceSprite(bool isHard) const;
+    std::optional<std::vector<float>> GetGradeColor(int grade) const;
+    std::string GetLevelIcon(int level) const;
+    std::optional<EmojiInfo> FindEmoji(std::string_view tag) const;
+
+    void Cleanup();
+    void DumpPoolInfo() const;
+
+    ObjectsPool& EffectsPool() { return *m_effectsPool; }
+    ObjectsPool& BulletsPool() { return *m_bulletsPool; }
+    ObjectsPool& UiPool() { return *m_uiPool; }
+    const std::map<std::string, ObjectInfo, std::less<>>& Objects() const { return m_arName2Obj; }
+
+    std::vector<ObjectInfo> m_arObjects;
+    std::vector<TemplatePtr> m_bullets;
+    std::vector<TemplatePtr> m_interactors;
+    std::vector<EmojiInfo> m_emoji;
+    std::vector<Oradun::Engine::AssetRef> m_vehicles;
+    std::vector<GradeInfo> m_grades;
+    std::vector<std::string> m_levelIcons;
+    std::vector<Bundle> m_bundleimages;
+    std::vector<std::string> m_priceSprites;
+
+private:
+    void Init();
+    void NewPools();
+    bool InRange(size_t size, int index, std::string_view what) const;
+    const ResourceManagment::WeaponSkinInfoAsset* FindSkin(int customItemId) const;
+    const ResourceManagment::WeaponSkinInfoAsset* FindDefaultSkin(int weaponId) const;
+
+    Oradun::Engine::EngineContext& m_ctx;
+    std::map<std::string, ObjectInfo, std::less<>> m_arName2Obj;
+    std::shared_ptr<ObjectsPool> m_effectsPool, m_bulletsPool, m_uiPool;
+};
+
+}  // namespace Battle

@@ -1,0 +1,39 @@
+#pragma once
+// One context with the pooled component registered and templates given by
+// JSON text, for the pool and catalogue tests.
+#include <memory>
+#include <string>
+
+#include "app/assets/ObjectInPool.h"
+#include "app/assets/ObjectsPool.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "tests/support/engine/TestContext.h"
+
+namespace RcTest {
+
+struct PoolWorld {
+    PoolWorld() { Battle::ObjectInPool::Register(scene.Types()); }
+    std::shared_ptr<const Oradun::Engine::ObjectTemplate> Template(const std::string& json) {
+        auto tmpl = std::make_shared<const Oradun::Engine::ObjectTemplate>(
+            Oradun::Engine::ObjectTemplate::Parse(json, scene.Types()));
+        store.AddTemplate(tmpl->Name(), tmpl);
+        return tmpl;
+    }
+    std::shared_ptr<const Oradun::Engine::ObjectTemplate> Pooled(const std::string& name,
+                                                                 float autoRelease = 0) {
+        return Template(R"({"name": ")" + name +
+                        R"(", "components": [{"type": "ObjectInPool", "fields": {"m_fAvtoDeleteTime": )" +
+                        std::to_string(autoRelease) + "}}]}");
+    }
+    // Steps of 1/8 s are exact in binary, so "more than 2 s" is decided exactly.
+    void RunFor(double seconds) { t.ctx.Loop().RunFor(seconds, 0.125f); }
+
+    TestContext t;
+    Oradun::Engine::Scene& scene = t.ctx.Module<Oradun::Engine::Scene>();
+    Oradun::Engine::AssetStore& store = t.ctx.Module<Oradun::Engine::AssetStore>();
+};
+
+}  // namespace RcTest
