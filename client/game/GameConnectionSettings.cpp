@@ -4,6 +4,8 @@
 
 namespace MMO::Client::Vantor {
 
-const std::string& ClientConnectionKey() { return ConnectionKey(); }
+const std::string& ClientConnectionKey() {
+    return ConnectionKey();
+}
 
 }  // namespace MMO::Client::Vantor
