@@ -458,8 +458,11 @@ bool TransportHost::HoldsHost() const {
 }
 
 bool TransportHost::CanDrive() const {
-    return m_role == Role::Client && !m_settings.AsynchEvents && m_started.load(std::memory_order_relaxed) &&
-           !m_stopRequested.load(std::memory_order_relaxed) && !HoldsHost();
+    // An impaired host (soak tests) is serviced by its network thread alone.
+    const bool impaired = m_settings.TestDropPercent > 0 || m_settings.TestMaxDelayMs > 0;
+    return m_role == Role::Client && !m_settings.AsynchEvents && !impaired &&
+           m_started.load(std::memory_order_relaxed) && !m_stopRequested.load(std::memory_order_relaxed) &&
+           !HoldsHost();
 }
 
 bool TransportHost::Drive(Command* command) {
