@@ -9,6 +9,7 @@
 
 #include "app/assets/ObjectInPool.h"
 #include "app/assets/ObjectsPool.h"
+#include "bench/MedianReporter.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/ObjectTemplate.h"
@@ -79,25 +80,13 @@ void BM_Async20ObjectTemplatePerFrame(benchmark::State& state) {
 BENCHMARK(BM_Async20ObjectTemplatePerFrame);
 
 // Console output plus the medians, for the ratio printed at the end.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median" ||
-                (r.run_type == Run::RT_Iteration && !medians.contains(r.run_name.function_name)))
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
+    RcBench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& m = reporter.medians;
+    const auto& m = reporter.medianReal;
     if (m.contains("BM_PoolTakeRelease") && m.contains("BM_InstantiateDestroy"))
         std::printf("instantiate+destroy / pool take+release: %.2fx\n",
                     m.at("BM_InstantiateDestroy") / m.at("BM_PoolTakeRelease"));

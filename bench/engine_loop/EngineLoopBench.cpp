@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "engine/core/EngineContext.h"
 
 using namespace Oradun::Engine;
@@ -82,26 +83,11 @@ BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoutinesOnly)->Arg(100)->Arg(1000)->Arg(kRoutines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TimersOnly)->Unit(benchmark::kMicrosecond);
 
-// Keeps the median CPU time of each benchmark for the ratio line.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.aggregate_name == "median") median[r.run_name.function_name] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=9";
-    args.push_back(reps.data());
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    MedianReporter rep;
+    RcBench::InitializeWithRepetitions(argc, argv, "9");
+    RcBench::MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     const double plain = rep.median["BM_PlainLoop"], engine = rep.median["BM_EngineFrame"];
     if (plain > 0 && engine > 0)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavCrowd.h"
 #include "engine/navigation/NavMesh.h"
@@ -159,25 +160,11 @@ BENCHMARK(BM_PathQueryDetour)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildMesh100m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Agents32)->Unit(benchmark::kMicrosecond);
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.aggregate_name == "median") median[r.run_name.function_name] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=9";
-    args.push_back(reps.data());
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    MedianReporter rep;
+    RcBench::InitializeWithRepetitions(argc, argv, "9");
+    RcBench::MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     const double ours = rep.median["BM_PathQueryOurs"], bare = rep.median["BM_PathQueryDetour"];
     if (ours > 0 && bare > 0)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "engine/core/EngineLog.h"
 #include "engine/physics/BulletWorld.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -209,26 +210,15 @@ BENCHMARK(BM_FixedStep100Projectiles16Robots)
     ->ReportAggregatesOnly(true);
 
 // Keeps the median CPU time of each benchmark for the summary lines.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median;  // nanoseconds per iteration
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                median[r.run_name.function_name] =
-                    r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    MedianReporter rep;
+    RcBench::MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    double ours = rep.median["BM_Raycast_Ours"], bare = rep.median["BM_Raycast_BareBullet"];
-    double moves = rep.median["BM_CharacterMoves16"], step = rep.median["BM_FixedStep100Projectiles16Robots"];
+    double ours = rep.medianNs["BM_Raycast_Ours"], bare = rep.medianNs["BM_Raycast_BareBullet"];
+    double moves = rep.medianNs["BM_CharacterMoves16"],
+           step = rep.medianNs["BM_FixedStep100Projectiles16Robots"];
     std::printf(
         "\nray casts (median): ours %.0f/s, bare Bullet %.0f/s, throughput ours/bare %.3f (goal >= 0.8)\n",
         ours > 0 ? 1024e9 / ours : 0.0, bare > 0 ? 1024e9 / bare : 0.0, ours > 0 ? bare / ours : 0.0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
@@ -130,25 +131,11 @@ BENCHMARK(BM_SceneFrameAllPasses)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstantiateDestroy20)->Unit(benchmark::kMicrosecond);
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.aggregate_name == "median") median[r.run_name.function_name] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=9";
-    args.push_back(reps.data());
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    MedianReporter rep;
+    RcBench::InitializeWithRepetitions(argc, argv, "9");
+    RcBench::MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     const double plain = rep.median["BM_PlainCallbacks"];
     const double frame = rep.median["BM_SceneFrame"], all = rep.median["BM_SceneFrameAllPasses"];

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/MedianReporter.h"
 #include "model/serializer/VorbSerializer.h"
 #include "model/world/Vec3.h"
 
@@ -249,16 +250,6 @@ BENCHMARK(BM_List_Ours)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_List_Msgpack)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // Keeps the median CPU time of each benchmark for the ratio lines.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") median[r.run_name.function_name] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // The case is chosen once, before the loop, so that a round costs the same
 // dispatch in every case; scripts/bench-callgrind.sh subtracts each case's
 // own run with zero rounds (its set-up) from its run with N rounds.
@@ -289,7 +280,7 @@ int Loop(const std::string& which, long n) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atol(argv[3]));
     benchmark::Initialize(&argc, argv);
-    MedianReporter rep;
+    RcBench::MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto ratio = [&](const char* a, const char* b) {
         double x = rep.median[a], y = rep.median[b];
