@@ -174,38 +174,9 @@ private:
 };
 
 // The app on a started server context polled by its own thread.
-class TestReceptionServer {
+class TestReceptionServer : public PolledServer<ReceptionApp> {
 public:
-    explicit TestReceptionServer(int port = 0) : app(std::make_shared<ReceptionApp>()) {
-        config = std::make_shared<MMO::Network::ServerConfig>();
-        config->m_port = port;
-        config->m_maxClients = 64;
-        config->m_application = app;
-        context = std::dynamic_pointer_cast<MMO::Network::Context::ServerContext>(
-            MMO::Network::NetCoreServer::StartServer(config));
-        host = std::thread([this] {
-            while (!stop.load(std::memory_order_relaxed)) {
-                context->PollEvents();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    ~TestReceptionServer() {
-        stop = true;
-        host.join();
-        context->Stop();
-        app->Release();
-    }
-    TestReceptionServer(const TestReceptionServer&) = delete;
-    TestReceptionServer& operator=(const TestReceptionServer&) = delete;
-
-    int Port() const { return context->LocalPort(); }
-
-    std::shared_ptr<ReceptionApp> app;
-    std::shared_ptr<MMO::Network::ServerConfig> config;
-    std::shared_ptr<MMO::Network::Context::ServerContext> context;
-    std::atomic<bool> stop{false};
-    std::thread host;
+    explicit TestReceptionServer(int port = 0) : PolledServer(std::make_shared<ReceptionApp>(), 64, port) {}
 };
 
 }  // namespace RcTest

@@ -141,38 +141,9 @@ private:
 };
 
 // The game server on 127.0.0.1 on a free port, polled by its own thread.
-class TestGameServer {
+class TestGameServer : public PolledServer<TestGameApp> {
 public:
-    TestGameServer() : app(std::make_shared<TestGameApp>()) {
-        config = std::make_shared<MMO::Network::ServerConfig>();
-        config->m_port = 0;
-        config->m_maxClients = 16;
-        config->m_application = app;
-        context = std::dynamic_pointer_cast<MMO::Network::Context::ServerContext>(
-            MMO::Network::NetCoreServer::StartServer(config));
-        host = std::thread([this] {
-            while (!stop.load(std::memory_order_relaxed)) {
-                context->PollEvents();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    ~TestGameServer() {
-        stop = true;
-        host.join();
-        context->Stop();
-        app->Release();
-    }
-    TestGameServer(const TestGameServer&) = delete;
-    TestGameServer& operator=(const TestGameServer&) = delete;
-
-    int Port() const { return context->LocalPort(); }
-
-    std::shared_ptr<TestGameApp> app;
-    std::shared_ptr<MMO::Network::ServerConfig> config;
-    std::shared_ptr<MMO::Network::Context::ServerContext> context;
-    std::atomic<bool> stop{false};
-    std::thread host;
+    TestGameServer() : PolledServer(std::make_shared<TestGameApp>(), 16) {}
 };
 
 }  // namespace RcTest

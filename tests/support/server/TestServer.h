@@ -108,15 +108,16 @@ public:
     std::vector<SeenRequest> seen;
 };
 
-// A context started through NetCoreServer::StartServer on a free port (or
+// A context for App started through NetCoreServer::StartServer on a free port (or
 // `port`) and polled by its own host thread, which pauses `pollPause` between
 // polls (zero: only yields, as a benchmark wants). `configure`, if given,
 // changes the configuration before the start (per-client bounds).
-class TestServer {
+template <class App>
+class PolledServer {
 public:
-    explicit TestServer(std::shared_ptr<TestApp> app, int maxClients = 64, int port = 0,
-                        std::chrono::microseconds pollPause = std::chrono::milliseconds(1),
-                        const std::function<void(MMO::Network::ServerConfig&)>& configure = nullptr)
+    explicit PolledServer(std::shared_ptr<App> app, int maxClients = 64, int port = 0,
+                          std::chrono::microseconds pollPause = std::chrono::milliseconds(1),
+                          const std::function<void(MMO::Network::ServerConfig&)>& configure = nullptr)
         : app(std::move(app)) {
         config = std::make_shared<MMO::Network::ServerConfig>();
         config->m_port = port;
@@ -135,22 +136,27 @@ public:
             }
         });
     }
-    ~TestServer() {
+    ~PolledServer() {
         stop = true;
         host.join();
         context->Stop();
         app->Release();
     }
-    TestServer(const TestServer&) = delete;
-    TestServer& operator=(const TestServer&) = delete;
+    PolledServer(const PolledServer&) = delete;
+    PolledServer& operator=(const PolledServer&) = delete;
 
     int Port() const { return context->LocalPort(); }
 
-    std::shared_ptr<TestApp> app;
+    std::shared_ptr<App> app;
     std::shared_ptr<MMO::Network::ServerConfig> config;
     std::shared_ptr<MMO::Network::Context::ServerContext> context;
     std::atomic<bool> stop{false};
     std::thread host;
+};
+
+class TestServer : public PolledServer<TestApp> {
+public:
+    using PolledServer::PolledServer;
 };
 
 }  // namespace RcTest
