@@ -10,10 +10,13 @@
 #include "model/operations/catalog/ChatOperations.h"
 #include "model/operations/catalog/ClanOperations.h"
 #include "model/operations/catalog/ClientPlatform.h"
+#include "model/operations/catalog/FriendOperations.h"
 #include "model/operations/catalog/LoginOperations.h"
+#include "model/operations/catalog/OperationEnums.h"
 #include "model/operations/catalog/PlayerOperations.h"
 #include "model/operations/catalog/RewardOperations.h"
 #include "model/operations/catalog/ShopOperations.h"
+#include "model/operations/catalog/UpgradeOperations.h"
 
 namespace MMO::Client::Vantor::Operations {
 
@@ -165,6 +168,247 @@ public:
         EOpRet OnStart() override;
     };
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t id, Callback callback);
+};
+
+// Uses Rc::Instance().
+class TryBuyVehicle : public ClientOperation<Shared::TryBuyVehicle> {
+public:
+    class Handler : public RcHandler<Shared::TryBuyVehicle> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(int32_t vehicleShopItemId, Callback callback);
+};
+
+class Cl2Rc_TryChangeName : public ClientOperation<Shared::Cl2Rc_TryChangeName> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryChangeName> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& name, Callback callback);
+};
+
+class Cl2Rc_TrySaveLoadAcc : public ClientOperation<Shared::Cl2Rc_TrySaveLoadAcc> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TrySaveLoadAcc> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, MMO::Common::Operations::EAccSynchType type,
+                                                const std::string& socialId, Callback callback);
+};
+
+class Cl2Rc_TryBuyWeapon : public ClientOperation<Shared::Cl2Rc_TryBuyWeapon> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryBuyWeapon> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iWeaponId, Callback callback);
+};
+
+class Cl2Rc_TryBuyCustomItem : public ClientOperation<Shared::Cl2Rc_TryBuyCustomItem> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryBuyCustomItem> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t customItemId, Callback callback);
+};
+
+class Cl2Rc_ConsumeWeapon : public ClientOperation<Shared::Cl2Rc_ConsumeWeapon> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_ConsumeWeapon> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t itemId, Callback callback);
+};
+
+class Cl2Rc_ChangeVehicle : public ClientOperation<Shared::Cl2Rc_ChangeVehicle> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_ChangeVehicle> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t vehicleId, Callback callback);
+};
+
+class Cl2Rc_ChangeWeaponSkin : public ClientOperation<Shared::Cl2Rc_ChangeWeaponSkin> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_ChangeWeaponSkin> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t itemId, int32_t customItemId,
+                                                Callback callback);
+};
+
+class Cl2Rc_TryChangeItemLink : public ClientOperation<Shared::Cl2Rc_TryChangeItemLink> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryChangeItemLink> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t itemId, int32_t linkItemId,
+                                                int32_t linkItemSlotId, Callback callback);
+};
+
+// Uses Rc::Instance(); a status check sends item id -1.
+class Cl2Rc_TryStartUpgrade : public ClientOperation<Shared::Cl2Rc_TryStartUpgrade> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryStartUpgrade> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(int32_t itemId, bool checkStatusOnly, Callback callback);
+};
+
+// Uses Rc::Instance().
+class Cl2Rc_TryEndUpgrade : public ClientOperation<Shared::Cl2Rc_TryEndUpgrade> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryEndUpgrade> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(int32_t iItemId, bool bUseMoney, Callback callback);
+};
+
+// token: from Cl2Rc_GetNextRewardInfo.
+class Cl2Rc_GetReward : public ClientOperation<Shared::Cl2Rc_GetReward> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_GetReward> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& token, Callback callback);
+};
+
+class Cl2Rc_TryReleaseBox : public ClientOperation<Shared::Cl2Rc_TryReleaseBox> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryReleaseBox> {
+    public:
+        using RcHandler::RcHandler;
+        // Reloads the box slots from the server.
+        void OnFauled(MMO::Common::ReturnCode code) override;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t slotIndex, int32_t boxId, Callback callback);
+};
+
+class Cl2Rc_GetNextRewardInfo : public ClientOperation<Shared::Cl2Rc_GetNextRewardInfo> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_GetNextRewardInfo> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, Callback callback);
+};
+
+class Cl2Rc_GetSpecialOffers : public ClientOperation<Shared::Cl2Rc_GetSpecialOffers> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_GetSpecialOffers> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, Callback callback);
+};
+
+class Cl2Rc_TryExecAccountEvent : public ClientOperation<Shared::Cl2Rc_TryExecAccountEvent> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryExecAccountEvent> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, MMO::Common::Operations::EAccountEvents eventId,
+                                                bool onlyCheck, Callback callback);
+};
+
+// boxId -1: today's daily box.
+class Cl2Rc_TryOpenRollBox : public ClientOperation<Shared::Cl2Rc_TryOpenRollBox> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryOpenRollBox> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, bool useMoney, int32_t boxId, Callback callback);
+};
+
+// Uses Rc::Instance().
+class Cl2Rc_BuyTimeByVideoAds : public ClientOperation<Shared::Cl2Rc_BuyTimeByVideoAds> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_BuyTimeByVideoAds> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(
+        MMO::Common::Operations::Cl2Rc_BuyTimeByVideoAds::ETimerType type, Callback callback);
+};
+
+class Cl2Rc_DeleteFriend : public ClientOperation<Shared::Cl2Rc_DeleteFriend> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_DeleteFriend> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t friendId, Callback callback);
 };
 
 }  // namespace MMO::Client::Vantor::Operations

@@ -63,28 +63,26 @@ using Plain = Operations::ClientOperation<S>;
 void Rc::RegisterOperations() {
     namespace C = Operations;
     RegisterAll<
-        C::Login, Plain<Ops::GameRequest>, Plain<Ops::TryBuyVehicle>, Plain<Ops::Cl2Rc_TryChangeName>,
-        C::Cl2Sv_BuyGolds, Plain<Ops::Cl2Rc_ChatMessage>, Plain<Ops::Cl2Rc_ChatState>, C::Cl2Rc_ChatBan,
+        C::Login, Plain<Ops::GameRequest>, C::TryBuyVehicle, C::Cl2Rc_TryChangeName, C::Cl2Sv_BuyGolds,
+        Plain<Ops::Cl2Rc_ChatMessage>, Plain<Ops::Cl2Rc_ChatState>, C::Cl2Rc_ChatBan,
         Plain<Ops::Cl2Rc_FindFriend>, Plain<Ops::Cl2Rc_GetUserInfo>, Plain<Ops::Cl2Rc_TryAddFriend>,
         Plain<Ops::Cl2Rc_AddFriendSuccess>, Plain<Ops::Cl2Rc_TryAddToGroup>,
-        Plain<Ops::Cl2Rc_AddToGroupSuccess>, Plain<Ops::Cl2Rc_GroupAction>, Plain<Ops::Cl2Rc_TryStartUpgrade>,
-        Plain<Ops::Cl2Rc_TryEndUpgrade>, Plain<Ops::Cl2Rc_GetReward>, C::Cl2Rc_GetTopInfo,
-        Plain<Ops::Cl2Rc_TrySaveLoadAcc>, Plain<Ops::Cl2Rc_GetGameServersList>,
-        Plain<Ops::Cl2Rc_UpdateGameServersInfo>, Plain<Ops::Cl2Rc_CreateCustomGame>,
-        Plain<Ops::Cl2Rc_GetOpenGameRooms>, Plain<Ops::Cl2Rc_JoinToCustomGame>,
-        Plain<Ops::Cl2Rc_TryCreateClan>, Plain<Ops::Cl2Rc_GetTopClans>, C::Cl2Rc_GetClanInfo,
-        Plain<Ops::Cl2Rc_KickFromClan>, Plain<Ops::Cl2Rc_ServerQuestionResult>,
-        Plain<Ops::Cl2Rc_InviteToClan>, Plain<Ops::Cl2Rc_TryBuyWeapon>, Plain<Ops::Cl2Rc_TryBuyCustomItem>,
-        Plain<Ops::Cl2Rc_DeleteFriend>, Plain<Ops::Cl2Rc_ConsumeWeapon>, C::Cl2Rc_GetBundles,
-        C::Cl2Rc_TryChangeEquipSlot, C::Cl2Rc_GetBoxesState, C::Cl2Rc_TryStartOpenBox, C::Cl2Rc_TryEndOpenBox,
-        Plain<Ops::Cl2Rc_TryReleaseBox>, Plain<Ops::Cl2Rc_GetNextRewardInfo>, Plain<Ops::Cl2Rc_DeveloperHack>,
-        Plain<Ops::Cl2Rc_GetSpecialOffers>, Plain<Ops::Cl2Rc_TryExecAccountEvent>,
-        Plain<Ops::Cl2Rc_TryOpenRollBox>, C::Cl2Rc_ChangeCustomItem, Plain<Ops::Cl2Rc_ChangeVehicle>,
-        Plain<Ops::Cl2Rc_GetAccountInfo>, Plain<Ops::Cl2Rc_ChangeWeaponSkin>,
-        Plain<Ops::Cl2Rc_BuyTimeByVideoAds>, Plain<Ops::Cl2Rc_TryChangeItemLink>,
-        Plain<Ops::Cl2Rc_ClanChangeSettings>, Plain<Ops::Cl2Rc_ActionClanRequest>,
-        Plain<Ops::Cl2Rc_CreateClanRequest>, Plain<Ops::Cl2Rc_TryBuyFromClanShop>, Plain<Ops::Cl2Rc_FindClan>,
-        Plain<Ops::Cl2Rc_DownloadData>>(m_peer->OpManager());
+        Plain<Ops::Cl2Rc_AddToGroupSuccess>, Plain<Ops::Cl2Rc_GroupAction>, C::Cl2Rc_TryStartUpgrade,
+        C::Cl2Rc_TryEndUpgrade, C::Cl2Rc_GetReward, C::Cl2Rc_GetTopInfo, C::Cl2Rc_TrySaveLoadAcc,
+        Plain<Ops::Cl2Rc_GetGameServersList>, Plain<Ops::Cl2Rc_UpdateGameServersInfo>,
+        Plain<Ops::Cl2Rc_CreateCustomGame>, Plain<Ops::Cl2Rc_GetOpenGameRooms>,
+        Plain<Ops::Cl2Rc_JoinToCustomGame>, Plain<Ops::Cl2Rc_TryCreateClan>, Plain<Ops::Cl2Rc_GetTopClans>,
+        C::Cl2Rc_GetClanInfo, Plain<Ops::Cl2Rc_KickFromClan>, Plain<Ops::Cl2Rc_ServerQuestionResult>,
+        Plain<Ops::Cl2Rc_InviteToClan>, C::Cl2Rc_TryBuyWeapon, C::Cl2Rc_TryBuyCustomItem,
+        C::Cl2Rc_DeleteFriend, C::Cl2Rc_ConsumeWeapon, C::Cl2Rc_GetBundles, C::Cl2Rc_TryChangeEquipSlot,
+        C::Cl2Rc_GetBoxesState, C::Cl2Rc_TryStartOpenBox, C::Cl2Rc_TryEndOpenBox, C::Cl2Rc_TryReleaseBox,
+        C::Cl2Rc_GetNextRewardInfo, Plain<Ops::Cl2Rc_DeveloperHack>, C::Cl2Rc_GetSpecialOffers,
+        C::Cl2Rc_TryExecAccountEvent, C::Cl2Rc_TryOpenRollBox, C::Cl2Rc_ChangeCustomItem,
+        C::Cl2Rc_ChangeVehicle, Plain<Ops::Cl2Rc_GetAccountInfo>, C::Cl2Rc_ChangeWeaponSkin,
+        C::Cl2Rc_BuyTimeByVideoAds, C::Cl2Rc_TryChangeItemLink, Plain<Ops::Cl2Rc_ClanChangeSettings>,
+        Plain<Ops::Cl2Rc_ActionClanRequest>, Plain<Ops::Cl2Rc_CreateClanRequest>,
+        Plain<Ops::Cl2Rc_TryBuyFromClanShop>, Plain<Ops::Cl2Rc_FindClan>, Plain<Ops::Cl2Rc_DownloadData>>(
+        m_peer->OpManager());
 }
 
 void Rc::Update() {
