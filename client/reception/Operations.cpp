@@ -578,4 +578,88 @@ EOpRet Cl2Rc_DeleteFriend::Handler::OnStart() {
     return EOpRet::SUCCESS;
 }
 
+std::shared_ptr<Cl2Rc_ChatState::Handler> Cl2Rc_ChatState::SendRequest(
+    Rc& rc, int32_t iChannelId, MMO::Common::Operations::EChatSatet state, Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_iChatChannelId = iChannelId;
+    h->Request()->m_state = uint8_t(state);
+    const auto& held = Rc::Instance().GetChatMessages(iChannelId);
+    h->Request()->m_iMessageId = held.empty() ? 0 : held.back().m_iMessageId;
+    return SendOnRc<Shared::Cl2Rc_ChatState>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_ChatMessage::Handler> Cl2Rc_ChatMessage::SendRequest(
+    Rc& rc, int32_t iChannelId, MMO::Common::Events::EChatMessageType eType, const std::string& message,
+    Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_type = uint8_t(eType);
+    h->Request()->m_iChannelId = iChannelId;
+    h->Request()->m_message = Shared::CutChatMessage(message);
+    return SendOnRc<Shared::Cl2Rc_ChatMessage>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_FindFriend::Handler> Cl2Rc_FindFriend::SendRequest(Rc& rc, const std::string& strName,
+                                                                         Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_name = strName;
+    return SendOnRc<Shared::Cl2Rc_FindFriend>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_GetUserInfo::Handler> Cl2Rc_GetUserInfo::SendRequest(Rc& rc, int32_t id,
+                                                                           Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_accId = id;
+    return SendOnRc<Shared::Cl2Rc_GetUserInfo>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_TryAddFriend::Handler> Cl2Rc_TryAddFriend::SendRequest(Rc& rc, int32_t iId,
+                                                                             Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_id = iId;
+    return SendOnRc<Shared::Cl2Rc_TryAddFriend>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_AddFriendSuccess::Handler> Cl2Rc_AddFriendSuccess::SendRequest(Rc& rc, int32_t iId,
+                                                                                     Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_id = iId;
+    return SendOnRc<Shared::Cl2Rc_AddFriendSuccess>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_TryAddToGroup::Handler> Cl2Rc_TryAddToGroup::SendRequest(Rc& rc, int32_t iId,
+                                                                               Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_id = iId;
+    return SendOnRc<Shared::Cl2Rc_TryAddToGroup>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_AddToGroupSuccess::Handler> Cl2Rc_AddToGroupSuccess::SendRequest(Rc& rc, int32_t iId,
+                                                                                       Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_id = iId;
+    return SendOnRc<Shared::Cl2Rc_AddToGroupSuccess>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_GroupAction::Handler> Cl2Rc_GroupAction::SendRequest(
+    Rc& rc, MMO::Common::Operations::EGroupAction eAction, Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_action = uint8_t(eAction);
+    return SendOnRc<Shared::Cl2Rc_GroupAction>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_ServerQuestionResult::Handler> Cl2Rc_ServerQuestionResult::SendRequest(
+    Rc& rc, const std::string& guid, bool result, Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_guid = guid;
+    h->Request()->m_result = result;
+    return SendOnRc<Shared::Cl2Rc_ServerQuestionResult>(rc, std::move(h), std::move(callback));
+}
+
+std::shared_ptr<Cl2Rc_GetAccountInfo::Handler> Cl2Rc_GetAccountInfo::SendRequest(Rc& rc, int32_t accId,
+                                                                                 Callback callback) {
+    auto h = std::make_shared<Handler>(&rc);
+    h->Request()->m_accId = accId;
+    return SendOnRc<Shared::Cl2Rc_GetAccountInfo>(rc, std::move(h), std::move(callback));
+}
+
 }  // namespace MMO::Client::Vantor::Operations

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "client/reception/ClientOperation.h"
+#include "model/events/EventEnums.h"
 #include "model/operations/catalog/BoxOperations.h"
 #include "model/operations/catalog/ChatOperations.h"
+#include "model/operations/catalog/ChatText.h"
 #include "model/operations/catalog/ClanOperations.h"
 #include "model/operations/catalog/ClientPlatform.h"
 #include "model/operations/catalog/FriendOperations.h"
@@ -409,6 +411,145 @@ public:
         EOpRet OnStart() override;
     };
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t friendId, Callback callback);
+};
+
+// The request carries the id of the newest message held for the channel, 0 for none.
+class Cl2Rc_ChatState : public ClientOperation<Shared::Cl2Rc_ChatState> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_ChatState> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iChannelId,
+                                                MMO::Common::Operations::EChatSatet state, Callback callback);
+};
+
+// A text longer than the line limit goes out cut (CutChatMessage).
+class Cl2Rc_ChatMessage : public ClientOperation<Shared::Cl2Rc_ChatMessage> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_ChatMessage> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iChannelId,
+                                                MMO::Common::Events::EChatMessageType eType,
+                                                const std::string& message, Callback callback);
+};
+
+class Cl2Rc_FindFriend : public ClientOperation<Shared::Cl2Rc_FindFriend> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_FindFriend> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& strName, Callback callback);
+};
+
+class Cl2Rc_GetUserInfo : public ClientOperation<Shared::Cl2Rc_GetUserInfo> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_GetUserInfo> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t id, Callback callback);
+};
+
+class Cl2Rc_TryAddFriend : public ClientOperation<Shared::Cl2Rc_TryAddFriend> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryAddFriend> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iId, Callback callback);
+};
+
+class Cl2Rc_AddFriendSuccess : public ClientOperation<Shared::Cl2Rc_AddFriendSuccess> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_AddFriendSuccess> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iId, Callback callback);
+};
+
+class Cl2Rc_TryAddToGroup : public ClientOperation<Shared::Cl2Rc_TryAddToGroup> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_TryAddToGroup> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iId, Callback callback);
+};
+
+class Cl2Rc_AddToGroupSuccess : public ClientOperation<Shared::Cl2Rc_AddToGroupSuccess> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_AddToGroupSuccess> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iId, Callback callback);
+};
+
+class Cl2Rc_GroupAction : public ClientOperation<Shared::Cl2Rc_GroupAction> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_GroupAction> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, MMO::Common::Operations::EGroupAction eAction,
+                                                Callback callback);
+};
+
+class Cl2Rc_ServerQuestionResult : public ClientOperation<Shared::Cl2Rc_ServerQuestionResult> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_ServerQuestionResult> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& guid, bool result,
+                                                Callback callback);
+};
+
+class Cl2Rc_GetAccountInfo : public ClientOperation<Shared::Cl2Rc_GetAccountInfo> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_GetAccountInfo> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t accId, Callback callback);
 };
 
 }  // namespace MMO::Client::Vantor::Operations

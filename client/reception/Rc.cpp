@@ -64,25 +64,23 @@ void Rc::RegisterOperations() {
     namespace C = Operations;
     RegisterAll<
         C::Login, Plain<Ops::GameRequest>, C::TryBuyVehicle, C::Cl2Rc_TryChangeName, C::Cl2Sv_BuyGolds,
-        Plain<Ops::Cl2Rc_ChatMessage>, Plain<Ops::Cl2Rc_ChatState>, C::Cl2Rc_ChatBan,
-        Plain<Ops::Cl2Rc_FindFriend>, Plain<Ops::Cl2Rc_GetUserInfo>, Plain<Ops::Cl2Rc_TryAddFriend>,
-        Plain<Ops::Cl2Rc_AddFriendSuccess>, Plain<Ops::Cl2Rc_TryAddToGroup>,
-        Plain<Ops::Cl2Rc_AddToGroupSuccess>, Plain<Ops::Cl2Rc_GroupAction>, C::Cl2Rc_TryStartUpgrade,
-        C::Cl2Rc_TryEndUpgrade, C::Cl2Rc_GetReward, C::Cl2Rc_GetTopInfo, C::Cl2Rc_TrySaveLoadAcc,
-        Plain<Ops::Cl2Rc_GetGameServersList>, Plain<Ops::Cl2Rc_UpdateGameServersInfo>,
-        Plain<Ops::Cl2Rc_CreateCustomGame>, Plain<Ops::Cl2Rc_GetOpenGameRooms>,
-        Plain<Ops::Cl2Rc_JoinToCustomGame>, Plain<Ops::Cl2Rc_TryCreateClan>, Plain<Ops::Cl2Rc_GetTopClans>,
-        C::Cl2Rc_GetClanInfo, Plain<Ops::Cl2Rc_KickFromClan>, Plain<Ops::Cl2Rc_ServerQuestionResult>,
-        Plain<Ops::Cl2Rc_InviteToClan>, C::Cl2Rc_TryBuyWeapon, C::Cl2Rc_TryBuyCustomItem,
-        C::Cl2Rc_DeleteFriend, C::Cl2Rc_ConsumeWeapon, C::Cl2Rc_GetBundles, C::Cl2Rc_TryChangeEquipSlot,
-        C::Cl2Rc_GetBoxesState, C::Cl2Rc_TryStartOpenBox, C::Cl2Rc_TryEndOpenBox, C::Cl2Rc_TryReleaseBox,
-        C::Cl2Rc_GetNextRewardInfo, Plain<Ops::Cl2Rc_DeveloperHack>, C::Cl2Rc_GetSpecialOffers,
-        C::Cl2Rc_TryExecAccountEvent, C::Cl2Rc_TryOpenRollBox, C::Cl2Rc_ChangeCustomItem,
-        C::Cl2Rc_ChangeVehicle, Plain<Ops::Cl2Rc_GetAccountInfo>, C::Cl2Rc_ChangeWeaponSkin,
-        C::Cl2Rc_BuyTimeByVideoAds, C::Cl2Rc_TryChangeItemLink, Plain<Ops::Cl2Rc_ClanChangeSettings>,
-        Plain<Ops::Cl2Rc_ActionClanRequest>, Plain<Ops::Cl2Rc_CreateClanRequest>,
-        Plain<Ops::Cl2Rc_TryBuyFromClanShop>, Plain<Ops::Cl2Rc_FindClan>, Plain<Ops::Cl2Rc_DownloadData>>(
-        m_peer->OpManager());
+        C::Cl2Rc_ChatMessage, C::Cl2Rc_ChatState, C::Cl2Rc_ChatBan, C::Cl2Rc_FindFriend, C::Cl2Rc_GetUserInfo,
+        C::Cl2Rc_TryAddFriend, C::Cl2Rc_AddFriendSuccess, C::Cl2Rc_TryAddToGroup, C::Cl2Rc_AddToGroupSuccess,
+        C::Cl2Rc_GroupAction, C::Cl2Rc_TryStartUpgrade, C::Cl2Rc_TryEndUpgrade, C::Cl2Rc_GetReward,
+        C::Cl2Rc_GetTopInfo, C::Cl2Rc_TrySaveLoadAcc, Plain<Ops::Cl2Rc_GetGameServersList>,
+        Plain<Ops::Cl2Rc_UpdateGameServersInfo>, Plain<Ops::Cl2Rc_CreateCustomGame>,
+        Plain<Ops::Cl2Rc_GetOpenGameRooms>, Plain<Ops::Cl2Rc_JoinToCustomGame>,
+        Plain<Ops::Cl2Rc_TryCreateClan>, Plain<Ops::Cl2Rc_GetTopClans>, C::Cl2Rc_GetClanInfo,
+        Plain<Ops::Cl2Rc_KickFromClan>, C::Cl2Rc_ServerQuestionResult, Plain<Ops::Cl2Rc_InviteToClan>,
+        C::Cl2Rc_TryBuyWeapon, C::Cl2Rc_TryBuyCustomItem, C::Cl2Rc_DeleteFriend, C::Cl2Rc_ConsumeWeapon,
+        C::Cl2Rc_GetBundles, C::Cl2Rc_TryChangeEquipSlot, C::Cl2Rc_GetBoxesState, C::Cl2Rc_TryStartOpenBox,
+        C::Cl2Rc_TryEndOpenBox, C::Cl2Rc_TryReleaseBox, C::Cl2Rc_GetNextRewardInfo,
+        Plain<Ops::Cl2Rc_DeveloperHack>, C::Cl2Rc_GetSpecialOffers, C::Cl2Rc_TryExecAccountEvent,
+        C::Cl2Rc_TryOpenRollBox, C::Cl2Rc_ChangeCustomItem, C::Cl2Rc_ChangeVehicle, C::Cl2Rc_GetAccountInfo,
+        C::Cl2Rc_ChangeWeaponSkin, C::Cl2Rc_BuyTimeByVideoAds, C::Cl2Rc_TryChangeItemLink,
+        Plain<Ops::Cl2Rc_ClanChangeSettings>, Plain<Ops::Cl2Rc_ActionClanRequest>,
+        Plain<Ops::Cl2Rc_CreateClanRequest>, Plain<Ops::Cl2Rc_TryBuyFromClanShop>, Plain<Ops::Cl2Rc_FindClan>,
+        Plain<Ops::Cl2Rc_DownloadData>>(m_peer->OpManager());
 }
 
 void Rc::Update() {

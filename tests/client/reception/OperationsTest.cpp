@@ -8,6 +8,7 @@
 
 #include "client/reception/GameTime.h"
 #include "client/reception/Operations.h"
+#include "model/events/ReceptionEvents.h"
 #include "model/inventory/SItemInfo.h"
 #include "tests/client/reception/RcFixture.h"
 
@@ -348,4 +349,75 @@ TEST_F(CacheOps, DeleteFriend) {
         EXPECT_EQ(rc().Friends.has_value(), c.loggedIn);
         EXPECT_EQ(rc().Friends ? rc().Friends->size() : 0u, c.left);
     }
+}
+
+TEST_F(CacheOps, ChatStateCarriesTheNewestHeldMessageId) {
+    using S = Shared::EChatSatet;
+    Op::Cl2Rc_ChatState::SendRequest(rc(), 4, S::ENTER, {});
+    auto first = RcTest::FakeRcPeer::Body<Shared::Cl2Rc_ChatState::Request>(Last(EType::Cl2Rc_ChatState));
+    EXPECT_EQ(first->m_iChatChannelId, 4);
+    EXPECT_EQ(first->m_state, uint8_t(S::ENTER));
+    EXPECT_EQ(first->m_iMessageId, 0);
+    for (int32_t id : {11, 12}) {
+        MMO::Common::Events::Rc2Cl_ChatMessage e;
+        e.m_channelId = 4;
+        e.m_messageId = id;
+        RcTest::Push(rc(), e);
+    }
+    Op::Cl2Rc_ChatState::SendRequest(rc(), 4, S::LEAVE, {});
+    auto next = RcTest::FakeRcPeer::Body<Shared::Cl2Rc_ChatState::Request>(Last(EType::Cl2Rc_ChatState));
+    EXPECT_EQ(next->m_state, uint8_t(S::LEAVE));
+    EXPECT_EQ(next->m_iMessageId, 12);
+}
+
+TEST_F(CacheOps, ChatMessageGoesOutCut) {
+    const std::string pair = "\xF0\x9F\x98\x80";  // two UTF-16 units
+    struct Case {
+        std::string text;
+        std::string sent;
+    };
+    const Case cases[] = {{std::string(250, 'a'), std::string(250, 'a')},
+                          {std::string(251, 'a'), std::string(250, 'a')},
+                          {std::string(249, 'a') + pair, std::string(249, 'a')},
+                          {std::string(248, 'a') + pair + "b", std::string(248, 'a') + pair}};
+    for (const auto& c : cases) {
+        Op::Cl2Rc_ChatMessage::SendRequest(rc(), 2, MMO::Common::Events::EChatMessageType::ePRIVATE, c.text,
+                                           {});
+        auto body =
+            RcTest::FakeRcPeer::Body<Shared::Cl2Rc_ChatMessage::Request>(Last(EType::Cl2Rc_ChatMessage));
+        EXPECT_EQ(body->m_message, c.sent);
+        EXPECT_EQ(body->m_type, uint8_t(MMO::Common::Events::EChatMessageType::ePRIVATE));
+        EXPECT_EQ(body->m_iChannelId, 2);
+        EXPECT_EQ(body->m_iMessageId, 0);
+    }
+}
+
+TEST_F(CacheOps, SocialRequestsFillTheirFields) {
+    Op::Cl2Rc_GroupAction::SendRequest(rc(), Shared::EGroupAction::eSTART_LOBBY, {});
+    EXPECT_EQ(RcTest::FakeRcPeer::Body<Shared::Cl2Rc_GroupAction::Request>(Last(EType::Cl2Rc_GroupAction))
+                  ->m_action,
+              3);
+    Op::Cl2Rc_ServerQuestionResult::SendRequest(rc(), "g-1", true, {});
+    auto q = RcTest::FakeRcPeer::Body<Shared::Cl2Rc_ServerQuestionResult::Request>(
+        Last(EType::Cl2Rc_ServerQuestionResult));
+    EXPECT_EQ(q->m_guid, std::string("g-1"));
+    EXPECT_TRUE(q->m_result);
+    Op::Cl2Rc_TrySaveLoadAcc::SendRequest(rc(), Shared::EAccSynchType::GOOGLE_PLAY, "p", {});
+    auto s =
+        RcTest::FakeRcPeer::Body<Shared::Cl2Rc_TrySaveLoadAcc::Request>(Last(EType::Cl2Rc_TrySaveLoadAcc));
+    EXPECT_EQ(s->m_type, 1);
+    EXPECT_EQ(s->m_account, std::string("p"));
+    int raised = 0;
+    auto sub = rc().OnReciveOtherAcc.AddListener([&](const auto& m) {
+        ++raised;
+        EXPECT_EQ(m.At("t"), "label");
+    });
+    Shared::Cl2Rc_TrySaveLoadAcc::Response r;
+    r.m_otherAccounts.emplace();
+    r.m_otherAccounts->Add("t", "label");
+    RcTest::Answer(rc(), Last(EType::Cl2Rc_TrySaveLoadAcc), r);
+    r.m_error = 1;
+    Op::Cl2Rc_TrySaveLoadAcc::SendRequest(rc(), Shared::EAccSynchType::GOOGLE_PLAY, "p", {});
+    RcTest::Answer(rc(), Last(EType::Cl2Rc_TrySaveLoadAcc), r);
+    EXPECT_EQ(raised, 1);
 }
