@@ -1,7 +1,8 @@
 #pragma once
-// The reception operations that have a completion step on the account cache.
-// Each class: a static SendRequest, a nested Handler, and the registered
-// instance itself (ClientOperation, adding nothing).
+// The reception operations with a sender of their own and, where the answer
+// changes the account cache, its completion step. Each class: a static
+// SendRequest, a nested Handler, and the registered instance itself
+// (ClientOperation, adding nothing).
 #include <memory>
 #include <string>
 
