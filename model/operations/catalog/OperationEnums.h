@@ -27,6 +27,10 @@ RC_ENUM(Platform, int32_t, RC_PLATFORM_LIST)
 #define RC_EACCSYNCHTYPE_LIST(X) X(NONE, 0) X(GOOGLE_PLAY, 1)
 RC_ENUM(EAccSynchType, int32_t, RC_EACCSYNCHTYPE_LIST)
 
+// Cl2Rc_TryExecAccountEvent.Request.m_eventId.
+#define RC_EACCOUNTEVENTS_LIST(X) X(FB_LIKE, 1) X(TW_LIKE, 2) X(REWARDED_VIDEO, 3) X(DAILY_BOX_OPEN, 4)
+RC_ENUM(EAccountEvents, int32_t, RC_EACCOUNTEVENTS_LIST)
+
 // Cl2Rc_ChatState.Request.m_state.
 #define RC_ECHATSATET_LIST(X) X(ENTER, 0) X(LEAVE, 1)
 RC_ENUM(EChatSatet, uint8_t, RC_ECHATSATET_LIST)
