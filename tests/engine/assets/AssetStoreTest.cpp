@@ -8,22 +8,24 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "tests/support/engine/TestContext.h"
+#include "tests/support/services/TempFolder.h"
 
 using namespace Oradun::Engine;
 
 namespace {
 
+// A fresh folder of its own (test processes run side by side).
 class ContentFolder {
 public:
-    ContentFolder() {
-        root = std::filesystem::temp_directory_path() /
-               ("rc_assets_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(root / "Effects");
-    }
-    ~ContentFolder() { std::filesystem::remove_all(root); }
+    ContentFolder() : root(m_temp.Path()) { std::filesystem::create_directories(root / "Effects"); }
     void Write(const std::string& rel, const std::string& text) {
         std::ofstream(root / rel, std::ios::binary) << text;
     }
+
+private:
+    Tests::TempFolder m_temp;
+
+public:
     std::filesystem::path root;
 };
 
