@@ -87,28 +87,31 @@ void ClientOperationsManager::FailExchange(int32_t id) {
     std::optional<ActiveOperationData> entry;
     {
         std::lock_guard lock(m_locker);
-        auto it = m_arActiveOperations.find(id);
-        if (it == m_arActiveOperations.end()) return;  // a response got here first
-        entry = std::move(it->second);
-        m_arActiveOperations.erase(it);
-        m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
+        entry = TakeExchange(id);
     }
+    if (!entry) return;  // a response got here first
     Oradun::ScopeExit dispose([&] { entry->m_handler->Dispose(); });
     if (entry->m_finishCallback) entry->m_finishCallback(entry->m_handler, EOpRet::FAULED);
 }
 
 bool ClientOperationsManager::DropExchange(int32_t id) {
-    std::shared_ptr<IOperationHandler> handler;
+    std::optional<ActiveOperationData> entry;
     {
         std::lock_guard lock(m_locker);
-        auto it = m_arActiveOperations.find(id);
-        if (it == m_arActiveOperations.end()) return false;
-        handler = std::move(it->second.m_handler);
-        m_arActiveOperations.erase(it);
-        m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
+        entry = TakeExchange(id);
     }
-    handler->Dispose();
+    if (!entry) return false;
+    entry->m_handler->Dispose();
     return true;
+}
+
+std::optional<ActiveOperationData> ClientOperationsManager::TakeExchange(int32_t id) {
+    auto it = m_arActiveOperations.find(id);
+    if (it == m_arActiveOperations.end()) return std::nullopt;
+    ActiveOperationData entry = std::move(it->second);
+    m_arActiveOperations.erase(it);
+    m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
+    return entry;
 }
 
 bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, std::span<const uint8_t> data,
@@ -127,12 +130,10 @@ bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, s
             handler = op->CreateHandler();
             if (!handler) return false;
         } else {
-            auto it = m_arActiveOperations.find(iOpId);
-            if (it == m_arActiveOperations.end()) return false;
-            handler = std::move(it->second.m_handler);
-            callback = std::move(it->second.m_finishCallback);
-            m_arActiveOperations.erase(it);
-            m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
+            auto entry = TakeExchange(iOpId);
+            if (!entry) return false;
+            handler = std::move(entry->m_handler);
+            callback = std::move(entry->m_finishCallback);
         }
     }
     Oradun::ScopeExit dispose([&] { handler->Dispose(); });

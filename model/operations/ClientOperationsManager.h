@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "model/net/ServerPeer.h"
@@ -68,6 +69,9 @@ public:
 
 private:
     void FailExchange(int32_t id);
+    // Removes exchange id from the table (caller holds m_locker); nullopt
+    // when it is not awaited.
+    std::optional<ActiveOperationData> TakeExchange(int32_t id);
 
     int32_t m_iNextOperationId = 0;
     ServerPeer* m_peer;

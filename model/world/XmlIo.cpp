@@ -105,13 +105,6 @@ void XmlIo::Save(const pugi::xml_document& doc, const std::string& path) {
     }
 }
 
-void XmlIo::Load(const std::string& path, pugi::xml_document& doc, size_t maxBytes) {
-    std::string text = ReadText(path, maxBytes);
-    pugi::xml_parse_result r =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-    if (!r) throw XmlFileError(path + ": " + r.description() + " at offset " + std::to_string(r.offset));
-}
-
 std::string XmlIo::ReadText(const std::string& path, size_t maxBytes) {
     // Only plain files: opening a FIFO would wait for a writer, and a device
     // or a directory has no size to check against maxBytes.

@@ -47,8 +47,6 @@ struct XmlIo {
     static std::string ToString(const pugi::xml_document& doc);
     // Writes doc to a temporary file beside path, then renames it over path.
     static void Save(const pugi::xml_document& doc, const std::string& path);
-    // Parses the file at path; refuses files above maxBytes before reading them.
-    static void Load(const std::string& path, pugi::xml_document& doc, size_t maxBytes);
     // The whole file at path; refuses files above maxBytes before reading them.
     static std::string ReadText(const std::string& path, size_t maxBytes);
     // Throws XmlFileError (naming what) when text nests, counts or sizes
