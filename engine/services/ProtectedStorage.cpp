@@ -1,20 +1,24 @@
 #include "engine/services/ProtectedStorage.h"
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
-#include "engine/services/AppFolders.h"
-#include "engine/services/JsonRead.h"
+#include "engine/services/StoreFile.h"
 
 namespace Oradun::Engine::Services {
 namespace {
 
 using nlohmann::json;
 
-constexpr const char* kFormatKey = "roboclient-credentials";
-constexpr int kFormatVersion = 1;
-constexpr int kMaxDepth = 4;
+constexpr StoreFormat kFormat{.formatKey = "roboclient-credentials",
+                              .version = 1,
+                              .maxBytes = ProtectedStorage::kMaxFileBytes,
+                              .maxDepth = 4,
+                              .subject = "Protected storage",
+                              .fallback = "not used",
+                              .foreignTag = "damaged",
+                              .foreignWhy = "is damaged or not of this version",
+                              .unparsedIsForeign = true,
+                              .ownerOnly = true};
 
 }  // namespace
 
@@ -24,41 +28,11 @@ ProtectedStorage::ProtectedStorage(std::filesystem::path folder, LogSink log)
 void ProtectedStorage::EnsureLoaded() {
     if (m_loaded) return;
     m_loaded = true;
-    RemoveStaleTemporaries(m_path);
-    ReadResult file = ReadFileCapped(m_path, kMaxFileBytes);
-    if (file.status == ReadStatus::Missing) return;
-
-    auto setAside = [&](std::string_view tag, const std::string& why) {
-        std::filesystem::path aside = MoveAside(m_path, tag);
-        Report(m_log, LogLevel::Warning,
-               "Protected storage " + m_path.string() + " " + why + "; " +
-                   (aside.empty() ? std::string("it could not be moved aside")
-                                  : "kept as " + aside.filename().string()) +
-                   ", not used");
-    };
-    if (file.status != ReadStatus::Ok) {
-        setAside("damaged", "unreadable (" + file.error + ")");
-        return;
-    }
-    if (file.owner != ::geteuid() || (file.mode & 0077) != 0) {
-        setAside("unsafe", "is readable by others or not owned by this user");
-        return;
-    }
-    std::optional<json> doc = ParseJson(file.bytes, kMaxFileBytes, kMaxDepth);
-    const json* values = nullptr;
-    if (doc && doc->is_object()) {
-        auto format = ReadInt(*doc, kFormatKey);
-        auto it = doc->find("values");
-        if (format && *format == kFormatVersion && it != doc->end() && it->is_object()) values = &*it;
-    }
-    if (!values) {
-        setAside("damaged", "is damaged or not of this version");
-        return;
-    }
+    std::optional<json> values = LoadStoreFile(m_path, kFormat, m_log);
+    if (!values) return;
     for (auto it = values->begin(); it != values->end(); ++it)
         if (it.value().is_string()) m_values.emplace(it.key(), it.value().get<std::string>());
 }
-
 std::optional<std::string> ProtectedStorage::Get(std::string_view key) {
     EnsureLoaded();
     auto it = m_values.find(key);
@@ -69,21 +43,19 @@ std::optional<std::string> ProtectedStorage::Get(std::string_view key) {
 bool ProtectedStorage::Write(const std::map<std::string, std::string, std::less<>>& values) {
     json obj = json::object();
     for (const auto& [k, v] : values) obj[k] = v;
-    json doc = {{kFormatKey, kFormatVersion}, {"values", std::move(obj)}};
-    std::string text = doc.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
-    if (!EnsurePrivateFolder(m_folder)) {
-        Report(m_log, LogLevel::Error, "Protected storage: cannot create " + m_folder.string());
-        return false;
-    }
-    WriteOptions options;
-    options.mode = 0600;
-    options.fault = &m_fault;
     std::string error;
-    if (!WriteFileAtomic(m_path, text, options, error)) {
-        Report(m_log, LogLevel::Error, "Protected storage not written to " + m_path.string() + ": " + error);
-        return false;
+    switch (WriteStoreFile(m_folder, m_path, kFormat, std::move(obj), m_fault, error)) {
+        case StoreWrite::Ok:
+            return true;
+        case StoreWrite::NoFolder:
+            Report(m_log, LogLevel::Error, "Protected storage: cannot create " + m_folder.string());
+            return false;
+        case StoreWrite::NotWritten:
+            Report(m_log, LogLevel::Error,
+                   "Protected storage not written to " + m_path.string() + ": " + error);
+            return false;
     }
-    return true;
+    return false;
 }
 
 bool ProtectedStorage::Set(std::string_view key, std::string_view value) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "engine/services/AppFolders.h"
 #include "engine/services/JsonRead.h"
+#include "engine/services/StoreFile.h"
 
 namespace Oradun::Engine::Services {
 namespace {
@@ -12,10 +12,15 @@ namespace {
 using nlohmann::json;
 
 // File layout: {"roboclient-settings": 1, "values": {key: {"int"|"float"|"string": value}}}
-constexpr const char* kFormatKey = "roboclient-settings";
-constexpr int kFormatVersion = 1;
 // Settings are flat: a deeper file is not ours.
-constexpr int kMaxDepth = 8;
+constexpr StoreFormat kFormat{.formatKey = "roboclient-settings",
+                              .version = 1,
+                              .maxBytes = SettingsStore::kMaxFileBytes,
+                              .maxDepth = 8,
+                              .subject = "Settings file",
+                              .fallback = "defaults used",
+                              .foreignTag = "foreign",
+                              .foreignWhy = "is not a settings file of this version"};
 
 }  // namespace
 
@@ -27,38 +32,8 @@ SettingsStore::SettingsStore(std::filesystem::path folder, LogSink log)
 void SettingsStore::Load() {
     m_values.clear();
     m_dirty = false;
-    RemoveStaleTemporaries(m_path);
-    ReadResult file = ReadFileCapped(m_path, kMaxFileBytes);
-    if (file.status == ReadStatus::Missing) return;
-
-    auto setAside = [&](std::string_view tag, const std::string& why) {
-        std::filesystem::path aside = MoveAside(m_path, tag);
-        Report(m_log, LogLevel::Warning,
-               "Settings file " + m_path.string() + " " + why + "; " +
-                   (aside.empty() ? std::string("it could not be moved aside")
-                                  : "kept as " + aside.filename().string()) +
-                   ", defaults used");
-    };
-    if (file.status != ReadStatus::Ok) {
-        setAside("damaged", "unreadable (" + file.error + ")");
-        return;
-    }
-    std::string error;
-    std::optional<json> doc = ParseJson(file.bytes, kMaxFileBytes, kMaxDepth, &error);
-    if (!doc) {
-        setAside("damaged", "damaged (" + error + ")");
-        return;
-    }
-    const json* values = nullptr;
-    if (doc->is_object()) {
-        auto format = ReadInt(*doc, kFormatKey);
-        auto it = doc->find("values");
-        if (format && *format == kFormatVersion && it != doc->end() && it->is_object()) values = &*it;
-    }
-    if (!values) {
-        setAside("foreign", "is not a settings file of this version");
-        return;
-    }
+    std::optional<json> values = LoadStoreFile(m_path, kFormat, m_log);
+    if (!values) return;
     int dropped = 0;
     for (auto it = values->begin(); it != values->end(); ++it) {
         const json& v = it.value();
@@ -175,21 +150,16 @@ bool SettingsStore::Save() {
             entry["string"] = std::get<std::string>(v);
         values[key] = std::move(entry);
     }
-    json doc = {{kFormatKey, kFormatVersion}, {"values", std::move(values)}};
-    // Bytes that are not UTF-8 in a key or text are written as U+FFFD, so a
-    // save never fails on them.
-    std::string text = doc.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
-    if (!EnsurePrivateFolder(m_folder)) {
-        Report(m_log, LogLevel::Error, "Settings not saved: cannot create " + m_folder.string());
-        return false;
-    }
     std::string error;
-    WriteOptions options;
-    options.mode = 0600;
-    options.fault = &m_fault;
-    if (!WriteFileAtomic(m_path, text, options, error)) {
-        Report(m_log, LogLevel::Error, "Settings not saved to " + m_path.string() + ": " + error);
-        return false;
+    switch (WriteStoreFile(m_folder, m_path, kFormat, std::move(values), m_fault, error)) {
+        case StoreWrite::Ok:
+            break;
+        case StoreWrite::NoFolder:
+            Report(m_log, LogLevel::Error, "Settings not saved: cannot create " + m_folder.string());
+            return false;
+        case StoreWrite::NotWritten:
+            Report(m_log, LogLevel::Error, "Settings not saved to " + m_path.string() + ": " + error);
+            return false;
     }
     m_dirty = false;
     return true;
