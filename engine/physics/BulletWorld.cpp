@@ -82,30 +82,6 @@ BulletWorld::~BulletWorld() {
 
 // --- slots ---
 
-BulletWorld::Collider* BulletWorld::Find(ColliderId id) {
-    return const_cast<Collider*>(std::as_const(*this).Find(id));
-}
-const BulletWorld::Collider* BulletWorld::Find(ColliderId id) const {
-    if (id.index == 0 || id.index > m_colliders.size()) return nullptr;
-    const Collider& c = m_colliders[id.index - 1];
-    return c.alive && c.generation == id.generation ? &c : nullptr;
-}
-BulletWorld::Body* BulletWorld::Find(BodyId id) {
-    return const_cast<Body*>(std::as_const(*this).Find(id));
-}
-const BulletWorld::Body* BulletWorld::Find(BodyId id) const {
-    if (id.index == 0 || id.index > m_bodies.size()) return nullptr;
-    const Body& b = m_bodies[id.index - 1];
-    return b.alive && b.generation == id.generation ? &b : nullptr;
-}
-BulletWorld::Character* BulletWorld::Find(CharacterId id) {
-    return const_cast<Character*>(std::as_const(*this).Find(id));
-}
-const BulletWorld::Character* BulletWorld::Find(CharacterId id) const {
-    if (id.index == 0 || id.index > m_characters.size()) return nullptr;
-    const Character& c = m_characters[id.index - 1];
-    return c.alive && c.generation == id.generation ? &c : nullptr;
-}
 ColliderId BulletWorld::IdOf(uint32_t slot) const {
     return {slot + 1, m_colliders[slot].generation};
 }

@@ -47,6 +47,15 @@ uint32_t TakeSlot(std::vector<T>& items, std::vector<uint32_t>& freeList) {
     return uint32_t(items.size() - 1);
 }
 
+// The live item of a handle's slot; null for none, a freed slot or an older
+// generation.
+template <class Items, class Tag>
+auto FindSlot(Items& items, PhysicsHandle<Tag> id) -> decltype(&items[0]) {
+    if (id.index == 0 || id.index > items.size()) return nullptr;
+    auto& item = items[id.index - 1];
+    return item.alive && item.generation == id.generation ? &item : nullptr;
+}
+
 class BulletWorld {
 public:
     explicit BulletWorld(const PhysicsSettings& settings);
@@ -192,12 +201,12 @@ private:
     friend class SweepCallback;
     friend class ContactCollector;
 
-    Collider* Find(ColliderId id);
-    const Collider* Find(ColliderId id) const;
-    Body* Find(BodyId id);
-    const Body* Find(BodyId id) const;
-    Character* Find(CharacterId id);
-    const Character* Find(CharacterId id) const;
+    Collider* Find(ColliderId id) { return FindSlot(m_colliders, id); }
+    const Collider* Find(ColliderId id) const { return FindSlot(m_colliders, id); }
+    Body* Find(BodyId id) { return FindSlot(m_bodies, id); }
+    const Body* Find(BodyId id) const { return FindSlot(m_bodies, id); }
+    Character* Find(CharacterId id) { return FindSlot(m_characters, id); }
+    const Character* Find(CharacterId id) const { return FindSlot(m_characters, id); }
     ColliderId IdOf(uint32_t slot) const;
     BodyId BodyIdOf(int slot) const;
 

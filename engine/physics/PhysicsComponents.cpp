@@ -25,14 +25,24 @@ void Erase(std::vector<T*>& v, T* item) {
     v.erase(std::remove(v.begin(), v.end(), item), v.end());
 }
 
+// The first live body component that `accept` takes, from the object up
+// to the root. Walks without allocating: every fixed step asks it of each
+// collider.
+template <class Accept>
+Rigidbody* FindBodyAbove(const SceneObject& o, Accept&& accept) {
+    for (const SceneObject* p = &o; p;
+         p = p->GetTransform().Parent() ? &p->GetTransform().Parent()->Object() : nullptr)
+        for (const auto& c : p->Components())
+            if (!c->Destroyed())
+                if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && accept(*rb)) return rb;
+    return nullptr;
+}
+
 // The nearest body that exists (its component active and enabled) at or
 // above the object.
 Rigidbody* NearestBody(const SceneObject& o, const PhysicsWorld& w) {
-    for (const SceneObject* p = &o; p;
-         p = p->GetTransform().Parent() ? &p->GetTransform().Parent()->Object() : nullptr)
-        for (Rigidbody* rb : p->GetComponents<Rigidbody>())
-            if (rb->IsActiveAndEnabled() && w.IsValid(rb->WorldBody())) return rb;
-    return nullptr;
+    return FindBodyAbove(
+        o, [&](const Rigidbody& rb) { return rb.IsActiveAndEnabled() && w.IsValid(rb.WorldBody()); });
 }
 
 }  // namespace
@@ -142,11 +152,7 @@ PhysicsScene* Collider::Physics() const {
 
 Rigidbody* Collider::AttachedRigidbody() const {
     if (m_body.IsNone()) return nullptr;
-    for (const SceneObject* o = &Object(); o;
-         o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->Object() : nullptr)
-        for (Rigidbody* rb : o->GetComponents<Rigidbody>())
-            if (rb->WorldBody() == m_body) return rb;
-    return nullptr;
+    return FindBodyAbove(Object(), [&](const Rigidbody& rb) { return rb.WorldBody() == m_body; });
 }
 
 std::optional<PhysicsWorld::Bounds> Collider::Bounds() const {
