@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "client/ConnectionKey.h"
 #include "model/world/EGameRules.h"
 
 namespace MMO::Client::Vantor {
@@ -8,17 +9,13 @@ namespace MMO::Client::Vantor {
 // Game servers always listen here.
 inline constexpr int kGameServerPort = 5140;
 
-// The connection key of the build (RC_CONNECTION_KEY, shared by every
-// connection of the client). Never log it.
-const std::string& ClientConnectionKey();
-
 // What one battle's connection needs: the server the join message named,
 // the battle's mode, and the port and key (tests pick a free port).
 struct GameConnectionSettings {
     std::string ServerAddress;
     MMO::Common::World::EGameRules GameRules = MMO::Common::World::EGameRules::UNDEFINED;
     int GamePort = kGameServerPort;  // [Limit: 1..65535]
-    std::string ConnectionKey = ClientConnectionKey();
+    std::string ConnectionKey = Vantor::ConnectionKey();
 };
 
 }  // namespace MMO::Client::Vantor

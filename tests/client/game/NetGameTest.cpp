@@ -2,6 +2,7 @@
 // accounting and what it logs, over a fake peer.
 #include <gtest/gtest.h>
 
+#include "client/ConnectionKey.h"
 #include "client/game/GameOperations.h"
 #include "client/game/GameStates.h"
 #include "client/game/MyItem.h"
@@ -53,9 +54,9 @@ TEST(NetGame, InitConnectsOnTheGamePortWithTheKey) {
     EXPECT_EQ(f.game->State(), GameState::WaitForConnect);
     EXPECT_EQ(f.peer->connectAddress, "127.0.0.1");
     EXPECT_EQ(f.peer->connectPort, 5140);
-    EXPECT_EQ(f.peer->connectKey, ClientConnectionKey());
+    EXPECT_EQ(f.peer->connectKey, ConnectionKey());
     EXPECT_TRUE(f.t.log.Contains("Connect to game server: 127.0.0.1"));
-    EXPECT_TRUE(RcTest::NoLogLineContains(f.t.log, ClientConnectionKey()));
+    EXPECT_TRUE(RcTest::NoLogLineContains(f.t.log, ConnectionKey()));
 }
 
 // Before the transport is up the code is not registered: refused, logged,
