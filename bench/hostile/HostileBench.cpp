@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/PingOperation.h"
 #include "database/Data.h"
 #include "database/StaticDb.h"
 #include "model/net/IClietNetworkListener.h"
@@ -27,11 +28,7 @@
 #include "model/net/NetCore.h"
 #include "model/net/ServerPeer.h"
 #include "model/net/TransportClient.h"
-#include "model/operations/BaseOperation.h"
-#include "model/operations/ClBaseOperationHandler.h"
 #include "model/operations/ClientOperationsManager.h"
-#include "model/operations/SvBaseOperationHandler.h"
-#include "model/serializer/VorbRecord.h"
 #include "model/serializer/VorbSerializer.h"
 #include "model/world/Grid.h"
 #include "tests/support/server/TestServer.h"
@@ -89,7 +86,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr EType kCode = EType::Cl2Rc_GetUserInfo;
+constexpr EType kCode = RcBench::kPingCode;
 constexpr int kHonestClients = 4;
 
 // Heap bytes from here on: the peak since the mark, less what was in use.
@@ -99,39 +96,9 @@ int64_t MarkHeap() {
     return now;
 }
 
-struct PingRequest : MMO::Common::OperationRecord<PingRequest> {
-    int32_t m_value = 0;
-    std::string m_text;
-    VORB_RECORD(PingRequest, m_value, m_text)
-};
-struct PingResponse : MMO::Common::OperationRecord<PingResponse> {
-    int32_t m_value = 0;
-    std::string m_text;
-    VORB_RECORD(PingResponse, m_value, m_text)
-};
-class PingClientHandler : public MMO::Common::ClBaseOperationHandler<PingRequest, PingResponse> {};
-class PingOperation : public MMO::Common::BaseOperation {
-public:
-    EType OpType() const override { return kCode; }
-};
-class PingServerHandler : public MMO::Common::SvBaseOperationHandler<PingRequest, PingResponse, int> {
-public:
-    PingServerHandler() : SvBaseOperationHandler(0) {}
-
-protected:
-    EOpRet OnStart() override {
-        m_response->m_value = m_request->m_value;
-        m_response->m_text = m_request->m_text;
-        return EOpRet::SUCCESS;
-    }
-};
-class PingServerOperation : public MMO::Common::BaseOperation {
-public:
-    EType OpType() const override { return kCode; }
-    std::shared_ptr<MMO::Common::IOperationHandler> CreateHandler() override {
-        return std::make_shared<PingServerHandler>();
-    }
-};
+using RcBench::PingClientHandler;
+using RcBench::PingOperation;
+using RcBench::PingServerOperation;
 
 // Counts what the network layer logs.
 class CountingLogger : public MMO::Common::Utils::ILogger {

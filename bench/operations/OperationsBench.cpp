@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/PingOperation.h"
 #include "bench/RowSummary.h"
 #include "model/net/IClietNetworkListener.h"
 #include "model/net/MessageFrames.h"
@@ -25,11 +26,7 @@
 #include "model/net/ServerPeer.h"
 #include "model/net/TransportClient.h"
 #include "model/net/TransportServer.h"
-#include "model/operations/BaseOperation.h"
-#include "model/operations/ClBaseOperationHandler.h"
 #include "model/operations/ClientOperationsManager.h"
-#include "model/operations/SvBaseOperationHandler.h"
-#include "model/serializer/VorbRecord.h"
 #include "tests/support/net/BareEnetEcho.h"
 #include "tests/support/server/TestServer.h"
 
@@ -62,43 +59,13 @@ extern "C" void* realloc(void* p, size_t n) {
 
 namespace {
 
-constexpr EType kCode = EType::Cl2Rc_GetUserInfo;
+constexpr EType kCode = RcBench::kPingCode;
 constexpr const char* kKey = RcTest::kServerKey;
 
-struct PingRequest : MMO::Common::OperationRecord<PingRequest> {
-    int32_t m_value = 0;
-    std::string m_text;
-    VORB_RECORD(PingRequest, m_value, m_text)
-};
-struct PingResponse : MMO::Common::OperationRecord<PingResponse> {
-    int32_t m_value = 0;
-    std::string m_text;
-    VORB_RECORD(PingResponse, m_value, m_text)
-};
-
-class PingClientHandler : public MMO::Common::ClBaseOperationHandler<PingRequest, PingResponse> {};
-class PingOperation : public MMO::Common::BaseOperation {
-public:
-    EType OpType() const override { return kCode; }
-};
-class PingServerHandler : public MMO::Common::SvBaseOperationHandler<PingRequest, PingResponse, int> {
-public:
-    PingServerHandler() : SvBaseOperationHandler(0) {}
-
-protected:
-    EOpRet OnStart() override {
-        m_response->m_value = m_request->m_value;
-        m_response->m_text = m_request->m_text;
-        return EOpRet::SUCCESS;
-    }
-};
-class PingServerOperation : public MMO::Common::BaseOperation {
-public:
-    EType OpType() const override { return kCode; }
-    std::shared_ptr<MMO::Common::IOperationHandler> CreateHandler() override {
-        return std::make_shared<PingServerHandler>();
-    }
-};
+using RcBench::PingClientHandler;
+using RcBench::PingOperation;
+using RcBench::PingRequest;
+using RcBench::PingServerOperation;
 
 // ---- the framework's two ends ----
 
@@ -136,46 +103,7 @@ public:
 
 // ---- the bare transport's two ends ----
 
-class EchoServer : public INetEventListener {
-public:
-    void OnConnectionRequest(ConnectionRequest& request) override { request.Accept(); }
-    void OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer, const ReceivedMessage& m) override {
-        // The same bytes as the framework's response: header and record.
-        const auto header = MessageFrames::ReadRequestHeader(*m.Bytes);
-        std::span<const uint8_t> body(m.Bytes->data() + MessageFrames::kRequestHeaderSize,
-                                      m.Bytes->size() - MessageFrames::kRequestHeaderSize);
-        peer->Send(m.DeliveryMethod,
-                   MessageFrames::WriteResponse(ReturnCode::Ok, header.OperationCode, header.UniqId, body));
-    }
-};
-
-class BareClient : public INetEventListener {
-public:
-    BareClient() : client(this, TransportSettings{}) {}
-    ~BareClient() override { client.Stop(); }
-    void OnPeerConnected(const std::shared_ptr<TransportPeer>&) override { connected = true; }
-    void OnNetworkReceive(const std::shared_ptr<TransportPeer>&, const ReceivedMessage&) override {
-        doneAt = Clock::now();
-        ++done;
-    }
-    void Send(int32_t value) {
-        PingRequest req;
-        req.m_value = value;
-        req.m_text = "ping";
-        sentAt = Clock::now();
-        peer->Send(Delivery::ReliableOrdered,
-                   MessageFrames::WriteRequest(static_cast<uint8_t>(kCode), value, req.To()));
-    }
-    void Pump() { client.Poll(-1, 0); }
-    TransportClient client;
-    std::shared_ptr<TransportPeer> peer;
-    bool connected = false;
-    int done = 0;
-    Clock::time_point sentAt, doneAt;
-};
-
-// ---- bare ENet: a client on the library alone, one message per request ----
-
+// The request frame the framework sends for one ping.
 std::vector<uint8_t> PingFrame(int32_t value) {
     PingRequest req;
     req.m_value = value;
@@ -189,6 +117,37 @@ std::vector<uint8_t> EchoReply(std::span<const uint8_t> m) {
     return MessageFrames::WriteResponse(ReturnCode::Ok, header.OperationCode, header.UniqId,
                                         m.subspan(MessageFrames::kRequestHeaderSize));
 }
+
+class EchoServer : public INetEventListener {
+public:
+    void OnConnectionRequest(ConnectionRequest& request) override { request.Accept(); }
+    void OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer, const ReceivedMessage& m) override {
+        peer->Send(m.DeliveryMethod, EchoReply(*m.Bytes));
+    }
+};
+
+class BareClient : public INetEventListener {
+public:
+    BareClient() : client(this, TransportSettings{}) {}
+    ~BareClient() override { client.Stop(); }
+    void OnPeerConnected(const std::shared_ptr<TransportPeer>&) override { connected = true; }
+    void OnNetworkReceive(const std::shared_ptr<TransportPeer>&, const ReceivedMessage&) override {
+        doneAt = Clock::now();
+        ++done;
+    }
+    void Send(int32_t value) {
+        sentAt = Clock::now();
+        peer->Send(Delivery::ReliableOrdered, PingFrame(value));
+    }
+    void Pump() { client.Poll(-1, 0); }
+    TransportClient client;
+    std::shared_ptr<TransportPeer> peer;
+    bool connected = false;
+    int done = 0;
+    Clock::time_point sentAt, doneAt;
+};
+
+// ---- bare ENet: a client on the library alone, one message per request ----
 
 class EnetClient {
 public:
