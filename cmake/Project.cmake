@@ -29,9 +29,10 @@ if(RC_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# A few sources (the whole operation catalogue in one unit) take 3-4 GiB
-# each to compile under the sanitizers; they share a pool of one job per
-# 8 GiB of this machine, so a parallel build stays inside memory.
+# The operation catalogue's table (every record's reader and writer in one
+# unit) takes 3.5 GiB to compile under the sanitizers; such units share a
+# pool of one job per 8 GiB of this machine, so a parallel build stays
+# inside memory.
 cmake_host_system_information(RESULT rc_mem_mib QUERY TOTAL_PHYSICAL_MEMORY)
 math(EXPR rc_heavy_jobs "${rc_mem_mib} / 8192")
 if(rc_heavy_jobs LESS 1)
@@ -58,21 +59,13 @@ endfunction()
 # rc_test(NAME LABELS label... SOURCES file...): one GoogleTest executable,
 # each of its tests registered with ctest under every label given.
 function(rc_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;SOURCES;HEAVY;DEPS")
-  if(NOT arg_SOURCES AND NOT arg_HEAVY)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;SOURCES;DEPS")
+  if(NOT arg_SOURCES)
     return()
   endif()
-  set(libs ${arg_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${arg_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
-  if(arg_HEAVY)
-    add_library(${name}_heavy OBJECT ${arg_HEAVY})
-    target_link_libraries(${name}_heavy PRIVATE ${libs})
-    target_include_directories(${name}_heavy PRIVATE "${CMAKE_SOURCE_DIR}")
-    set_property(TARGET ${name}_heavy PROPERTY JOB_POOL_COMPILE rc_heavy)
-    target_link_libraries(${name} PRIVATE ${name}_heavy)
-  endif()
   include(GoogleTest)
   # Labels are set by a script of our own run after the discovered list is
   # read: a list value does not survive gtest_discover_tests' PROPERTIES.
@@ -82,25 +75,25 @@ function(rc_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# rc_layer_tests(LAYER [NET files...] [INTEGRATION files...] [CONCURRENCY files...]
-# [SOAK files...] [HEAVY files...] DEPS ...): the tests under tests/LAYER/ split into
-# executables by kind. Files listed (relative to tests/LAYER/) go to
-# rc_LAYER_net_tests (real sockets), rc_LAYER_integration_tests (several
-# layers over real sockets), rc_LAYER_concurrency_tests (threads, no sockets)
-# or rc_LAYER_soak_tests (long runs under loss and latency, label soak only);
-# every other source is a unit test of rc_LAYER_tests, those under HEAVY
-# compiled in the rc_heavy pool. Each test also carries
-# the layer's label.
 # The executables of the kinds that run threads or sockets, for a
 # ThreadSanitizer build that needs no other test.
 if(NOT TARGET rc_threaded_tests)
   add_custom_target(rc_threaded_tests)
 endif()
+
+# rc_layer_tests(LAYER [NET files...] [INTEGRATION files...] [CONCURRENCY files...]
+# [SOAK files...] DEPS ...): the tests under tests/LAYER/ split into
+# executables by kind. Files listed (relative to tests/LAYER/) go to
+# rc_LAYER_net_tests (real sockets), rc_LAYER_integration_tests (several
+# layers over real sockets), rc_LAYER_concurrency_tests (threads, no sockets)
+# or rc_LAYER_soak_tests (long runs under loss and latency, label soak only);
+# every other source is a unit test of rc_LAYER_tests. Each test also carries
+# the layer's label.
 function(rc_layer_tests layer)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NET;INTEGRATION;CONCURRENCY;SOAK;HEAVY;DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NET;INTEGRATION;CONCURRENCY;SOAK;DEPS")
   set(root "${CMAKE_SOURCE_DIR}/tests/${layer}")
   file(GLOB_RECURSE unit CONFIGURE_DEPENDS "${root}/*.cpp")
-  foreach(kind NET INTEGRATION CONCURRENCY SOAK HEAVY)
+  foreach(kind NET INTEGRATION CONCURRENCY SOAK)
     set(${kind}_srcs "")
     foreach(f ${arg_${kind}})
       if(NOT EXISTS "${root}/${f}")
@@ -111,7 +104,7 @@ function(rc_layer_tests layer)
     endforeach()
   endforeach()
   string(REPLACE "/" "_" id "${layer}")
-  rc_test(rc_${id}_tests LABELS unit ${layer} SOURCES ${unit} HEAVY ${HEAVY_srcs} DEPS ${arg_DEPS})
+  rc_test(rc_${id}_tests LABELS unit ${layer} SOURCES ${unit} DEPS ${arg_DEPS})
   rc_test(rc_${id}_net_tests LABELS net ${layer} SOURCES ${NET_srcs} DEPS ${arg_DEPS})
   rc_test(rc_${id}_integration_tests LABELS integration ${layer} SOURCES ${INTEGRATION_srcs} DEPS ${arg_DEPS})
   rc_test(rc_${id}_concurrency_tests LABELS unit concurrency ${layer} SOURCES ${CONCURRENCY_srcs} DEPS ${arg_DEPS})
