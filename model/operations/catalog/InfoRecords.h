@@ -7,6 +7,17 @@
 
 namespace MMO::Common::Operations {
 
+// One place of a top list, the reception server's or the stats server's.
+struct PlayerPositionInfo {
+    int32_t accId = 0;
+    int32_t position = 0;
+    NString name;
+    NString clanName;
+    int32_t clanId = 0;
+    int32_t exp = 0;  // the experience or score the list is ordered by
+    VORB_RECORD(PlayerPositionInfo, accId, position, name, clanName, clanId, exp)
+};
+
 struct FriendInfo {
     int32_t m_id = 0;  // the friend's account id
     NString m_name;

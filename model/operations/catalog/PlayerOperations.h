@@ -4,6 +4,7 @@
 
 #include "model/inventory/StorageInitData.h"
 #include "model/operations/catalog/CatalogOperation.h"
+#include "model/operations/catalog/InfoRecords.h"
 
 namespace MMO::Common::Operations {
 
@@ -26,15 +27,7 @@ public:
 
 class Cl2Rc_GetTopInfo : public CatalogOperation<EType::Cl2Rc_GetTopInfo, EOperationRoute::Cl2Rc> {
 public:
-    struct PlayerPositionInfo {
-        int32_t accId = 0;
-        int32_t position = 0;
-        NString name;
-        NString clanName;
-        int32_t clanId = 0;
-        int32_t exp = 0;  // the experience the list is ordered by
-        VORB_RECORD(PlayerPositionInfo, accId, position, name, clanName, clanId, exp)
-    };
+    using PlayerPositionInfo = Operations::PlayerPositionInfo;
 
     RC_EMPTY_OPERATION_RECORD(Request)
     struct Response : OperationRecord<Response> {

@@ -3,20 +3,13 @@
 #include <cstdint>
 
 #include "model/operations/catalog/CatalogOperation.h"
+#include "model/operations/catalog/InfoRecords.h"
 
 namespace MMO::Common::Operations {
 
 class Cl2St_GetTop : public CatalogOperation<EType::Cl2St_GetTop, EOperationRoute::Cl2St> {
 public:
-    struct PlayerPositionInfo {
-        int32_t accId = 0;
-        int32_t position = 0;
-        NString name;
-        NString clanName;
-        int32_t clanId = 0;
-        int32_t exp = 0;  // the score the list is ordered by
-        VORB_RECORD(PlayerPositionInfo, accId, position, name, clanName, clanId, exp)
-    };
+    using PlayerPositionInfo = Operations::PlayerPositionInfo;
 
     struct Request : OperationRecord<Request> {
         int32_t m_myAccId = 0;
