@@ -4,10 +4,12 @@
 
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
+#include "client/EngineSceneLoader.h"
 #include "client/reception/Operations.h"
 #include "client/reception/Rc.h"
 #include "client/reception/RcClient.h"
 #include "engine/core/LogCapture.h"
+#include "engine/scene/Scene.h"
 #include "model/operations/catalog/LoginOperations.h"
 #include "tests/support/engine/LogAssert.h"
 #include "tests/support/reception/TestReceptionServer.h"
@@ -89,6 +91,32 @@ TEST(RcConnectionNet, RefusedConnectEndsInDisconnectAndStartScene) {
                                                       ERcConnectState::DISCONNECT}));
     EXPECT_EQ(c.client->Rc().Group, nullptr);
     EXPECT_EQ(c.ctx->BuiltInSceneLoader().loaded, (std::vector<std::string>{"Start"}));
+}
+
+// With the engine's scenes plugged in, the lost connection loads the real
+// "Start" scene: the hangar's objects go, the start screen's come.
+TEST(RcConnectionNet, LostConnectionLoadsTheEngineStartScene) {
+    int port = 0;
+    {
+        RcTest::TestReceptionServer gone;
+        port = gone.Port();
+    }
+    NetClient c;
+    ClientContext::Scope s(*c.ctx);
+    auto& scene = c.ctx->Engine().Module<Oradun::Engine::Scene>();
+    scene.AddScene("Start", [](Oradun::Engine::Scene& sc) { sc.CreateObject("StartUi"); });
+    scene.CreateObject("HangarUi");
+    EngineSceneLoader loader(c.ctx->Engine());
+    c.ctx->SetSceneLoader(&loader);
+    c.client->Settings().ServerAddress = "127.0.0.1";
+    c.client->Settings().ServerPort = port;
+    ASSERT_TRUE(c.client->Connect());
+    ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::DISCONNECT; }));
+    EXPECT_EQ(scene.ActiveSceneName(), "Start");
+    EXPECT_NE(scene.FindByName("StartUi"), nullptr);
+    EXPECT_EQ(scene.FindByName("HangarUi"), nullptr);
+    EXPECT_TRUE(c.ctx->BuiltInSceneLoader().loaded.empty());
+    c.ctx->SetSceneLoader(nullptr);
 }
 
 TEST(RcConnectionNet, FullLoginKeepsSecretsOutOfTheLog) {
