@@ -63,7 +63,7 @@ public:
     ContextOwned<RcClient>& RcClientSlot() { return m_rcClient; }
     // The newest account cache (Rc::Instance), owned by the RcClient.
     Rc*& NewestRcSlot() { return m_newestRc; }
-    // The game-server connection's slot (NetGame) joins here at merge.
+    // NetGame::Instance is the newest NetGame made on this context's engine.
 
     // Owns the context's own timed calls (the reception pump).
     const Oradun::Engine::OwnerToken& Owner() const { return m_owner; }

@@ -14,14 +14,22 @@ using MMO::Network::StatusCode;
 using namespace GameStates;
 
 namespace {
-// The current NetGame of this thread; the per-client context takes it over.
-thread_local NetGame* t_current = nullptr;
+// The newest NetGame of an engine context (one per client), held by the
+// context, so two clients in one process each reach their own.
+struct CurrentNetGame {
+    NetGame* game = nullptr;
+};
+
+NetGame* CurrentOf(Oradun::Engine::EngineContext* ctx) {
+    const CurrentNetGame* slot = ctx ? ctx->FindModule<CurrentNetGame>() : nullptr;
+    return slot ? slot->game : nullptr;
+}
 }  // namespace
 
 NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, GameConnectionSettings settings)
     : m_ctx(ctx), m_listener(listener), m_settings(std::move(settings)), m_owner(ctx) {
     CurrState(Disconnected::Create(*this));
-    t_current = this;
+    m_ctx.Module<CurrentNetGame>().game = this;
     m_ctx.Timers().InvokeRepeating(m_owner, "NetGame.OnUpdate", kPumpPeriod, kPumpPeriod,
                                    [this] { OnUpdate(); });
 }
@@ -29,16 +37,17 @@ NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, Ga
 NetGame::~NetGame() {
     m_owner.StopAll();
     if (m_peer) m_peer->SetClietNetworkListener(nullptr);
-    if (t_current == this) t_current = nullptr;
+    if (auto* slot = m_ctx.FindModule<CurrentNetGame>(); slot && slot->game == this) slot->game = nullptr;
 }
 
 NetGame& NetGame::Instance() {
-    if (!t_current) throw std::logic_error("NetGame::Instance: no NetGame on this thread");
-    return *t_current;
+    NetGame* game = TryInstance();
+    if (!game) throw std::logic_error("NetGame::Instance: the current client has no NetGame");
+    return *game;
 }
 
 NetGame* NetGame::TryInstance() {
-    return t_current;
+    return CurrentOf(Oradun::Engine::EngineContext::TryCurrent());
 }
 
 bool NetGame::Init(std::shared_ptr<MMO::Network::ServerPeer> peer) {

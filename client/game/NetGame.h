@@ -51,9 +51,9 @@ public:
     NetGame(const NetGame&) = delete;
     NetGame& operator=(const NetGame&) = delete;
 
-    // The current NetGame of this thread: the newest one constructed that is
-    // still alive. A stand-in until the per-client context owns it; throws
-    // std::logic_error when there is none.
+    // The current client's NetGame (of the current engine context): the
+    // newest one made on it that is still alive; throws std::logic_error
+    // when there is none.
     static NetGame& Instance();
     static NetGame* TryInstance();
 

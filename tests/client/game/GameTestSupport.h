@@ -93,6 +93,7 @@ struct GameFixture {
     }
 
     RcTest::TestContext t;
+    Oradun::Engine::CurrentContextScope current{t.ctx};  // NetGame::Instance reads the current client
     RecordingListener listener;
     std::unique_ptr<MMO::Client::Vantor::NetGame> game;
     std::shared_ptr<FakePeer> peer;

@@ -59,6 +59,18 @@ TEST(NetGame, InitConnectsOnTheGamePortWithTheKey) {
     EXPECT_TRUE(RcTest::NoLogLineContains(f.t.log, ConnectionKey()));
 }
 
+TEST(NetGame, EachClientReachesItsOwnConnection) {
+    GameFixture a(false);
+    GameFixture b(false);
+    EXPECT_EQ(&NetGame::Instance(), b.game.get());
+    {
+        Oradun::Engine::CurrentContextScope scope(a.t.ctx);
+        EXPECT_EQ(&NetGame::Instance(), a.game.get());
+    }
+    b.game.reset();
+    EXPECT_EQ(NetGame::TryInstance(), nullptr);  // a's connection is not b's client's
+}
+
 // Before the transport is up the code is not registered: refused, logged,
 // and the move still counts as lost.
 TEST(NetGame, MoveBeforeConnectingIsRefusedAndCounted) {
