@@ -33,9 +33,9 @@ constexpr int kRobots = 16;
 constexpr int kRate = 10;  // per second: moves, looks, robot moves
 
 // Records the last request id per code; never touches a socket.
-class SilentPeer : public MMO::Network::ServerPeer {
+class SilentPeer : public MMO::Client::Vantor::Peer {
 public:
-    using ServerPeer::ServerPeer;
+    explicit SilentPeer(MMO::Network::IClietNetworkListener* listener) : Peer(listener, false) {}
     bool Connect(const std::string&, int, const std::string&) override { return true; }
     bool RequestOperation(const MMO::Network::OperationRequest& op, bool) override {
         lastId = op.UniqId;
@@ -62,7 +62,7 @@ MMO::Network::Packets::EventData Frame(const Ev::Data& record) {
 
 struct Battle {
     Battle() : ctx(Options()) {
-        game = std::make_unique<NetGame>(ctx, &listener, GameConnectionSettings{"127.0.0.1"});
+        game = std::make_unique<NetGame>(ctx, &listener, GameConnectionSettings("127.0.0.1"));
         peer = std::make_shared<SilentPeer>(game.get());
         game->Init(peer);
         game->OnStatusChanged(MMO::Network::StatusCode::Connect);

@@ -2,18 +2,19 @@
 #include <string>
 
 #include "client/ConnectionKey.h"
-#include "model/world/EGameRules.h"
+#include "client/NetSettings.h"
 
 namespace MMO::Client::Vantor {
 
 // Game servers always listen here.
 inline constexpr int kGameServerPort = 5140;
 
-// What one battle's connection needs: the server the join message named,
-// the battle's mode, and the port and key (tests pick a free port).
-struct GameConnectionSettings {
-    std::string ServerAddress;
-    MMO::Common::World::EGameRules GameRules = MMO::Common::World::EGameRules::UNDEFINED;
+// What one battle's connection needs: the shared settings with the server
+// the join message named (ServerAddress) and the battle's mode (GameRules),
+// and the port and key (tests pick a free port; ServerPort is not used).
+struct GameConnectionSettings : NetSettings {
+    GameConnectionSettings() = default;
+    explicit GameConnectionSettings(std::string serverAddress) { ServerAddress = std::move(serverAddress); }
     int GamePort = kGameServerPort;  // [Limit: 1..65535]
     std::string ConnectionKey = Vantor::ConnectionKey();
 };

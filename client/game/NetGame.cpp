@@ -7,6 +7,7 @@
 #include "client/game/Item.h"
 #include "client/game/MyItem.h"
 #include "client/game/WireText.h"
+#include "client/reception/Rc.h"
 
 namespace MMO::Client::Vantor {
 
@@ -50,9 +51,8 @@ NetGame* NetGame::TryInstance() {
     return CurrentOf(Oradun::Engine::EngineContext::TryCurrent());
 }
 
-bool NetGame::Init(std::shared_ptr<MMO::Network::ServerPeer> peer) {
+bool NetGame::Init(std::shared_ptr<Peer> peer) {
     m_peer = std::move(peer);
-    m_opManager = std::make_unique<MMO::Network::Operations::ClientOperationsManager>(m_peer.get());
     CurrState(WaitingForConnect::Create(*this));
     m_ctx.Log().Log("Connect to game server: " + m_settings.ServerAddress);
     bool started = false;
@@ -76,18 +76,18 @@ void NetGame::OnUpdate() {
 void NetGame::DropExpiredSequencedExchanges() {
     const double now = m_ctx.Clock().TimeDouble();
     while (!m_sequenced.empty() && now - m_sequenced.front().sentAt > kSequencedExchangeLifetime) {
-        if (m_opManager) m_opManager->DropExchange(m_sequenced.front().id);
+        if (m_peer) OpManager()->DropExchange(m_sequenced.front().id);
         m_sequenced.pop_front();
     }
 }
 
 bool NetGame::RequestOperation(EType code, std::shared_ptr<MMO::Common::IOperationHandler> handler,
                                MMO::Network::Operations::FinishCallback callback, bool reliable) {
-    if (!m_peer || !m_opManager) return false;
+    if (!m_peer) return false;
     int32_t id = 0;
     bool sent = false;
     try {
-        sent = m_opManager->RequestOperation(code, std::move(handler), std::move(callback), reliable, &id);
+        sent = OpManager()->RequestOperation(code, std::move(handler), std::move(callback), reliable, &id);
     } catch (const std::exception& e) {
         m_ctx.Log().LogException(e, "NetGame::RequestOperation");
         return false;
@@ -98,6 +98,11 @@ bool NetGame::RequestOperation(EType code, std::shared_ptr<MMO::Common::IOperati
     }
     if (sent && !reliable) m_sequenced.push_back({id, m_ctx.Clock().TimeDouble()});
     return sent;
+}
+
+void NetGame::EnterToWorld() {
+    const Rc& account = Rc::Instance();
+    EnterToWorld(account.AccountId, account.Token);
 }
 
 void NetGame::EnterToWorld(int32_t accountId, const Oradun::Vorb::NString& token) {

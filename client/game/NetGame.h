@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "client/Peer.h"
 #include "client/game/GameConnectionSettings.h"
 #include "client/game/IGameListener.h"
 #include "client/game/IGameState.h"
@@ -57,15 +58,18 @@ public:
     static NetGame& Instance();
     static NetGame* TryInstance();
 
-    // Keeps the peer and starts connecting to ServerAddress on GamePort. A
-    // transport that cannot start is reported as a disconnection.
-    bool Init(std::shared_ptr<MMO::Network::ServerPeer> peer);
+    // Keeps the peer (a new one per battle) and starts connecting to
+    // ServerAddress on GamePort. A transport that cannot start is reported
+    // as a disconnection.
+    bool Init(std::shared_ptr<Peer> peer);
     // Services the peer, then the state. Called by the pump.
     void OnUpdate();
     // The one path of game-server operations; false when not sent.
     bool RequestOperation(EType code, std::shared_ptr<MMO::Common::IOperationHandler> handler,
                           MMO::Network::Operations::FinishCallback callback, bool reliable);
-    // Sends EnterToWorld with the account's id and connection token.
+    // Sends EnterToWorld with the id and connection token of the current
+    // client's account cache (throws when the client has none).
+    void EnterToWorld();
     void EnterToWorld(int32_t accountId, const Oradun::Vorb::NString& token);
 
     void SetConnected();
@@ -107,7 +111,9 @@ public:
     // [Units: ms] the transport's ping; 9999 without a remote peer.
     int PingTime() const;
     // The peer's operations manager; null before Init.
-    MMO::Network::Operations::ClientOperationsManager* OpManager() const { return m_opManager.get(); }
+    MMO::Network::Operations::ClientOperationsManager* OpManager() const {
+        return m_peer ? &m_peer->OpManager() : nullptr;
+    }
     Oradun::Engine::EngineContext& Engine() const { return m_ctx; }
     // [Units: s] the engine's game time.
     float GameTime() const { return m_ctx.Clock().Time(); }
@@ -128,8 +134,7 @@ private:
     IGameListener* m_listener;
     GameConnectionSettings m_settings;
     std::unique_ptr<GameStates::IGameState> m_state;
-    std::shared_ptr<MMO::Network::ServerPeer> m_peer;
-    std::unique_ptr<MMO::Network::Operations::ClientOperationsManager> m_opManager;
+    std::shared_ptr<Peer> m_peer;
     std::shared_ptr<MyItem> m_avatar;
     ItemCache m_itemCache;
     std::deque<SequencedExchange> m_sequenced;

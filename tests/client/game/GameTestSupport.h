@@ -18,9 +18,9 @@ struct SentRequest {
     bool reliable;
 };
 
-class FakePeer : public MMO::Network::ServerPeer {
+class FakePeer : public MMO::Client::Vantor::Peer {
 public:
-    explicit FakePeer(MMO::Network::IClietNetworkListener* listener) : ServerPeer(listener) {}
+    explicit FakePeer(MMO::Network::IClietNetworkListener* listener) : Peer(listener, false) {}
     bool Connect(const std::string& address, int port, const std::string& key) override {
         connectAddress = address;
         connectPort = port;

@@ -30,7 +30,7 @@ struct NetFixture {
         settings.GamePort = port;
         settings.ConnectionKey = RcTest::kServerKey;
         game = std::make_unique<NetGame>(t.ctx, &listener, settings);
-        peer = std::make_shared<MMO::Network::ServerPeer>(game.get());
+        peer = std::make_shared<MMO::Client::Vantor::Peer>(game.get(), false);
         MMO::Network::TransportSettings ts;
         ts.DisconnectTimeoutMs = 1000;
         peer->SetTransportSettings(ts);
@@ -51,7 +51,7 @@ struct NetFixture {
     RcTest::TestContext t;
     RcGameTest::RecordingListener listener;
     std::unique_ptr<NetGame> game;
-    std::shared_ptr<MMO::Network::ServerPeer> peer;
+    std::shared_ptr<MMO::Client::Vantor::Peer> peer;
 };
 
 int UnusedPort() {

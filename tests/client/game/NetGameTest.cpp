@@ -2,10 +2,13 @@
 // accounting and what it logs, over a fake peer.
 #include <gtest/gtest.h>
 
+#include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
 #include "client/game/GameOperations.h"
 #include "client/game/GameStates.h"
 #include "client/game/MyItem.h"
+#include "client/reception/Rc.h"
+#include "client/reception/RcClient.h"
 #include "tests/client/game/GameTestSupport.h"
 #include "tests/support/engine/LogAssert.h"
 
@@ -233,6 +236,24 @@ TEST(NetGame, RefusedAttackAndPickUpGiveFauled) {
     using MMO::Common::EOpRet;
     EXPECT_EQ(results,
               (std::vector<EOpRet>{EOpRet::FAULED, EOpRet::SUCCESS, EOpRet::FAULED, EOpRet::FAULED}));
+}
+
+// The battle level has loaded: the id and token come from the client's own
+// account cache.
+TEST(NetGame, EnterToWorldSendsTheAccountCachesIdAndToken) {
+    GameFixture f;
+    ClientContext client;
+    ClientContext::Scope s(client);
+    Rc& account = RcClient::Instance().Rc();
+    account.AccountId = 42;
+    account.Token = std::string("SECRET-TOKEN");
+    f.game->EnterToWorld();
+    ASSERT_EQ(f.peer->sent.size(), 1u);
+    EXPECT_EQ(f.peer->sent[0].code, uint8_t(MMO::Common::Operations::EType::EnterToWorld));
+    const auto request = MMO::Common::OperationData::From<MMO::Common::Operations::EnterToWorld::Request>(
+        f.peer->sent[0].body, 0);
+    EXPECT_EQ(request->m_iAccountId, 42);
+    EXPECT_EQ(request->m_strToken, std::string("SECRET-TOKEN"));
 }
 
 TEST(NetGame, EnterToWorldKeepsTheWorldNameAndNeverLogsTheToken) {

@@ -35,7 +35,7 @@ public:
 
 struct WorldFixture : GameFixture {
     WorldFixture() : GameFixture(false) {
-        game = std::make_unique<NetGame>(t.ctx, &spawn, GameConnectionSettings{"127.0.0.1"});
+        game = std::make_unique<NetGame>(t.ctx, &spawn, GameConnectionSettings("127.0.0.1"));
         peer = std::make_shared<RcGameTest::FakePeer>(game.get());
         game->Init(peer);
         game->OnStatusChanged(MMO::Network::StatusCode::Connect);
