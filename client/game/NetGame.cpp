@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "client/ClientContext.h"
 #include "client/game/GameOperations.h"
 #include "client/game/GameStates.h"
 #include "client/game/Item.h"
@@ -13,15 +14,15 @@ namespace MMO::Client::Vantor {
 using MMO::Network::StatusCode;
 using namespace GameStates;
 
-namespace {
-// The current NetGame of this thread; the per-client context takes it over.
-thread_local NetGame* t_current = nullptr;
-}  // namespace
-
 NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, GameConnectionSettings settings)
     : m_ctx(ctx), m_listener(listener), m_settings(std::move(settings)), m_owner(ctx) {
     CurrState(Disconnected::Create(*this));
-    t_current = this;
+    ClientContext* client = ClientContext::TryCurrent();
+    if (client && &client->Engine() == &ctx) {
+        m_client = client;
+        client->NetGameSlot() = this;
+    }
+    if (m_client && m_client->PumpedByEntry()) return;
     m_ctx.Timers().InvokeRepeating(m_owner, "NetGame.OnUpdate", kPumpPeriod, kPumpPeriod,
                                    [this] { OnUpdate(); });
 }
@@ -29,16 +30,18 @@ NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, Ga
 NetGame::~NetGame() {
     m_owner.StopAll();
     if (m_peer) m_peer->SetClietNetworkListener(nullptr);
-    if (t_current == this) t_current = nullptr;
+    if (m_client && m_client->NetGameSlot() == this) m_client->NetGameSlot() = nullptr;
 }
 
 NetGame& NetGame::Instance() {
-    if (!t_current) throw std::logic_error("NetGame::Instance: no NetGame on this thread");
-    return *t_current;
+    NetGame* game = TryInstance();
+    if (!game) throw std::logic_error("NetGame::Instance: no NetGame in the current client");
+    return *game;
 }
 
 NetGame* NetGame::TryInstance() {
-    return t_current;
+    ClientContext* client = ClientContext::TryCurrent();
+    return client ? client->NetGameSlot() : nullptr;
 }
 
 bool NetGame::Init(std::shared_ptr<MMO::Network::ServerPeer> peer) {

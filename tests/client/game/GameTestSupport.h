@@ -34,12 +34,17 @@ public:
     }
     void Service() override { ++serviced; }
     void Disconnect() override { ++disconnects; }
+    void Stop() override {
+        ++stops;
+        ServerPeer::Stop();
+    }
 
     bool canStart = true;
     std::string connectAddress, connectKey;
     int connectPort = 0;
     int serviced = 0;
     int disconnects = 0;
+    int stops = 0;
     std::vector<SentRequest> sent;
 };
 

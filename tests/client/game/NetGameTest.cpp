@@ -2,6 +2,7 @@
 // accounting and what it logs, over a fake peer.
 #include <gtest/gtest.h>
 
+#include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
 #include "client/game/GameOperations.h"
 #include "client/game/GameStates.h"
@@ -38,12 +39,26 @@ bool IsRegistered(NetGame& game, MMO::Common::Operations::EType code) {
 
 }  // namespace
 
-TEST(NetGame, StartsDisconnectedAndIsTheCurrentOne) {
-    GameFixture f(false);
-    EXPECT_EQ(f.game->State(), GameState::Disconnected);
-    EXPECT_EQ(&NetGame::Instance(), f.game.get());
-    EXPECT_EQ(f.game->PingTime(), 9999);
-    f.game.reset();
+TEST(NetGame, StartsDisconnectedAndIsTheCurrentOneOfItsClient) {
+    ClientContext a, b;
+    RcGameTest::RecordingListener listener;
+    std::unique_ptr<NetGame> game;
+    {
+        ClientContext::Scope s(a);
+        EXPECT_EQ(NetGame::TryInstance(), nullptr);
+        game = std::make_unique<NetGame>(a.Engine(), &listener, GameConnectionSettings{});
+        EXPECT_EQ(game->State(), GameState::Disconnected);
+        EXPECT_EQ(&NetGame::Instance(), game.get());
+        EXPECT_EQ(game->PingTime(), 9999);
+    }
+    {
+        ClientContext::Scope s(b);
+        EXPECT_EQ(NetGame::TryInstance(), nullptr);
+        GameFixture elsewhere(false);  // another engine context: not b's
+        EXPECT_EQ(NetGame::TryInstance(), nullptr);
+    }
+    ClientContext::Scope s(a);
+    game.reset();
     EXPECT_EQ(NetGame::TryInstance(), nullptr);
     EXPECT_THROW(NetGame::Instance(), std::logic_error);
 }
