@@ -6,6 +6,9 @@
 #include "app/ads/AdsManager.h"
 #include "app/analytics/AccountView.h"
 #include "app/analytics/AnalyticsManager.h"
+#include "app/assets/AsyncResourceLoader.h"
+#include "app/assets/Factory.h"
+#include "app/assets/LoadedViews.h"
 #include "app/entry/AppEntry.h"
 #include "app/entry/Connections.h"
 #include "client/ClientContext.h"
@@ -13,6 +16,8 @@
 #include "client/reception/Rc.h"
 #include "client/reception/RcClient.h"
 #include "database/rules/PlayerUtils.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/scene/Scene.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/client/game/GameTestSupport.h"
 
@@ -134,6 +139,22 @@ TEST(ClientLinksTest, TheAccountViewReadsTheNewestCache) {
     RcClient::Instance().Init();
     EXPECT_EQ(view->Experience(), 0);
     EXPECT_FALSE(view->RemoveAds());
+}
+
+TEST(ClientLinksTest, TheLoaderCompletesFromTheEntrysFrameWorkAlone) {
+    Tests::ShellFixture f;
+    auto& engine = f.client->Engine();
+    engine.Module<Oradun::Engine::AssetStore>().SetContentRoot(RC_CONTENT_DIR);
+    engine.Module<Battle::Factory>();
+    auto& slot =
+        engine.Module<Oradun::Engine::Scene>().CreateObject("slotHolder").AddComponent<Battle::WeaponSlot>();
+    auto view = ResourceManagment::AsyncResourceLoader::Instance().InstanceWeaponView(nullptr, 0, slot);
+    f.Loop().RunFrames(3, 0.02f);
+    EXPECT_FALSE(view->IsValid);  // no entry object yet, and the loader has no hook of its own
+    f.client->Boot();
+    f.Loop().Step(0.02f);
+    EXPECT_TRUE(view->IsValid);
+    EXPECT_EQ(ResourceManagment::AsyncResourceLoader::Instance().LoadingCount(), 0u);
 }
 
 }  // namespace
