@@ -32,21 +32,6 @@ bool PumpUntil(ClientContext& ctx, F done) {
     return true;
 }
 
-bool ParseServer(const std::string& text, NetSettings& s) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    try {
-        size_t used = 0;
-        const int port = std::stoi(text.substr(colon + 1), &used);
-        if (used != text.size() - colon - 1 || port <= 0 || port > 65535) return false;
-        s.ServerAddress = text.substr(0, colon);
-        s.ServerPort = port;
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 void PrintSummary(Rc& rc) {
     size_t robots = 0, items = 0;
     if (rc.Storage) {
@@ -71,6 +56,21 @@ void PrintSummary(Rc& rc) {
 }
 
 }  // namespace
+
+bool ParseServer(const std::string& text, NetSettings& s) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    try {
+        size_t used = 0;
+        const int port = std::stoi(text.substr(colon + 1), &used);
+        if (used != text.size() - colon - 1 || port <= 0 || port > 65535) return false;
+        s.ServerAddress = text.substr(0, colon);
+        s.ServerPort = port;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 int RunLogin(const std::optional<std::string>& server) {
     ClientContext ctx;

@@ -3,6 +3,8 @@
 //   roboclient --headless [--frames N]     the client without a window: the
 //                                          start-up, the pumps and the loop
 //                                          until SIGINT/SIGTERM (or N frames)
+//   roboclient --headless --server H:P     ... and the reception connection
+//                                          to H:P (no login)
 //   roboclient --data-dir DIR ...          every file under DIR (--root is
 //                                          the same option)
 //   roboclient --version                   the client and protocol versions
@@ -18,24 +20,19 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app/LoginCommand.h"
 #include "app/Version.h"
-#include "app/entry/AppEntry.h"
-#include "app/entry/BootScene.h"
-#include "app/entry/Connections.h"
-#include "app/entry/ObbCheckAndDownload.h"
+#include "app/shell/HeadlessClient.h"
+#include "client/NetSettings.h"
 #include "database/Data.h"
 #include "database/StaticDb.h"
 #include "database/json/JSON.h"
 #include "database/json/ReplicateTablesJson.h"
 #include "engine/core/EngineContext.h"
-#include "engine/services/AtomicFile.h"
 #include "engine/services/ClientServices.h"
 
 namespace {
@@ -80,34 +77,34 @@ struct HeadlessOptions {
     std::optional<std::string> dataDir;
     int64_t frames = 0;  // 0: until quit
     std::string ipLocationUrl;
+    std::optional<std::string> server;
 };
 
 int RunHeadless(const HeadlessOptions& options) {
+    HeadlessClient::Options config;
+    if (options.dataDir) config.root = std::filesystem::path(*options.dataDir);
+    config.applicationVersion = Roboclient::kClientVersion;
+    config.ipLocationUrl = options.ipLocationUrl;
+    if (options.server) {
+        MMO::Client::Vantor::NetSettings server;
+        if (!Roboclient::ParseServer(*options.server, server)) {
+            std::fprintf(stderr, "roboclient: --server wants HOST:PORT\n");
+            return 1;
+        }
+        config.serverAddress = server.ServerAddress;
+        config.serverPort = server.ServerPort;
+    }
+
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    Oradun::Engine::EngineContext engine;
-    ClientServices services(ServicesConfig(engine, options.dataDir));
-    ClientServices::Scope current(services);
+    HeadlessClient client(std::move(config));
+    auto& engine = client.Engine();
     auto& log = engine.Log();
-    services.Get<AppLinks>().ipLocationUrl = options.ipLocationUrl;
-
-    BootScene scene(services);
-    scene.AddScene(ISceneHost::kBootSceneIndex, "Boot", [&services] {
-        std::vector<std::unique_ptr<SceneBehaviour>> objects;
-        objects.push_back(std::make_unique<AppEntry>(services));
-        objects.push_back(std::make_unique<ObbCheckAndDownload>(services));
-        return objects;
-    });
-    scene.AddScene(1, "ConnectToServer", [&log] {
-        log.Log("ConnectToServer: the start screen comes with the screens");
-        return std::vector<std::unique_ptr<SceneBehaviour>>{};
-    });
-    scene.LoadScene(ISceneHost::kBootSceneIndex);
-    scene.Flush();
+    client.Boot();
 
     // About 60 frames a second; game time comes from the loop's clock.
     constexpr auto kFrame = std::chrono::microseconds(16667);
@@ -126,13 +123,7 @@ int RunHeadless(const HeadlessOptions& options) {
         if (std::chrono::steady_clock::now() > next + 10 * kFrame) next = std::chrono::steady_clock::now();
     }
     log.LogFormat("roboclient: stopped after {} frames", engine.Clock().FrameCount());
-    services.Settings().Save();
-
-    const auto logPath = services.Folders().state / "roboclient.log";
-    std::string error;
-    if (Oradun::Engine::Services::EnsurePrivateFolder(services.Folders().state) &&
-        !Oradun::Engine::Services::WriteFileAtomic(logPath, AppEntry::Log(), {}, error))
-        log.LogError("roboclient: cannot write " + logPath.string() + ": " + error);
+    client.Finish();
     return 0;
 }
 
@@ -149,6 +140,9 @@ int main(int argc, char** argv) {
     app.add_option("--frames", headless.frames, "With --headless: quit after N frames")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--ip-location-url", headless.ipLocationUrl, "The country lookup's address");
+    app.add_option(
+        "--server", headless.server,
+        "With --headless: the reception server (HOST:PORT) the start screen's stand-in connects to");
     bool version = false;
     app.add_flag("--version", version, "Print the client and protocol versions");
     CLI::App* summary = app.add_subcommand("summary", "Print versions, content and folders");

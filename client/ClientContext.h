@@ -13,6 +13,7 @@
 
 namespace MMO::Client::Vantor {
 
+class NetGame;
 class Rc;
 class RcClient;
 
@@ -63,7 +64,16 @@ public:
     ContextOwned<RcClient>& RcClientSlot() { return m_rcClient; }
     // The newest account cache (Rc::Instance), owned by the RcClient.
     Rc*& NewestRcSlot() { return m_newestRc; }
-    // NetGame::Instance is the newest NetGame made on this context's engine.
+    // The current game-server connection (NetGame::Instance): not owned, the
+    // game singleton owns it; each NetGame made in this context's engine
+    // sets it and clears it when it ends.
+    NetGame*& NetGameSlot() { return m_netGame; }
+
+    // The app's entry object pumps the connections: made after this is set,
+    // they start no timed pump of their own (tests and tools that run no
+    // entry object leave it off).
+    void SetPumpedByEntry(bool on) { m_pumpedByEntry = on; }
+    bool PumpedByEntry() const { return m_pumpedByEntry; }
 
     // Owns the context's own timed calls (the reception pump).
     const Oradun::Engine::OwnerToken& Owner() const { return m_owner; }
@@ -76,6 +86,8 @@ private:
     ISceneLoader* m_sceneLoader = nullptr;
     ContextOwned<RcClient> m_rcClient{nullptr, nullptr};
     Rc* m_newestRc = nullptr;
+    NetGame* m_netGame = nullptr;
+    bool m_pumpedByEntry = false;
 };
 
 }  // namespace MMO::Client::Vantor

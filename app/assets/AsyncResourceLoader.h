@@ -50,6 +50,9 @@ public:
         Battle::WeaponSlot& parent);
 
     void Update();
+    // The entry object calls Update each frame from now on: the loader's own
+    // hook goes.
+    void StopOwnHook() { m_hook.Reset(); }
     size_t LoadingCount() const { return m_loading.size(); }
 
 private:

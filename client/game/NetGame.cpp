@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "client/ClientContext.h"
 #include "client/game/GameOperations.h"
 #include "client/game/GameStates.h"
 #include "client/game/Item.h"
@@ -14,23 +15,15 @@ namespace MMO::Client::Vantor {
 using MMO::Network::StatusCode;
 using namespace GameStates;
 
-namespace {
-// The newest NetGame of an engine context (one per client), held by the
-// context, so two clients in one process each reach their own.
-struct CurrentNetGame {
-    NetGame* game = nullptr;
-};
-
-NetGame* CurrentOf(Oradun::Engine::EngineContext* ctx) {
-    const CurrentNetGame* slot = ctx ? ctx->FindModule<CurrentNetGame>() : nullptr;
-    return slot ? slot->game : nullptr;
-}
-}  // namespace
-
 NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, GameConnectionSettings settings)
     : m_ctx(ctx), m_listener(listener), m_settings(std::move(settings)), m_owner(ctx) {
     CurrState(Disconnected::Create(*this));
-    m_ctx.Module<CurrentNetGame>().game = this;
+    ClientContext* client = ClientContext::TryCurrent();
+    if (client && &client->Engine() == &ctx) {
+        m_client = client;
+        client->NetGameSlot() = this;
+    }
+    if (m_client && m_client->PumpedByEntry()) return;
     m_ctx.Timers().InvokeRepeating(m_owner, "NetGame.OnUpdate", kPumpPeriod, kPumpPeriod,
                                    [this] { OnUpdate(); });
 }
@@ -38,17 +31,18 @@ NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, Ga
 NetGame::~NetGame() {
     m_owner.StopAll();
     if (m_peer) m_peer->SetClietNetworkListener(nullptr);
-    if (auto* slot = m_ctx.FindModule<CurrentNetGame>(); slot && slot->game == this) slot->game = nullptr;
+    if (m_client && m_client->NetGameSlot() == this) m_client->NetGameSlot() = nullptr;
 }
 
 NetGame& NetGame::Instance() {
     NetGame* game = TryInstance();
-    if (!game) throw std::logic_error("NetGame::Instance: the current client has no NetGame");
+    if (!game) throw std::logic_error("NetGame::Instance: no NetGame in the current client");
     return *game;
 }
 
 NetGame* NetGame::TryInstance() {
-    return CurrentOf(Oradun::Engine::EngineContext::TryCurrent());
+    ClientContext* client = ClientContext::TryCurrent();
+    return client ? client->NetGameSlot() : nullptr;
 }
 
 bool NetGame::Init(std::shared_ptr<Peer> peer) {

@@ -1,7 +1,8 @@
 #pragma once
 // The client's connection to the game server of one battle: its peer, a
 // three-state machine, the lost-move accounting and the replicated item
-// cache. Main thread only; pumped every kPumpPeriod by the engine's timers.
+// cache. Main thread only; pumped every kPumpPeriod by the engine's timers
+// or by the app's entry object.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -21,6 +22,7 @@
 
 namespace MMO::Client::Vantor {
 
+class ClientContext;
 class Item;
 class MyItem;
 
@@ -45,16 +47,18 @@ public:
     // [Units: s] ...once this long has passed since the last answer.
     static constexpr float kBrokenLinkSeconds = 2.0f;
 
-    // Runs in ctx (its clock, log and timers); becomes the current NetGame.
-    // The listener is not owned and must outlive this object.
+    // Runs in ctx (its clock, log and timers). Made while the client context
+    // of ctx is current, it becomes that client's current NetGame, and its
+    // pump is left to the entry object when that client says so. The listener
+    // is not owned and must outlive this object; the object ends before its
+    // context.
     NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, GameConnectionSettings settings);
     ~NetGame() override;
     NetGame(const NetGame&) = delete;
     NetGame& operator=(const NetGame&) = delete;
 
-    // The current client's NetGame (of the current engine context): the
-    // newest one made on it that is still alive; throws std::logic_error
-    // when there is none.
+    // The current client's NetGame: the newest one made in it that is still
+    // alive. Instance throws std::logic_error when there is none.
     static NetGame& Instance();
     static NetGame* TryInstance();
 
@@ -138,6 +142,7 @@ private:
     std::shared_ptr<MyItem> m_avatar;
     ItemCache m_itemCache;
     std::deque<SequencedExchange> m_sequenced;
+    ClientContext* m_client = nullptr;   // the client it is current in, if any
     Oradun::Engine::OwnerToken m_owner;  // the pump's timed call
 };
 

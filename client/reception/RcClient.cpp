@@ -16,6 +16,7 @@ RcClient& RcClient::Instance() {
 }
 
 RcClient::RcClient(ClientContext& ctx) : m_ctx(ctx), m_pumpOwner(ctx.Engine()) {
+    if (ctx.PumpedByEntry()) return;
     ctx.Engine().Timers().InvokeRepeating(m_pumpOwner, "RcClient.OnUpdate", kPumpPeriod, kPumpPeriod, [this] {
         ClientContext::Scope scope(m_ctx);
         OnUpdate();

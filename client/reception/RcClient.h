@@ -22,7 +22,8 @@ public:
     static constexpr float kPumpPeriod = 0.25f;
 
     // The current context's client, made and Init()ed on first use; the pump
-    // then runs from the context's timed calls.
+    // then runs from the context's timed calls, unless the entry object pumps
+    // (ClientContext::PumpedByEntry).
     static RcClient& Instance();
     ~RcClient() override;
 

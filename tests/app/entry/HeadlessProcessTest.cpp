@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/reception/TestReceptionServer.h"
 #include "tests/support/services/TempFolder.h"
 
 namespace {
@@ -99,6 +100,33 @@ TEST(HeadlessProcessTest, FramesStopsByItselfAndRootIsTheSameFolder) {
     EXPECT_EQ(WaitBounded(again, 10s), 0);
     const std::string events = ReadAll(dir.Path() / "state" / "analytics.jsonl");
     EXPECT_EQ(events.find("first_start_1"), events.rfind("first_start_1"));
+}
+
+TEST(HeadlessProcessTest, PumpsTheReceptionConnectionToTheGivenServer) {
+    RcTest::TestReceptionServer server;
+    Tests::TempFolder dir;
+    const auto err = dir.Path() / "stderr.txt";
+    const pid_t pid =
+        Spawn({"--headless", "--frames", "90", "--root", dir.Path().string(), "--server",
+               "127.0.0.1:" + std::to_string(server.Port()), "--ip-location-url", "http://127.0.0.1:1/json"},
+              err);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitBounded(pid, 10s), 0);
+    const std::string out = ReadAll(err);
+    EXPECT_NE(out.find("Start connecting to <127.0.0.1>"), std::string::npos) << out;
+    // The connect is reported only from inside the pump.
+    EXPECT_NE(out.find("Connected to reseption."), std::string::npos) << out;
+    EXPECT_EQ(out.find("Disconnect from reseption."), std::string::npos) << out;
+    EXPECT_EQ(server.app->Peers().size(), 1u);
+}
+
+TEST(HeadlessProcessTest, RefusesAServerThatIsNotHostAndPort) {
+    Tests::TempFolder dir;
+    const pid_t pid =
+        Spawn({"--headless", "--frames", "1", "--root", dir.Path().string(), "--server", "nowhere"},
+              dir.Path() / "stderr.txt");
+    EXPECT_EQ(WaitBounded(pid, 10s), 1);
+    EXPECT_NE(ReadAll(dir.Path() / "stderr.txt").find("--server wants HOST:PORT"), std::string::npos);
 }
 
 }  // namespace

@@ -34,12 +34,17 @@ public:
     }
     void Service() override { ++serviced; }
     void Disconnect() override { ++disconnects; }
+    void Stop() override {
+        ++stops;
+        ServerPeer::Stop();
+    }
 
     bool canStart = true;
     std::string connectAddress, connectKey;
     int connectPort = 0;
     int serviced = 0;
     int disconnects = 0;
+    int stops = 0;
     std::vector<SentRequest> sent;
 };
 
@@ -93,7 +98,6 @@ struct GameFixture {
     }
 
     RcTest::TestContext t;
-    Oradun::Engine::CurrentContextScope current{t.ctx};  // NetGame::Instance reads the current client
     RecordingListener listener;
     std::unique_ptr<MMO::Client::Vantor::NetGame> game;
     std::shared_ptr<FakePeer> peer;

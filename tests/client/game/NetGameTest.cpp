@@ -41,12 +41,26 @@ bool IsRegistered(NetGame& game, MMO::Common::Operations::EType code) {
 
 }  // namespace
 
-TEST(NetGame, StartsDisconnectedAndIsTheCurrentOne) {
-    GameFixture f(false);
-    EXPECT_EQ(f.game->State(), GameState::Disconnected);
-    EXPECT_EQ(&NetGame::Instance(), f.game.get());
-    EXPECT_EQ(f.game->PingTime(), 9999);
-    f.game.reset();
+TEST(NetGame, StartsDisconnectedAndIsTheCurrentOneOfItsClient) {
+    ClientContext a, b;
+    RcGameTest::RecordingListener listener;
+    std::unique_ptr<NetGame> game;
+    {
+        ClientContext::Scope s(a);
+        EXPECT_EQ(NetGame::TryInstance(), nullptr);
+        game = std::make_unique<NetGame>(a.Engine(), &listener, GameConnectionSettings{});
+        EXPECT_EQ(game->State(), GameState::Disconnected);
+        EXPECT_EQ(&NetGame::Instance(), game.get());
+        EXPECT_EQ(game->PingTime(), 9999);
+    }
+    {
+        ClientContext::Scope s(b);
+        EXPECT_EQ(NetGame::TryInstance(), nullptr);
+        GameFixture elsewhere(false);  // another engine context: not b's
+        EXPECT_EQ(NetGame::TryInstance(), nullptr);
+    }
+    ClientContext::Scope s(a);
+    game.reset();
     EXPECT_EQ(NetGame::TryInstance(), nullptr);
     EXPECT_THROW(NetGame::Instance(), std::logic_error);
 }
@@ -60,18 +74,6 @@ TEST(NetGame, InitConnectsOnTheGamePortWithTheKey) {
     EXPECT_EQ(f.peer->connectKey, ConnectionKey());
     EXPECT_TRUE(f.t.log.Contains("Connect to game server: 127.0.0.1"));
     EXPECT_TRUE(RcTest::NoLogLineContains(f.t.log, ConnectionKey()));
-}
-
-TEST(NetGame, EachClientReachesItsOwnConnection) {
-    GameFixture a(false);
-    GameFixture b(false);
-    EXPECT_EQ(&NetGame::Instance(), b.game.get());
-    {
-        Oradun::Engine::CurrentContextScope scope(a.t.ctx);
-        EXPECT_EQ(&NetGame::Instance(), a.game.get());
-    }
-    b.game.reset();
-    EXPECT_EQ(NetGame::TryInstance(), nullptr);  // a's connection is not b's client's
 }
 
 // Before the transport is up the code is not registered: refused, logged,

@@ -1,6 +1,6 @@
 #pragma once
 // An in-process reception peer for tests where a socket adds nothing: keeps
-// each request sent and each disconnect asked for; the test feeds responses
+// each request sent, counts services, disconnects and stops; the test feeds responses
 // and events to the cache by hand.
 #include <memory>
 #include <string>
@@ -26,7 +26,7 @@ public:
         sent.push_back(op);
         return true;
     }
-    void Service() override {}
+    void Service() override { ++services; }
     void Disconnect() override { ++disconnects; }
     void Stop() override {
         ++stops;
@@ -49,6 +49,7 @@ public:
     std::vector<std::string> connects;
     std::string lastKey;
     std::vector<MMO::Network::OperationRequest> sent;
+    int services = 0;
     int disconnects = 0;
     int stops = 0;
     std::shared_ptr<int> stopCounter;  // outlives the peer

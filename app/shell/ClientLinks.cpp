@@ -1,0 +1,118 @@
+#include "app/shell/ClientLinks.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/assets/AsyncResourceLoader.h"
+#include "app/entry/Connections.h"
+#include "app/entry/SceneHost.h"
+#include "app/shell/RcAccountView.h"
+#include "client/ClientContext.h"
+#include "client/game/NetGame.h"
+#include "client/reception/RcClient.h"
+#include "engine/services/ClientServices.h"
+
+using MMO::Client::Vantor::ClientContext;
+using MMO::Client::Vantor::NetGame;
+using MMO::Client::Vantor::RcClient;
+
+namespace {
+
+// Each call runs in the client's scope: what a pump hands over may reach the
+// client's Instance() accessors.
+class ReceptionConnection final : public IReceptionConnection {
+public:
+    explicit ReceptionConnection(ClientContext& client) : m_client(client) {}
+    void OnUpdate() override {
+        ClientContext::Scope scope(m_client);
+        RcClient::Instance().OnUpdate();
+    }
+    void Disconnect() override {
+        ClientContext::Scope scope(m_client);
+        RcClient::Instance().Disconnect();
+    }
+    void OnApplicationQuit() override {
+        ClientContext::Scope scope(m_client);
+        RcClient::Instance().OnApplicationQuit();
+    }
+
+private:
+    ClientContext& m_client;
+};
+
+// The client's current NetGame, looked up at every call: a battle's
+// connection comes and goes between pumps.
+class GameConnection final : public IGameConnection {
+public:
+    explicit GameConnection(ClientContext& client) : m_client(client) {}
+    bool Exists() const { return m_client.NetGameSlot() != nullptr; }
+    void OnUpdate() override {
+        Call([](NetGame& g) { g.OnUpdate(); });
+    }
+    void Disconnect() override {
+        Call([](NetGame& g) { g.Disconnect(); });
+    }
+    void OnApplicationQuit() override {
+        Call([](NetGame& g) { g.OnApplicationQuit(); });
+    }
+
+private:
+    template <class F>
+    void Call(F f) {
+        ClientContext::Scope scope(m_client);
+        if (NetGame* game = m_client.NetGameSlot()) f(*game);
+    }
+    ClientContext& m_client;
+};
+
+class SceneDoor final : public MMO::Client::Vantor::ISceneLoader {
+public:
+    explicit SceneDoor(ISceneHost& host) : m_host(host) {}
+    void LoadScene(const std::string& name) override { m_host.LoadScene(name); }
+
+private:
+    ISceneHost& m_host;
+};
+
+// What the links own, kept with the client's services.
+struct LinkState {
+    explicit LinkState(Oradun::Engine::Services::ClientServices&) {}
+    std::unique_ptr<ReceptionConnection> reception;
+    std::unique_ptr<GameConnection> game;
+    std::unique_ptr<SceneDoor> scene;
+};
+
+}  // namespace
+
+void ClientLinks::Install(ClientContext& client, Oradun::Engine::Services::ClientServices& services,
+                          ISceneHost* scene) {
+    if (&services.Context() != &client.Engine())
+        throw std::logic_error("ClientLinks: the services belong to another client");
+    client.SetPumpedByEntry(true);
+    auto& state = services.Get<LinkState>();
+    state.reception = std::make_unique<ReceptionConnection>(client);
+    state.game = std::make_unique<GameConnection>(client);
+
+    auto& links = services.Get<AppLinks>();
+    links.reception = [r = state.reception.get()]() -> IReceptionConnection* { return r; };
+    links.game = [g = state.game.get()]() -> IGameConnection* { return g->Exists() ? g : nullptr; };
+    links.registerProfilingHooks = [&client] {
+        client.Env().RegisterProfileCallbacks([](const std::string&) {}, [] {});
+    };
+    // The loader lives for the whole run; the entry object drives it.
+    auto& loader = client.Engine().Module<ResourceManagment::AsyncResourceLoader>();
+    loader.StopOwnHook();
+    links.perFrame = [&loader] { loader.Update(); };
+
+    services.Get<AccountLink>().view = std::make_shared<RcAccountView>(client);
+
+    if (scene) {
+        state.scene = std::make_unique<SceneDoor>(*scene);
+        client.SetSceneLoader(state.scene.get());
+    }
+}
+
+void ClientLinks::Uninstall(ClientContext& client) {
+    client.SetSceneLoader(nullptr);
+}

@@ -1,0 +1,104 @@
+#include "app/shell/HeadlessClient.h"
+
+#include <utility>
+#include <vector>
+
+#include "app/entry/AppEntry.h"
+#include "app/entry/Connections.h"
+#include "app/entry/ObbCheckAndDownload.h"
+#include "app/shell/ClientLinks.h"
+#include "engine/services/AppFolders.h"
+#include "engine/services/AtomicFile.h"
+
+using MMO::Client::Vantor::ClientContext;
+using MMO::Client::Vantor::RcClient;
+using Oradun::Engine::Services::ClientServices;
+
+namespace {
+
+// The start screen's first step: a fresh cache and peer, then the connect.
+class ConnectStandIn final : public SceneBehaviour {
+public:
+    ConnectStandIn(ClientContext& client, std::string address, int port)
+        : SceneBehaviour(client.Engine(), "ConnectToServer"),
+          m_client(client),
+          m_address(std::move(address)),
+          m_port(port) {}
+    void Start() override {
+        ClientContext::Scope scope(m_client);
+        auto& rc = RcClient::Instance();
+        rc.Settings().ServerAddress = m_address;
+        rc.Settings().ServerPort = m_port;
+        rc.Init();
+        rc.Connect();
+    }
+
+private:
+    ClientContext& m_client;
+    std::string m_address;
+    int m_port;
+};
+
+}  // namespace
+
+ClientServices::Config HeadlessClient::ServicesConfig(ClientContext& client, const Options& options) {
+    ClientServices::Config config;
+    config.context = &client.Engine();
+    config.root = options.root;
+    config.applicationVersion = options.applicationVersion;
+    return config;
+}
+
+HeadlessClient::HeadlessClient(Options options)
+    : m_options(std::move(options)),
+      m_client(m_options.engine),
+      m_services(ServicesConfig(m_client, m_options)),
+      m_scope(m_client),
+      m_scene(m_services) {
+    ClientLinks::Install(m_client, m_services, &m_scene);
+    m_services.Get<AppLinks>().ipLocationUrl = m_options.ipLocationUrl;
+    if (m_options.peerFactory) {
+        auto& rc = RcClient::Instance();
+        rc.SetPeerFactory(m_options.peerFactory);
+        rc.Init();
+    }
+
+    m_scene.AddScene(ISceneHost::kBootSceneIndex, "Boot", [this] {
+        std::vector<std::unique_ptr<SceneBehaviour>> objects;
+        objects.push_back(std::make_unique<AppEntry>(m_services));
+        objects.push_back(std::make_unique<ObbCheckAndDownload>(m_services));
+        return objects;
+    });
+    auto startScreen = [this] {
+        std::vector<std::unique_ptr<SceneBehaviour>> objects;
+        if (m_options.serverAddress.empty())
+            m_client.Engine().Log().Log("ConnectToServer: the start screen comes with the screens");
+        else
+            objects.push_back(
+                std::make_unique<ConnectStandIn>(m_client, m_options.serverAddress, m_options.serverPort));
+        return objects;
+    };
+    m_scene.AddScene(1, "ConnectToServer", startScreen);
+    m_scene.AddScene(2, "Start", startScreen);
+}
+
+HeadlessClient::~HeadlessClient() {
+    ClientLinks::Uninstall(m_client);
+}
+
+void HeadlessClient::Boot() {
+    m_scene.LoadScene(ISceneHost::kBootSceneIndex);
+    m_scene.Flush();
+}
+
+bool HeadlessClient::Finish() {
+    auto& log = m_client.Engine().Log();
+    m_services.Settings().Save();
+    const auto path = m_services.Folders().state / "roboclient.log";
+    std::string error;
+    if (Oradun::Engine::Services::EnsurePrivateFolder(m_services.Folders().state) &&
+        Oradun::Engine::Services::WriteFileAtomic(path, AppEntry::Log(), {}, error))
+        return true;
+    log.LogError("roboclient: cannot write " + path.string() + ": " + error);
+    return false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// One running client without a window: its client context, its services,
+// the links of its connections and the headless scene host with the boot
+// scene ("Boot": the entry object and the boot check) and the start screen's
+// stand-in ("ConnectToServer", and "Start" after a lost connection). The
+// stand-in connects the reception client when a server is given and sends
+// nothing. roboclient runs it on the monotonic clock, tests on virtual time.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/entry/BootScene.h"
+#include "client/ClientContext.h"
+#include "client/reception/RcClient.h"
+#include "engine/services/ClientServices.h"
+
+class HeadlessClient {
+public:
+    struct Options {
+        Oradun::Engine::EngineContext::Options engine;
+        // One folder for every file written; the XDG folders when absent.
+        std::optional<std::filesystem::path> root;
+        std::string applicationVersion;
+        // The country lookup's address; empty: the remote setting or default.
+        std::string ipLocationUrl;
+        // The reception server the stand-in connects to; empty: none.
+        std::string serverAddress;
+        int serverPort = 0;
+        // Makes the reception client's peers (tests); empty: the transport's.
+        MMO::Client::Vantor::RcClient::PeerFactory peerFactory;
+    };
+
+    // Current (client and services) for its lifetime, on this thread.
+    explicit HeadlessClient(Options options);
+    ~HeadlessClient();
+    HeadlessClient(const HeadlessClient&) = delete;
+    HeadlessClient& operator=(const HeadlessClient&) = delete;
+
+    // Loads the boot scene, as the process does at start.
+    void Boot();
+    // At exit: saves the stored settings and writes the captured log to
+    // roboclient.log in the state folder; false (logged) when that failed.
+    bool Finish();
+
+    MMO::Client::Vantor::ClientContext& Client() { return m_client; }
+    Oradun::Engine::Services::ClientServices& Services() { return m_services; }
+    Oradun::Engine::EngineContext& Engine() { return m_client.Engine(); }
+    BootScene& Scene() { return m_scene; }
+
+private:
+    static Oradun::Engine::Services::ClientServices::Config ServicesConfig(
+        MMO::Client::Vantor::ClientContext& client, const Options& options);
+
+    Options m_options;
+    MMO::Client::Vantor::ClientContext m_client;
+    Oradun::Engine::Services::ClientServices m_services;
+    MMO::Client::Vantor::ClientContext::Scope m_scope;
+    BootScene m_scene;
+};

@@ -1,0 +1,160 @@
+// The entry object drives the client's own connections, account cache and
+// loader through the links: pump rates, pause and quit on the reception
+// client, the game-server connection while one exists, the account view.
+#include <gtest/gtest.h>
+
+#include "app/ads/AdsManager.h"
+#include "app/analytics/AccountView.h"
+#include "app/analytics/AnalyticsManager.h"
+#include "app/assets/AsyncResourceLoader.h"
+#include "app/assets/Factory.h"
+#include "app/assets/LoadedViews.h"
+#include "app/entry/AppEntry.h"
+#include "app/entry/Connections.h"
+#include "client/ClientContext.h"
+#include "client/game/NetGame.h"
+#include "client/reception/Rc.h"
+#include "client/reception/RcClient.h"
+#include "database/rules/PlayerUtils.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/scene/Scene.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "tests/client/game/GameTestSupport.h"
+
+using MMO::Client::Vantor::ClientContext;
+using MMO::Client::Vantor::GameConnectionSettings;
+using MMO::Client::Vantor::NetGame;
+using MMO::Client::Vantor::RcClient;
+using MMO::Network::StatusCode;
+
+namespace {
+
+TEST(ClientLinksTest, TheEntryPumpsTheReceptionClientFourTimesASecondAndNothingElseDoes) {
+    Tests::ShellFixture f("127.0.0.1");
+    {
+        // Connected before the entry object starts: nothing pumps it, the
+        // client has no pump of its own.
+        ClientContext::Scope s(f.client->Client());
+        ASSERT_TRUE(RcClient::Instance().Connect());
+    }
+    f.Loop().RunFor(1.0, 0.05f);
+    EXPECT_EQ(f.peer->services, 0);
+    f.client->Boot();  // the stand-in connects a fresh peer
+    f.Loop().RunFor(3.0, 1.0f / 60);
+    EXPECT_EQ(f.client->Scene().CurrentScene(), "ConnectToServer");
+    EXPECT_EQ(f.peersMade, 2);
+    EXPECT_EQ(f.peer->services, 12);
+}
+
+TEST(ClientLinksTest, QuitStopsTheReceptionTransport) {
+    Tests::ShellFixture f;
+    f.client->Boot();
+    f.Loop().RunFor(1.0, 0.1f);
+    EXPECT_EQ(f.peer->stops, 0);
+    f.Loop().Quit();
+    EXPECT_EQ(f.peer->stops, 1);
+    EXPECT_EQ(f.peer->disconnects, 0);
+}
+
+TEST(ClientLinksTest, ALongPauseDisconnectsTheReceptionClientAndItsLossLoadsStart) {
+    for (const double pause : {35.0, 35.1}) {
+        SCOPED_TRACE(pause);
+        Tests::ShellFixture f;
+        f.client->Boot();
+        f.Loop().RunFor(1.0, 0.1f);
+        const int loads = f.client->Scene().LoadCount();
+        f.Loop().NotifyPause(true);
+        f.time->Advance(pause);
+        f.Loop().NotifyPause(false);
+        EXPECT_EQ(f.peer->disconnects, pause > 35.0 ? 1 : 0);
+        f.Loop().Step(0.01f);
+        EXPECT_EQ(f.client->Scene().LoadCount() > loads, pause > 35.0);
+    }
+    // The disconnection the peer then reports goes through the scene door.
+    Tests::ShellFixture f;
+    f.client->Boot();
+    f.Loop().Step(0.01f);
+    {
+        ClientContext::Scope s(f.client->Client());
+        RcClient::Instance().Rc().OnStatusChanged(StatusCode::Disconnect);
+    }
+    f.Loop().Step(0.01f);
+    EXPECT_EQ(f.client->Scene().CurrentScene(), "Start");
+}
+
+TEST(ClientLinksTest, TheStandInConnectsToTheGivenServer) {
+    Tests::ShellFixture f("127.0.0.1");
+    f.client->Boot();
+    f.Loop().Step(0.01f);
+    ASSERT_EQ(f.peersMade, 2);  // made at start, then the stand-in's Init
+    EXPECT_EQ(f.peer->connects, (std::vector<std::string>{"127.0.0.1:5161"}));
+    ClientContext::Scope s(f.client->Client());
+    EXPECT_EQ(RcClient::Instance().ConnectState(), MMO::Client::Vantor::ERcConnectState::WAITING_FOR_CONNECT);
+}
+
+TEST(ClientLinksTest, TheGameLinkIsTheClientsNetGameWhileOneExists) {
+    Tests::ShellFixture f;
+    auto& links = f.client->Services().Get<AppLinks>();
+    EXPECT_EQ(links.game(), nullptr);
+    EXPECT_EQ(links.stats, nullptr);  // no stats connection linked yet
+    EXPECT_NE(links.reception(), nullptr);
+    f.client->Boot();
+
+    RcGameTest::RecordingListener listener;
+    auto game = std::make_unique<NetGame>(f.client->Engine(), &listener, GameConnectionSettings{});
+    auto peer = std::make_shared<RcGameTest::FakePeer>(game.get());
+    game->Init(peer);
+    ASSERT_NE(links.game(), nullptr);
+    f.Loop().RunFor(1.0, 1.0f / 60);
+    EXPECT_EQ(peer->serviced, 33);  // the entry's 0.03 s pump alone
+    f.Loop().Quit();
+    EXPECT_EQ(peer->stops, 1);  // after the reception client's
+
+    game.reset();
+    EXPECT_EQ(links.game(), nullptr);
+}
+
+TEST(ClientLinksTest, TheAccountViewReadsTheNewestCache) {
+    Tests::ShellFixture f;
+    const auto& view = f.client->Services().Get<AccountLink>().view;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Experience(), 0);
+    EXPECT_FALSE(view->RemoveAds());
+
+    ClientContext::Scope s(f.client->Client());
+    auto& rc = RcClient::Instance().Rc();
+    rc.Xp(12000);
+    rc.RemoveAds = true;
+    EXPECT_EQ(view->Experience(), 12000);
+    EXPECT_TRUE(view->RemoveAds());
+    using MMO::DbProxy::StaticData::Player::PlayerUtils;
+    EXPECT_EQ(view->LevelIdForExperience(12000), PlayerUtils::Xp2Level(12000));
+    EXPECT_EQ(view->LevelIdForExperience(int64_t{1} << 40), PlayerUtils::Xp2Level(INT32_MAX));
+    EXPECT_EQ(f.client->Services().Get<AnalyticsManager>().PlayerLevel(),
+              std::to_string(PlayerUtils::Xp2Level(12000)));
+    EXPECT_TRUE(f.client->Services().Get<AdsManager>().Show());
+    EXPECT_TRUE(f.log->Contains("AdsManager::Show - VIP user"));
+
+    // A new connection brings a fresh cache: no account again.
+    RcClient::Instance().Init();
+    EXPECT_EQ(view->Experience(), 0);
+    EXPECT_FALSE(view->RemoveAds());
+}
+
+TEST(ClientLinksTest, TheLoaderCompletesFromTheEntrysFrameWorkAlone) {
+    Tests::ShellFixture f;
+    auto& engine = f.client->Engine();
+    engine.Module<Oradun::Engine::AssetStore>().SetContentRoot(RC_CONTENT_DIR);
+    engine.Module<Battle::Factory>();
+    auto& slot =
+        engine.Module<Oradun::Engine::Scene>().CreateObject("slotHolder").AddComponent<Battle::WeaponSlot>();
+    auto view = ResourceManagment::AsyncResourceLoader::Instance().InstanceWeaponView(nullptr, 0, slot);
+    f.Loop().RunFrames(3, 0.02f);
+    EXPECT_FALSE(view->IsValid);  // no entry object yet, and the loader has no hook of its own
+    f.client->Boot();
+    f.Loop().Step(0.02f);
+    EXPECT_TRUE(view->IsValid);
+    EXPECT_EQ(ResourceManagment::AsyncResourceLoader::Instance().LoadingCount(), 0u);
+}
+
+}  // namespace

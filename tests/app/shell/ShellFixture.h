@@ -1,0 +1,45 @@
+#pragma once
+// A headless client on virtual time whose reception peers are in-process
+// fakes, over a temporary folder, its log captured.
+#include <memory>
+
+#include "app/shell/HeadlessClient.h"
+#include "engine/core/LogCapture.h"
+#include "tests/support/reception/FakeRcPeer.h"
+#include "tests/support/services/TempFolder.h"
+
+namespace Tests {
+
+struct ShellFixture {
+    explicit ShellFixture(std::string serverAddress = {}) {
+        HeadlessClient::Options o;
+        o.engine.time = time;
+        o.engine.wall = wall;
+        o.root = dir.Path();
+        o.applicationVersion = "test";
+        o.ipLocationUrl = "http://127.0.0.1:1/json";  // refused at once
+        o.serverAddress = std::move(serverAddress);
+        o.serverPort = 5161;
+        o.peerFactory = [this](MMO::Network::IClietNetworkListener* l) {
+            auto p = std::make_unique<RcTest::FakeRcPeer>(l);
+            peer = p.get();
+            ++peersMade;
+            return p;
+        };
+        client = std::make_unique<HeadlessClient>(std::move(o));
+        log = std::make_unique<Oradun::Engine::LogCapture>(client->Engine().Log());
+    }
+    Oradun::Engine::FrameLoop& Loop() { return client->Engine().Loop(); }
+
+    std::shared_ptr<Oradun::Engine::ManualTimeSource> time =
+        std::make_shared<Oradun::Engine::ManualTimeSource>();
+    std::shared_ptr<Oradun::Engine::ManualWallClock> wall =
+        std::make_shared<Oradun::Engine::ManualWallClock>();
+    TempFolder dir;
+    RcTest::FakeRcPeer* peer = nullptr;  // the newest
+    int peersMade = 0;
+    std::unique_ptr<HeadlessClient> client;
+    std::unique_ptr<Oradun::Engine::LogCapture> log;
+};
+
+}  // namespace Tests
