@@ -15,6 +15,7 @@ namespace MMO::Client::Vantor {
 
 class Rc;
 class RcClient;
+class StatsServer;
 
 // A singleton owned by the context and made by its own layer: the deleter is
 // a plain function, so this library never links the layers above it.
@@ -63,6 +64,8 @@ public:
     ContextOwned<RcClient>& RcClientSlot() { return m_rcClient; }
     // The newest account cache (Rc::Instance), owned by the RcClient.
     Rc*& NewestRcSlot() { return m_newestRc; }
+    // The newest stats connection (StatsServer::Instance), owned by its maker.
+    StatsServer*& NewestStatsSlot() { return m_newestStats; }
     // The game-server connection's slot (NetGame) joins here at merge.
 
     // Owns the context's own timed calls (the reception pump).
@@ -76,6 +79,7 @@ private:
     ISceneLoader* m_sceneLoader = nullptr;
     ContextOwned<RcClient> m_rcClient{nullptr, nullptr};
     Rc* m_newestRc = nullptr;
+    StatsServer* m_newestStats = nullptr;
 };
 
 }  // namespace MMO::Client::Vantor
