@@ -67,7 +67,7 @@ std::shared_ptr<Cl2Rc_InviteToClan::Handler> Cl2Rc_InviteToClan::SendRequest(Rc&
 }
 
 namespace {
-// A settings request on the current cache with only the part `fill` sets.
+// A settings request on the current cache with only the sub-record `fill` sets.
 template <class Fill>
 std::shared_ptr<Cl2Rc_ClanChangeSettings::Handler> SendSettings(Fill fill, Callback callback) {
     Rc& rc = Rc::Instance();

@@ -70,7 +70,7 @@ public:
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t userId, Callback callback);
 };
 
-// Each sender uses Rc::Instance() and fills exactly one part of the request.
+// Each sender uses Rc::Instance() and fills exactly one sub-record of the request.
 // No cache field: the handler ignores the cache it is given.
 class Cl2Rc_ClanChangeSettings : public ClientOperation<Shared::Cl2Rc_ClanChangeSettings> {
 public:
