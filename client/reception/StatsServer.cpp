@@ -1,5 +1,6 @@
 #include "client/reception/StatsServer.h"
 
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -122,6 +123,7 @@ void StatsServer::OnStatusChanged(StatusCode statusCode) {
     auto& log = m_ctx.Engine().Log();
     switch (statusCode) {
         case StatusCode::Connect: {
+            if (!m_peer) break;
             m_connected = true;
             auto deferred = std::move(m_asynchOperations);
             m_asynchOperations.clear();

@@ -11,6 +11,7 @@
 #include "client/reception/StatsServer.h"
 #include "engine/core/LogCapture.h"
 #include "model/operations/catalog/StatsOperations.h"
+#include "tests/support/reception/FakeRcPeer.h"
 #include "tests/support/reception/TestStatsServer.h"
 
 using namespace MMO::Client::Vantor;
@@ -212,4 +213,19 @@ TEST_F(StatsNet, CodeNotTakenOnAConnectedPeerIsRefusedAndLogged) {
     EXPECT_EQ(stats->DeferredCount(), 1u);
     ASSERT_TRUE(RunUntil([&] { return stats->PeerRef() == nullptr; }));
     EXPECT_FALSE(results[refused].has_value());
+}
+
+TEST_F(StatsNet, TransportThatCannotStartFailsTheRequestAtOnce) {
+    stats->SetPeerFactory([](MMO::Network::IClietNetworkListener* l) {
+        auto p = std::make_unique<RcTest::FakeRcPeer>(l);
+        p->connectResult = false;
+        return p;
+    });
+    EXPECT_FALSE(stats->RequestOperation(
+        EType::Cl2St_GetTop, std::make_shared<TopHandler>(stats.get()),
+        [this](const auto&, EOpRet r) { results.push_back(r); }, true));
+    EXPECT_EQ(results, (std::vector<std::optional<EOpRet>>{EOpRet::FAULED}));
+    EXPECT_EQ(stats->PeerRef(), nullptr);
+    EXPECT_EQ(stats->DeferredCount(), 0u);
+    EXPECT_TRUE(log.Contains("Stats server: cannot start a connection to 127.0.0.1:"));
 }
