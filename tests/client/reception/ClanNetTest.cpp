@@ -3,6 +3,7 @@
 // leaving the clan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -77,8 +78,10 @@ TEST_F(ClanNet, SettingsVariantsReachTheServerWithOnePartEach) {
     Op::Cl2Rc_ClanChangeSettings::SendRequest_PublicState(true, 5, count);
     Op::Cl2Rc_ClanChangeSettings::SendRequest_BuyLevelUp(count);
     ASSERT_TRUE(RunUntil([&] { return answered == 3; }));
-    const auto got = server.app->Received(EType::Cl2Rc_ClanChangeSettings);
+    auto got = server.app->Received(EType::Cl2Rc_ClanChangeSettings);
     ASSERT_EQ(got.size(), 3u);
+    // The server may handle them in any order; the exchange ids give the sending order.
+    std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) { return a.uniqId < b.uniqId; });
     // The record, then officer, public state, level up: 01 absent, 00 present.
     const char* expected[] = {"00  00 D8 04 00  01  01", "00  01  00 01 0A  01", "00  01  01  00 01"};
     for (size_t i = 0; i < 3; ++i)
