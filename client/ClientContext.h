@@ -16,6 +16,7 @@ namespace MMO::Client::Vantor {
 class NetGame;
 class Rc;
 class RcClient;
+class StatsServer;
 
 // A singleton owned by the context and made by its own layer: the deleter is
 // a plain function, so this library never links the layers above it.
@@ -74,6 +75,8 @@ public:
     // entry object leave it off).
     void SetPumpedByEntry(bool on) { m_pumpedByEntry = on; }
     bool PumpedByEntry() const { return m_pumpedByEntry; }
+    // The newest stats connection (StatsServer::Instance), owned by its maker.
+    StatsServer*& NewestStatsSlot() { return m_newestStats; }
 
     // Owns the context's own timed calls (the reception pump).
     const Oradun::Engine::OwnerToken& Owner() const { return m_owner; }
@@ -88,6 +91,7 @@ private:
     Rc* m_newestRc = nullptr;
     NetGame* m_netGame = nullptr;
     bool m_pumpedByEntry = false;
+    StatsServer* m_newestStats = nullptr;
 };
 
 }  // namespace MMO::Client::Vantor

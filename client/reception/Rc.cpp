@@ -6,6 +6,7 @@
 
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
+#include "client/reception/ClanOperations.h"
 #include "client/reception/GameTime.h"
 #include "client/reception/Operations.h"
 #include "database/StaticDb.h"
@@ -69,18 +70,16 @@ void Rc::RegisterOperations() {
         C::Cl2Rc_GroupAction, C::Cl2Rc_TryStartUpgrade, C::Cl2Rc_TryEndUpgrade, C::Cl2Rc_GetReward,
         C::Cl2Rc_GetTopInfo, C::Cl2Rc_TrySaveLoadAcc, Plain<Ops::Cl2Rc_GetGameServersList>,
         Plain<Ops::Cl2Rc_UpdateGameServersInfo>, Plain<Ops::Cl2Rc_CreateCustomGame>,
-        Plain<Ops::Cl2Rc_GetOpenGameRooms>, Plain<Ops::Cl2Rc_JoinToCustomGame>,
-        Plain<Ops::Cl2Rc_TryCreateClan>, Plain<Ops::Cl2Rc_GetTopClans>, C::Cl2Rc_GetClanInfo,
-        Plain<Ops::Cl2Rc_KickFromClan>, C::Cl2Rc_ServerQuestionResult, Plain<Ops::Cl2Rc_InviteToClan>,
-        C::Cl2Rc_TryBuyWeapon, C::Cl2Rc_TryBuyCustomItem, C::Cl2Rc_DeleteFriend, C::Cl2Rc_ConsumeWeapon,
-        C::Cl2Rc_GetBundles, C::Cl2Rc_TryChangeEquipSlot, C::Cl2Rc_GetBoxesState, C::Cl2Rc_TryStartOpenBox,
-        C::Cl2Rc_TryEndOpenBox, C::Cl2Rc_TryReleaseBox, C::Cl2Rc_GetNextRewardInfo,
+        Plain<Ops::Cl2Rc_GetOpenGameRooms>, Plain<Ops::Cl2Rc_JoinToCustomGame>, C::Cl2Rc_TryCreateClan,
+        C::Cl2Rc_GetTopClans, C::Cl2Rc_GetClanInfo, C::Cl2Rc_KickFromClan, C::Cl2Rc_ServerQuestionResult,
+        C::Cl2Rc_InviteToClan, C::Cl2Rc_TryBuyWeapon, C::Cl2Rc_TryBuyCustomItem, C::Cl2Rc_DeleteFriend,
+        C::Cl2Rc_ConsumeWeapon, C::Cl2Rc_GetBundles, C::Cl2Rc_TryChangeEquipSlot, C::Cl2Rc_GetBoxesState,
+        C::Cl2Rc_TryStartOpenBox, C::Cl2Rc_TryEndOpenBox, C::Cl2Rc_TryReleaseBox, C::Cl2Rc_GetNextRewardInfo,
         Plain<Ops::Cl2Rc_DeveloperHack>, C::Cl2Rc_GetSpecialOffers, C::Cl2Rc_TryExecAccountEvent,
         C::Cl2Rc_TryOpenRollBox, C::Cl2Rc_ChangeCustomItem, C::Cl2Rc_ChangeVehicle, C::Cl2Rc_GetAccountInfo,
         C::Cl2Rc_ChangeWeaponSkin, C::Cl2Rc_BuyTimeByVideoAds, C::Cl2Rc_TryChangeItemLink,
-        Plain<Ops::Cl2Rc_ClanChangeSettings>, Plain<Ops::Cl2Rc_ActionClanRequest>,
-        Plain<Ops::Cl2Rc_CreateClanRequest>, Plain<Ops::Cl2Rc_TryBuyFromClanShop>, Plain<Ops::Cl2Rc_FindClan>,
-        Plain<Ops::Cl2Rc_DownloadData>>(m_peer->OpManager());
+        C::Cl2Rc_ClanChangeSettings, C::Cl2Rc_ActionClanRequest, C::Cl2Rc_CreateClanRequest,
+        C::Cl2Rc_TryBuyFromClanShop, C::Cl2Rc_FindClan, Plain<Ops::Cl2Rc_DownloadData>>(m_peer->OpManager());
 }
 
 void Rc::Update() {

@@ -5,6 +5,7 @@
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
 #include "client/EngineSceneLoader.h"
+#include "client/reception/DataDownload.h"
 #include "client/reception/Operations.h"
 #include "client/reception/Rc.h"
 #include "client/reception/RcClient.h"
@@ -144,4 +145,32 @@ TEST(RcConnectionNet, FullLoginKeepsSecretsOutOfTheLog) {
     EXPECT_TRUE(RcTest::NoLogLineContains(*c.log, "tok-SECRET-1"));
     EXPECT_TRUE(RcTest::NoLogLineContains(*c.log, "access-SECRET-2"));
     EXPECT_TRUE(RcTest::NoLogLineContains(*c.log, ConnectionKey()));
+}
+
+TEST(RcConnectionNet, ThreeChunkDownloadIsAskedChunkByChunk) {
+    RcTest::TestReceptionServer server;
+    using Download = Shared::Cl2Rc_DownloadData;
+    // Chunk n holds n+1 bytes of value n; chunk 2 is the last.
+    server.app->AnswerWith<Download::Request, Download::Response>(
+        EType::Cl2Rc_DownloadData, [](const auto& req) {
+            Download::Response r;
+            r.m_data = std::vector<uint8_t>(size_t(req.m_position) + 1, uint8_t(req.m_position));
+            r.m_complete = req.m_position == 2;
+            return r;
+        });
+    NetClient c;
+    ClientContext::Scope s(*c.ctx);
+    c.client->Settings().ServerAddress = "127.0.0.1";
+    c.client->Settings().ServerPort = server.Port();
+    ASSERT_TRUE(c.client->Connect());
+    ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::CONNECT; }));
+    DataDownload d;
+    int finished = 0;
+    d.Start(c.client->Rc(), [&](const DataDownload&) { ++finished; });
+    ASSERT_TRUE(c.RunUntil([&] { return finished == 1; }));
+    EXPECT_EQ(d.State(), EDataDownloadState::COMPLETE);
+    EXPECT_EQ(d.Data(), (std::vector<uint8_t>{0, 1, 1, 2, 2, 2}));
+    auto got = server.app->Received(EType::Cl2Rc_DownloadData);
+    ASSERT_EQ(got.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(got[size_t(i)].As<Download::Request>()->m_position, i);
 }

@@ -1,0 +1,116 @@
+#include "client/reception/DataDownload.h"
+
+#include "client/ClientContext.h"
+#include "client/reception/MatchOperations.h"
+#include "client/reception/Rc.h"
+#include "model/operations/catalog/DownloadOperations.h"
+
+namespace MMO::Client::Vantor {
+
+namespace Shared = MMO::Common::Operations;
+using MMO::Common::EOpRet;
+
+struct DataDownload::Core : std::enable_shared_from_this<Core> {
+    uint8_t dataType = 0;
+    Limits limits;
+    Rc* rc = nullptr;
+    Finish onFinish;
+    EDataDownloadState state = EDataDownloadState::IDLE;
+    std::vector<uint8_t> data;
+    int32_t position = 0;
+    std::string error;
+
+    void RequestNext() {
+        auto h = std::make_shared<Operations::Cl2Rc_DownloadData::Handler>(rc);
+        h->Request()->m_dataType = dataType;
+        h->Request()->m_position = position;
+        std::weak_ptr<Core> weak = shared_from_this();
+        auto answered = [weak](const std::shared_ptr<MMO::Common::IOperationHandler>& handler, EOpRet ret) {
+            if (auto self = weak.lock()) self->OnChunk(handler, ret);
+        };
+        if (!rc->RequestOperation(Shared::Cl2Rc_DownloadData::kType, std::move(h), std::move(answered),
+                                  Shared::Cl2Rc_DownloadData::kReliable))
+            Fail("chunk " + std::to_string(position) + " not sent");
+    }
+
+    void OnChunk(const std::shared_ptr<MMO::Common::IOperationHandler>& handler, EOpRet ret) {
+        if (state != EDataDownloadState::RUNNING) return;
+        if (ret != EOpRet::SUCCESS) return Fail("chunk " + std::to_string(position) + " failed");
+        auto response =
+            std::static_pointer_cast<Shared::Cl2Rc_DownloadData::Response>(handler->GetResponse());
+        const std::size_t size = response->m_data ? response->m_data->size() : 0;
+        if (size > limits.maxTotalBytes - data.size())
+            return Fail("more than " + std::to_string(limits.maxTotalBytes) + " bytes");
+        if (size > 0) data.insert(data.end(), response->m_data->begin(), response->m_data->end());
+        ++position;
+        if (response->m_complete) {
+            state = EDataDownloadState::COMPLETE;
+            return Finished();
+        }
+        if (position >= limits.maxChunks)
+            return Fail("more than " + std::to_string(limits.maxChunks) + " chunks");
+        RequestNext();
+    }
+
+    void Fail(std::string why) {
+        if (state != EDataDownloadState::RUNNING) return;  // a refused send has failed already
+        state = EDataDownloadState::FAILED;
+        error = std::move(why);
+        data = {};
+        rc->Context().Engine().Log().LogWarning("Data download stopped: " + error);
+        Finished();
+    }
+
+    void Finished() {
+        auto finish = std::move(onFinish);
+        onFinish = nullptr;
+        if (finish) finish(*owner);
+    }
+
+    DataDownload* owner = nullptr;
+};
+
+DataDownload::DataDownload(uint8_t dataType, Limits limits) : m_core(std::make_shared<Core>()) {
+    m_core->dataType = dataType;
+    m_core->limits = limits;
+    m_core->owner = this;
+}
+
+DataDownload::~DataDownload() = default;
+
+bool DataDownload::Start(Rc& rc, Finish onFinish) {
+    if (m_core->state == EDataDownloadState::RUNNING) return false;
+    m_core->rc = &rc;
+    m_core->onFinish = std::move(onFinish);
+    m_core->state = EDataDownloadState::RUNNING;
+    m_core->data.clear();
+    m_core->position = 0;
+    m_core->error.clear();
+    m_core->RequestNext();
+    return true;
+}
+
+EDataDownloadState DataDownload::State() const {
+    return m_core->state;
+}
+const std::vector<uint8_t>& DataDownload::Data() const {
+    return m_core->data;
+}
+int32_t DataDownload::Position() const {
+    return m_core->position;
+}
+const std::string& DataDownload::Error() const {
+    return m_core->error;
+}
+
+std::optional<std::string> DbFileName(std::string_view version) {
+    if (version.empty() || version.size() > kMaxDbVersionLength) return std::nullopt;
+    for (const char c : version) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_' || c == '-';
+        if (!ok) return std::nullopt;
+    }
+    return "db_" + std::string(version) + ".bin";
+}
+
+}  // namespace MMO::Client::Vantor

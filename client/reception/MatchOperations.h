@@ -1,0 +1,131 @@
+#pragma once
+// The reception operations of matchmaking, custom rooms, the chunked data
+// download and the developer command. Only the server list changes the
+// account cache; the match itself arrives as the join event.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/reception/ClientOperation.h"
+#include "model/operations/catalog/DownloadOperations.h"
+#include "model/operations/catalog/LoginOperations.h"
+#include "model/operations/catalog/MatchOperations.h"
+#include "model/serializer/OrderedMap.h"
+#include "model/world/EGameRules.h"
+
+namespace MMO::Client::Vantor::Operations {
+
+namespace Shared = MMO::Common::Operations;
+using MMO::Common::EOpRet;
+
+// isCancel: leave the queue of that mode instead of joining it.
+class GameRequest : public ClientOperation<Shared::GameRequest> {
+public:
+    class Handler : public RcHandler<Shared::GameRequest> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, MMO::Common::World::EGameRules rules, bool isCancel,
+                                                Callback callback);
+};
+
+// The answer replaces the cache's game-server list, every ping -1.
+class Cl2Rc_GetGameServersList : public ClientOperation<Shared::Cl2Rc_GetGameServersList> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_GetGameServersList> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override;
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, Callback callback);
+};
+
+// serverName2Ping: [Units: ms] per server name.
+class Cl2Rc_UpdateGameServersInfo : public ClientOperation<Shared::Cl2Rc_UpdateGameServersInfo> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_UpdateGameServersInfo> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(
+        Rc& rc, const Oradun::Vorb::OrderedMap<std::string, int32_t>& serverName2Ping, Callback callback);
+};
+
+// No cache field: the handler ignores the cache it is given. passw: "" for a
+// public room; the minimum players, rules and reserved text stay defaults.
+class Cl2Rc_CreateCustomGame : public ClientOperation<Shared::Cl2Rc_CreateCustomGame> {
+public:
+    class Handler : public MMO::Common::ClBaseOperationHandler<Shared::Cl2Rc_CreateCustomGame::Request,
+                                                               Shared::Cl2Rc_CreateCustomGame::Response> {
+    public:
+        explicit Handler(Rc*) {}
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t maxPl, const std::string& region,
+                                                const std::string& passw, const std::string& map,
+                                                Callback callback);
+};
+
+class Cl2Rc_GetOpenGameRooms : public ClientOperation<Shared::Cl2Rc_GetOpenGameRooms> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_GetOpenGameRooms> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, Callback callback);
+};
+
+class Cl2Rc_JoinToCustomGame : public ClientOperation<Shared::Cl2Rc_JoinToCustomGame> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_JoinToCustomGame> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& guid, const std::string& passw,
+                                                Callback callback);
+};
+
+// Registered and sendable; nothing in the client sends it.
+class Cl2Rc_DeveloperHack : public ClientOperation<Shared::Cl2Rc_DeveloperHack> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_DeveloperHack> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& param, Callback callback);
+};
+
+// One chunk; DataDownload drives the whole download.
+class Cl2Rc_DownloadData : public ClientOperation<Shared::Cl2Rc_DownloadData> {
+public:
+    class Handler : public RcHandler<Shared::Cl2Rc_DownloadData> {
+    public:
+        using RcHandler::RcHandler;
+
+    protected:
+        EOpRet OnStart() override { return EOpRet::SUCCESS; }
+    };
+    static std::shared_ptr<Handler> SendRequest(Rc& rc, uint8_t dataType, int32_t position,
+                                                Callback callback);
+};
+
+}  // namespace MMO::Client::Vantor::Operations

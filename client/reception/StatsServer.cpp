@@ -1,0 +1,172 @@
+#include "client/reception/StatsServer.h"
+
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "client/ClientContext.h"
+#include "client/ConnectionKey.h"
+#include "model/operations/catalog/StatsOperations.h"
+#include "model/serializer/ScopeExit.h"
+
+namespace MMO::Client::Vantor {
+
+namespace Ops = MMO::Common::Operations;
+using MMO::Common::EOpRet;
+using MMO::Network::StatusCode;
+
+StatsServer::StatsServer(NetSettings settings)
+    : m_ctx(ClientContext::Current()), m_settings(std::move(settings)) {
+    m_ctx.NewestStatsSlot() = this;
+}
+
+StatsServer::~StatsServer() {
+    if (m_ctx.NewestStatsSlot() == this) m_ctx.NewestStatsSlot() = nullptr;
+    if (m_peer) m_peer->SetClietNetworkListener(nullptr);
+}
+
+StatsServer* StatsServer::TryInstance() {
+    auto* ctx = ClientContext::TryCurrent();
+    return ctx ? ctx->NewestStatsSlot() : nullptr;
+}
+
+StatsServer& StatsServer::Instance() {
+    StatsServer* s = ClientContext::Current().NewestStatsSlot();
+    if (!s) throw std::logic_error("No stats connection exists in this client.");
+    return *s;
+}
+
+bool StatsServer::MakePeer() {
+    auto peer = m_peerFactory ? m_peerFactory(this) : std::make_unique<Peer>(this, false);
+    if (!peer->Connect(m_settings.StatsServerAddress, m_settings.StatsServerPort, ConnectionKey())) {
+        m_ctx.Engine().Log().LogError("Stats server: cannot start a connection to " +
+                                      m_settings.StatsServerAddress + ":" +
+                                      std::to_string(m_settings.StatsServerPort));
+        return false;
+    }
+    peer->OpManager().Register(std::make_shared<Operations::ClientOperation<Ops::Cl2St_GetTop>>());
+    peer->OpManager().Register(std::make_shared<Operations::ClientOperation<Ops::Cl2St_GetProfile>>());
+    m_peer = std::move(peer);
+    m_connected = false;
+    return true;
+}
+
+bool StatsServer::RequestOperation(Ops::EType eType, std::shared_ptr<MMO::Common::IOperationHandler> handler,
+                                   Operations::Callback callback, bool bReliable) {
+    if (!m_peer && !MakePeer()) {
+        // No status change will ever come for a transport that did not start.
+        if (callback) callback(handler, EOpRet::FAULED);
+        return false;
+    }
+    const int32_t key = ++m_nextKey;
+    m_pending.emplace(key, Pending{handler, std::move(callback)});
+    if (!m_connected) {
+        m_asynchOperations.push_back({key, eType, std::move(handler), bReliable});
+        return true;
+    }
+    if (Send(key, eType, std::move(handler), bReliable)) return true;
+    m_ctx.Engine().Log().Log(std::string("Invalid operation request! ") + Ops::ToString(eType));
+    return false;
+}
+
+bool StatsServer::Send(int32_t key, Ops::EType type, std::shared_ptr<MMO::Common::IOperationHandler> handler,
+                       bool reliable) {
+    bool sent = false;
+    // A refused request is never answered; one that failed to leave has had
+    // its FAULED already.
+    Oradun::ScopeExit forget([&] {
+        if (!sent) m_pending.erase(key);
+    });
+    auto finish = [this, key](const std::shared_ptr<MMO::Common::IOperationHandler>& h, EOpRet ret) {
+        auto it = m_pending.find(key);
+        if (it == m_pending.end()) return;
+        auto cb = std::move(it->second.callback);
+        m_pending.erase(it);
+        if (cb) cb(h, ret);
+    };
+    int32_t exchangeId = 0;
+    sent = m_peer->OpManager().RequestOperation(type, std::move(handler), std::move(finish), reliable,
+                                                &exchangeId);
+    if (sent)
+        if (auto it = m_pending.find(key); it != m_pending.end()) it->second.exchangeId = exchangeId;
+    return sent;
+}
+
+void StatsServer::OnUpdate() {
+    if (m_peer) m_peer->Service();
+    m_retired.clear();  // outside their own service call: each stops its transport here
+}
+
+void StatsServer::OnOperationResponse(const MMO::Network::OperationResponse& response) {
+    if (!m_peer) return;
+    // A dispatch point: a failing completion step or callback drops this
+    // frame only.
+    try {
+        std::span<const uint8_t> data;
+        if (response.Parameters) data = *response.Parameters;
+        m_peer->OpManager().OnOperationResponsed(static_cast<Ops::EType>(response.OperationCode),
+                                                 response.UniqId, data, response.DataOffset,
+                                                 response.ReturnCode);
+    } catch (const std::exception& e) {
+        m_ctx.Engine().Log().LogException(e, "StatsServer.OnOperationResponse");
+    }
+    // An exchange whose completion step failed is over without its callback.
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
+        if (it->second.exchangeId == response.UniqId && response.UniqId > 0) {
+            m_pending.erase(it);
+            break;
+        }
+    if (m_peer && m_peer->OpManager().WaitOperationsCount() == 0) RetirePeer();
+}
+
+void StatsServer::OnStatusChanged(StatusCode statusCode) {
+    auto& log = m_ctx.Engine().Log();
+    switch (statusCode) {
+        case StatusCode::Connect: {
+            if (!m_peer) break;
+            m_connected = true;
+            auto deferred = std::move(m_asynchOperations);
+            m_asynchOperations.clear();
+            for (auto& d : deferred) {
+                try {
+                    Send(d.key, d.type, std::move(d.handler), d.reliable);
+                } catch (const std::exception& e) {
+                    log.LogError(std::string("Stats server operation error: ") + e.what());
+                }
+            }
+            // Every held request refused: nothing will close the connection otherwise.
+            if (m_peer && m_peer->OpManager().WaitOperationsCount() == 0) RetirePeer();
+            break;
+        }
+        case StatusCode::Disconnect:
+        case StatusCode::TimeoutDisconnect:
+            log.LogWarning("Stats server disconnected: " + std::to_string(m_pending.size()) +
+                           " requests fail.");
+            RetirePeer();
+            FailPending();
+            break;
+    }
+}
+
+void StatsServer::RetirePeer() {
+    if (!m_peer) return;
+    m_peer->SetClietNetworkListener(nullptr);
+    m_retired.push_back(std::move(m_peer));
+    m_connected = false;
+}
+
+void StatsServer::FailPending() {
+    m_asynchOperations.clear();
+    auto pending = std::move(m_pending);
+    m_pending.clear();
+    for (auto& [key, p] : pending) {
+        if (!p.callback) continue;
+        try {
+            p.callback(p.handler, EOpRet::FAULED);
+        } catch (const std::exception& e) {
+            m_ctx.Engine().Log().LogError(std::string("Stats server operation error: ") + e.what());
+        }
+    }
+}
+
+}  // namespace MMO::Client::Vantor

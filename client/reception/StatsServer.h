@@ -1,0 +1,126 @@
+#pragma once
+// The stats connection: no standing connection, a peer made when a request
+// comes, requests held back until it is connected, and the peer dropped once
+// no answer is awaited. A failed or lost connection answers every held and
+// awaited request with FAULED and drops the peer, so the next request
+// connects anew.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "client/NetSettings.h"
+#include "client/Peer.h"
+#include "client/reception/ClientOperation.h"
+#include "model/events/IEventDataDb.h"
+#include "model/operations/EType.h"
+
+namespace MMO::Client::Vantor {
+
+class ClientContext;
+
+class StatsServer : public MMO::Network::IClietNetworkListener, public MMO::Common::Events::IEventDataDb {
+public:
+    // Becomes Instance() of the current client context. The caller owns it.
+    explicit StatsServer(NetSettings settings);
+    ~StatsServer() override;
+    StatsServer(const StatsServer&) = delete;
+    StatsServer& operator=(const StatsServer&) = delete;
+
+    // The current context's newest; throws std::logic_error when none.
+    static StatsServer& Instance();
+    static StatsServer* TryInstance();
+
+    // The one path of the stats operations. True when sent or held back
+    // for the connection; false for a code the connected peer does not take
+    // (logged) or when the transport cannot start (the callback then gets
+    // FAULED).
+    bool RequestOperation(MMO::Common::Operations::EType eType,
+                          std::shared_ptr<MMO::Common::IOperationHandler> handler,
+                          Operations::Callback callback, bool bReliable);
+    // Services the peer when there is one; the 0.25 s pump calls it.
+    void OnUpdate();
+
+    void SetDisconnected(MMO::Network::StatusCode) override {}
+    void OnEvent(const MMO::Network::Packets::EventData&) override {}
+    void OnOperationResponse(const MMO::Network::OperationResponse& response) override;
+    void OnStatusChanged(MMO::Network::StatusCode statusCode) override;
+    // The stats server pushes no events.
+    std::shared_ptr<MMO::Common::Events::IEventHandler> Instance(MMO::Common::Events::EDataType) override {
+        return nullptr;
+    }
+
+    const NetSettings& Settings() const { return m_settings; }
+    Peer* PeerRef() const { return m_peer.get(); }
+    // Requests held back until the connection is up.
+    std::size_t DeferredCount() const { return m_asynchOperations.size(); }
+
+    // Makes each new peer; tests replace it (shorter time-outs).
+    using PeerFactory = std::function<std::unique_ptr<Peer>(MMO::Network::IClietNetworkListener*)>;
+    void SetPeerFactory(PeerFactory factory) { m_peerFactory = std::move(factory); }
+
+private:
+    // One request held back: handed to the manager of the peer current when
+    // it runs.
+    struct DeferredRequest {
+        int32_t key;
+        MMO::Common::Operations::EType type;
+        std::shared_ptr<MMO::Common::IOperationHandler> handler;
+        bool reliable;
+    };
+    // A request not answered yet, held back or in flight.
+    struct Pending {
+        std::shared_ptr<MMO::Common::IOperationHandler> handler;
+        Operations::Callback callback;
+        int32_t exchangeId = 0;  // the manager's id once sent
+    };
+
+    bool MakePeer();
+    // Hands one request to the current peer's manager; false when refused.
+    bool Send(int32_t key, MMO::Common::Operations::EType type,
+              std::shared_ptr<MMO::Common::IOperationHandler> handler, bool reliable);
+    // Stops listening to the current peer and lets it end after the pump's
+    // service call, which may be running inside it.
+    void RetirePeer();
+    // Empties the held and awaited requests and gives their callbacks FAULED,
+    // in the order they were asked for.
+    void FailPending();
+
+    ClientContext& m_ctx;
+    NetSettings m_settings;
+    PeerFactory m_peerFactory;
+    std::unique_ptr<Peer> m_peer;
+    bool m_connected = false;  // m_peer reported Connect
+    std::vector<std::unique_ptr<Peer>> m_retired;
+    std::vector<DeferredRequest> m_asynchOperations;
+    std::map<int32_t, Pending> m_pending;  // by key: the order of the requests
+    int32_t m_nextKey = 0;
+};
+
+namespace Operations {
+
+// A handler of one exchange of Shared on the stats connection.
+template <class Shared>
+class StatsHandler
+    : public MMO::Common::ClBaseOperationHandler<typename Shared::Request, typename Shared::Response> {
+public:
+    // Not owned: the connection outlives its exchanges.
+    explicit StatsHandler(StatsServer* stats) : m_stats(stats) {}
+
+protected:
+    StatsServer* m_stats;
+};
+
+// Hands a filled handler to the stats connection; returns it whether or not
+// the request went out.
+template <class Shared, class H>
+std::shared_ptr<H> SendOnStats(StatsServer& stats, std::shared_ptr<H> handler, Callback callback) {
+    stats.RequestOperation(Shared::kType, handler, std::move(callback), Shared::kReliable);
+    return handler;
+}
+
+}  // namespace Operations
+
+}  // namespace MMO::Client::Vantor

@@ -1,0 +1,231 @@
+// The stats connection over real sockets on 127.0.0.1 against the test
+// stats server: held requests, closing after the last answer, and recovery
+// from a failed or lost connection.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "client/ClientContext.h"
+#include "client/reception/StatsServer.h"
+#include "engine/core/LogCapture.h"
+#include "model/operations/catalog/StatsOperations.h"
+#include "tests/support/reception/FakeRcPeer.h"
+#include "tests/support/reception/TestStatsServer.h"
+
+using namespace MMO::Client::Vantor;
+namespace Shared = MMO::Common::Operations;
+using MMO::Common::EOpRet;
+using Shared::EType;
+
+namespace {
+
+class TopHandler : public Operations::StatsHandler<Shared::Cl2St_GetTop> {
+public:
+    using StatsHandler::StatsHandler;
+
+protected:
+    EOpRet OnStart() override { return EOpRet::SUCCESS; }
+};
+
+class ProfileHandler : public Operations::StatsHandler<Shared::Cl2St_GetProfile> {
+public:
+    using StatsHandler::StatsHandler;
+
+protected:
+    EOpRet OnStart() override { return EOpRet::SUCCESS; }
+};
+
+// A port nobody listens on any more.
+int FreedPort() {
+    RcTest::TestStatsServer gone;
+    return gone.Port();
+}
+
+struct StatsNet : ::testing::Test {
+    explicit StatsNet() { Make(FreedPort()); }
+
+    void Make(int port) {
+        NetSettings settings;
+        settings.StatsServerAddress = "127.0.0.1";
+        settings.StatsServerPort = port;
+        stats = std::make_unique<StatsServer>(settings);
+        stats->SetPeerFactory([this](MMO::Network::IClietNetworkListener* l) {
+            ++peersMade;
+            auto p = std::make_unique<Peer>(l, false);
+            MMO::Network::TransportSettings t;
+            t.DisconnectTimeoutMs = 600;  // a refused connect ends quickly
+            p->SetTransportSettings(t);
+            return p;
+        });
+    }
+
+    // A top-list request for account id; its result lands in results[index].
+    size_t AskTop(int32_t accId) {
+        auto h = std::make_shared<TopHandler>(stats.get());
+        h->Request()->m_myAccId = accId;
+        return Ask(EType::Cl2St_GetTop, h);
+    }
+    size_t Ask(EType code, std::shared_ptr<MMO::Common::IOperationHandler> h) {
+        const size_t index = results.size();
+        results.push_back(std::nullopt);
+        stats->RequestOperation(
+            code, std::move(h),
+            [this, index](const auto&, EOpRet r) {
+                results[index] = r;
+                order.push_back(index);
+                peerInCallback.push_back(stats->PeerRef() != nullptr);
+            },
+            true);
+        return index;
+    }
+    // Pumps the connection until done or about 5 s.
+    template <class F>
+    bool RunUntil(F done) {
+        for (int i = 0; i < 1000; ++i) {
+            if (done()) return true;
+            stats->OnUpdate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    bool Answered(size_t n) {
+        return RunUntil([&] {
+            size_t got = 0;
+            for (const auto& r : results) got += r.has_value();
+            return got >= n;
+        });
+    }
+
+    ClientContext ctx;
+    ClientContext::Scope scope{ctx};
+    Oradun::Engine::LogCapture log{ctx.Engine().Log()};
+    int peersMade = 0;
+    std::unique_ptr<StatsServer> stats;
+    std::vector<std::optional<EOpRet>> results;
+    std::vector<size_t> order;
+    std::vector<bool> peerInCallback;
+};
+
+Shared::Cl2St_GetTop::Response Top(int32_t myPos) {
+    Shared::Cl2St_GetTop::Response r;
+    r.m_myPos = myPos;
+    return r;
+}
+
+}  // namespace
+
+TEST_F(StatsNet, IsTheContextsNewest) {
+    EXPECT_EQ(&StatsServer::Instance(), stats.get());
+    stats.reset();
+    EXPECT_EQ(StatsServer::TryInstance(), nullptr);
+}
+
+TEST_F(StatsNet, FailedConnectFailsTheHeldRequestsThenTheNextRequestConnectsAnew) {
+    const int port = stats->Settings().StatsServerPort;
+    AskTop(1);
+    AskTop(2);
+    EXPECT_EQ(stats->DeferredCount(), 2u);
+    ASSERT_TRUE(Answered(2));
+    EXPECT_EQ(results[0], EOpRet::FAULED);
+    EXPECT_EQ(results[1], EOpRet::FAULED);
+    EXPECT_EQ(order, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(stats->PeerRef(), nullptr);
+    EXPECT_EQ(stats->DeferredCount(), 0u);
+    EXPECT_TRUE(log.Contains("Stats server disconnected"));
+
+    RcTest::TestStatsServer server(port);
+    server.app->Answer(EType::Cl2St_GetTop, Top(4));
+    AskTop(3);
+    ASSERT_TRUE(Answered(3));
+    EXPECT_EQ(results[2], EOpRet::SUCCESS);
+    EXPECT_EQ(peersMade, 2);
+    ASSERT_TRUE(RunUntil([&] { return stats->PeerRef() == nullptr; }));
+}
+
+TEST_F(StatsNet, HeldRequestsGoOutInOrderAndTheLastAnswerCloses) {
+    RcTest::TestStatsServer server;
+    server.app->AnswerWith<Shared::Cl2St_GetTop::Request, Shared::Cl2St_GetTop::Response>(
+        EType::Cl2St_GetTop, [](const auto& req) { return Top(req.m_myAccId * 10); });
+    Make(server.Port());
+    AskTop(1);
+    AskTop(2);
+    EXPECT_EQ(stats->DeferredCount(), 2u);
+    ASSERT_TRUE(Answered(2));
+    EXPECT_EQ(results[0], EOpRet::SUCCESS);
+    EXPECT_EQ(results[1], EOpRet::SUCCESS);
+    auto got = server.app->Received(EType::Cl2St_GetTop);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].As<Shared::Cl2St_GetTop::Request>()->m_myAccId, 1);
+    EXPECT_EQ(got[1].As<Shared::Cl2St_GetTop::Request>()->m_myAccId, 2);
+    // The peer is still there in both callbacks; it goes after the last one.
+    EXPECT_EQ(peerInCallback, (std::vector<bool>{true, true}));
+    EXPECT_EQ(stats->PeerRef(), nullptr);
+    ASSERT_TRUE(
+        RunUntil([&] { return server.app->Peers().size() == 1 && server.app->Peers()[0]->disconnected; }));
+
+    AskTop(3);
+    ASSERT_TRUE(Answered(3));
+    EXPECT_EQ(results[2], EOpRet::SUCCESS);
+    EXPECT_EQ(peersMade, 2);
+    EXPECT_EQ(server.app->Peers().size(), 2u);
+}
+
+TEST_F(StatsNet, RequestWhileAwaitingGoesOutAtOnceAndALostConnectionFailsTheRest) {
+    RcTest::TestStatsServer server;
+    server.app->Silence(EType::Cl2St_GetTop);
+    Shared::Cl2St_GetProfile::Response profile;
+    server.app->Answer(EType::Cl2St_GetProfile, profile);
+    Make(server.Port());
+    AskTop(1);
+    ASSERT_TRUE(RunUntil([&] { return server.app->Received(EType::Cl2St_GetTop).size() == 1; }));
+    Ask(EType::Cl2St_GetProfile, std::make_shared<ProfileHandler>(stats.get()));
+    EXPECT_EQ(stats->DeferredCount(), 0u);  // connected: sent at once
+    ASSERT_TRUE(Answered(1));
+    EXPECT_EQ(results[1], EOpRet::SUCCESS);
+    EXPECT_NE(stats->PeerRef(), nullptr);  // the top list is still awaited
+
+    server.app->Peers()[0]->Disconnect();
+    ASSERT_TRUE(Answered(2));
+    EXPECT_EQ(results[0], EOpRet::FAULED);
+    EXPECT_EQ(stats->PeerRef(), nullptr);
+
+    server.app->Answer(EType::Cl2St_GetTop, Top(1));
+    AskTop(2);
+    ASSERT_TRUE(Answered(3));
+    EXPECT_EQ(results[2], EOpRet::SUCCESS);
+}
+
+TEST_F(StatsNet, CodeNotTakenOnAConnectedPeerIsRefusedAndLogged) {
+    RcTest::TestStatsServer server;
+    server.app->Silence(EType::Cl2St_GetTop);
+    Make(server.Port());
+    AskTop(1);
+    ASSERT_TRUE(RunUntil([&] { return server.app->Received(EType::Cl2St_GetTop).size() == 1; }));
+    auto other = std::make_shared<TopHandler>(stats.get());
+    EXPECT_FALSE(stats->RequestOperation(EType::Cl2Rc_GetBoxesState, other, {}, true));
+    EXPECT_TRUE(log.Contains("Invalid operation request! Cl2Rc_GetBoxesState"));
+    // A code not taken that was held back is dropped silently on connect,
+    // and a connection with nothing awaited closes.
+    Make(server.Port());
+    size_t refused = Ask(EType::Cl2Rc_GetBoxesState, other);
+    EXPECT_EQ(stats->DeferredCount(), 1u);
+    ASSERT_TRUE(RunUntil([&] { return stats->PeerRef() == nullptr; }));
+    EXPECT_FALSE(results[refused].has_value());
+}
+
+TEST_F(StatsNet, TransportThatCannotStartFailsTheRequestAtOnce) {
+    stats->SetPeerFactory([](MMO::Network::IClietNetworkListener* l) {
+        auto p = std::make_unique<RcTest::FakeRcPeer>(l);
+        p->connectResult = false;
+        return p;
+    });
+    EXPECT_FALSE(stats->RequestOperation(
+        EType::Cl2St_GetTop, std::make_shared<TopHandler>(stats.get()),
+        [this](const auto&, EOpRet r) { results.push_back(r); }, true));
+    EXPECT_EQ(results, (std::vector<std::optional<EOpRet>>{EOpRet::FAULED}));
+    EXPECT_EQ(stats->PeerRef(), nullptr);
+    EXPECT_EQ(stats->DeferredCount(), 0u);
+    EXPECT_TRUE(log.Contains("Stats server: cannot start a connection to 127.0.0.1:"));
+}
