@@ -4,6 +4,7 @@
 // order until the server marks the last one. A download past the size or
 // chunk limit of Cl2Rc_DownloadData, or a failed chunk, stops with nothing
 // kept.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>

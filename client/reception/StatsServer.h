@@ -23,7 +23,8 @@ class ClientContext;
 
 class StatsServer : public MMO::Network::IClietNetworkListener, public MMO::Common::Events::IEventDataDb {
 public:
-    // Becomes Instance() of the current client context. The caller owns it.
+    // Becomes Instance() of the current client context. The caller owns it;
+    // the context outlives it.
     explicit StatsServer(NetSettings settings);
     ~StatsServer() override;
     StatsServer(const StatsServer&) = delete;

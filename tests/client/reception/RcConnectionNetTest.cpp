@@ -154,8 +154,10 @@ TEST(RcConnectionNet, ThreeChunkDownloadIsAskedChunkByChunk) {
     server.app->AnswerWith<Download::Request, Download::Response>(
         EType::Cl2Rc_DownloadData, [](const auto& req) {
             Download::Response r;
+            r.m_complete = req.m_position >= 2;
+            // Outside the content: an empty, complete chunk.
+            if (req.m_position < 0 || req.m_position > 2) return r;
             r.m_data = std::vector<uint8_t>(size_t(req.m_position) + 1, uint8_t(req.m_position));
-            r.m_complete = req.m_position == 2;
             return r;
         });
     NetClient c;

@@ -155,10 +155,11 @@ TEST_F(StatsNet, HeldRequestsGoOutInOrderAndTheLastAnswerCloses) {
     ASSERT_TRUE(Answered(2));
     EXPECT_EQ(results[0], EOpRet::SUCCESS);
     EXPECT_EQ(results[1], EOpRet::SUCCESS);
+    // Sent in the order asked: exchange ids follow the sends (the server may
+    // handle the two on different workers, so its own order proves nothing).
     auto got = server.app->Received(EType::Cl2St_GetTop);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].As<Shared::Cl2St_GetTop::Request>()->m_myAccId, 1);
-    EXPECT_EQ(got[1].As<Shared::Cl2St_GetTop::Request>()->m_myAccId, 2);
+    for (const auto& r : got) EXPECT_EQ(r.As<Shared::Cl2St_GetTop::Request>()->m_myAccId, r.uniqId);
     // The peer is still there in both callbacks; it goes after the last one.
     EXPECT_EQ(peerInCallback, (std::vector<bool>{true, true}));
     EXPECT_EQ(stats->PeerRef(), nullptr);
@@ -228,4 +229,27 @@ TEST_F(StatsNet, TransportThatCannotStartFailsTheRequestAtOnce) {
     EXPECT_EQ(stats->PeerRef(), nullptr);
     EXPECT_EQ(stats->DeferredCount(), 0u);
     EXPECT_TRUE(log.Contains("Stats server: cannot start a connection to 127.0.0.1:"));
+}
+
+TEST_F(StatsNet, RequestWhileAwaitingKeepsTheConnectionUntilBothAnswers) {
+    RcTest::TestStatsServer server;
+    // The top list answers late, so the profile request leaves while it is awaited.
+    server.app->AnswerWith<Shared::Cl2St_GetTop::Request, Shared::Cl2St_GetTop::Response>(
+        EType::Cl2St_GetTop, [](const auto&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            return Top(1);
+        });
+    server.app->Answer(EType::Cl2St_GetProfile, Shared::Cl2St_GetProfile::Response{});
+    Make(server.Port());
+    AskTop(1);
+    ASSERT_TRUE(RunUntil([&] { return server.app->Received(EType::Cl2St_GetTop).size() == 1; }));
+    Ask(EType::Cl2St_GetProfile, std::make_shared<ProfileHandler>(stats.get()));
+    EXPECT_EQ(stats->DeferredCount(), 0u);
+    ASSERT_TRUE(Answered(2));
+    EXPECT_EQ(results[0], EOpRet::SUCCESS);
+    EXPECT_EQ(results[1], EOpRet::SUCCESS);
+    // Whichever answer comes first, the connection stays for the other.
+    EXPECT_EQ(peerInCallback, (std::vector<bool>{true, true}));
+    EXPECT_EQ(stats->PeerRef(), nullptr);
+    EXPECT_EQ(peersMade, 1);
 }
