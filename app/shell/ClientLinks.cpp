@@ -11,11 +11,13 @@
 #include "client/ClientContext.h"
 #include "client/game/NetGame.h"
 #include "client/reception/RcClient.h"
+#include "client/reception/StatsServer.h"
 #include "engine/services/ClientServices.h"
 
 using MMO::Client::Vantor::ClientContext;
 using MMO::Client::Vantor::NetGame;
 using MMO::Client::Vantor::RcClient;
+using MMO::Client::Vantor::StatsServer;
 
 namespace {
 
@@ -66,6 +68,21 @@ private:
     ClientContext& m_client;
 };
 
+// The client's newest stats connection, made by the start screen once the
+// remote settings named the server; looked up at every call.
+class StatsConnection final : public IStatsConnection {
+public:
+    explicit StatsConnection(ClientContext& client) : m_client(client) {}
+    bool Exists() const { return m_client.NewestStatsSlot() != nullptr; }
+    void OnUpdate() override {
+        ClientContext::Scope scope(m_client);
+        if (StatsServer* stats = m_client.NewestStatsSlot()) stats->OnUpdate();
+    }
+
+private:
+    ClientContext& m_client;
+};
+
 class SceneDoor final : public MMO::Client::Vantor::ISceneLoader {
 public:
     explicit SceneDoor(ISceneHost& host) : m_host(host) {}
@@ -80,6 +97,7 @@ struct LinkState {
     explicit LinkState(Oradun::Engine::Services::ClientServices&) {}
     std::unique_ptr<ReceptionConnection> reception;
     std::unique_ptr<GameConnection> game;
+    std::unique_ptr<StatsConnection> stats;
     std::unique_ptr<SceneDoor> scene;
 };
 
@@ -93,10 +111,12 @@ void ClientLinks::Install(ClientContext& client, Oradun::Engine::Services::Clien
     auto& state = services.Get<LinkState>();
     state.reception = std::make_unique<ReceptionConnection>(client);
     state.game = std::make_unique<GameConnection>(client);
+    state.stats = std::make_unique<StatsConnection>(client);
 
     auto& links = services.Get<AppLinks>();
     links.reception = [r = state.reception.get()]() -> IReceptionConnection* { return r; };
     links.game = [g = state.game.get()]() -> IGameConnection* { return g->Exists() ? g : nullptr; };
+    links.stats = [st = state.stats.get()]() -> IStatsConnection* { return st->Exists() ? st : nullptr; };
     links.registerProfilingHooks = [&client] {
         client.Env().RegisterProfileCallbacks([](const std::string&) {}, [] {});
     };

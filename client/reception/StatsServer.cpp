@@ -6,6 +6,7 @@
 
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
+#include "client/reception/TopOperations.h"
 #include "model/operations/catalog/StatsOperations.h"
 #include "model/serializer/ScopeExit.h"
 
@@ -44,8 +45,8 @@ bool StatsServer::MakePeer() {
                                       std::to_string(m_settings.StatsServerPort));
         return false;
     }
-    peer->OpManager().Register(std::make_shared<Operations::ClientOperation<Ops::Cl2St_GetTop>>());
-    peer->OpManager().Register(std::make_shared<Operations::ClientOperation<Ops::Cl2St_GetProfile>>());
+    peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetTop>());
+    peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetProfile>());
     m_peer = std::move(peer);
     m_connected = false;
     return true;

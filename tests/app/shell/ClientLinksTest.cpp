@@ -15,6 +15,8 @@
 #include "client/game/NetGame.h"
 #include "client/reception/Rc.h"
 #include "client/reception/RcClient.h"
+#include "client/reception/StatsServer.h"
+#include "client/reception/TopOperations.h"
 #include "database/rules/PlayerUtils.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/Scene.h"
@@ -96,7 +98,7 @@ TEST(ClientLinksTest, TheGameLinkIsTheClientsNetGameWhileOneExists) {
     Tests::ShellFixture f;
     auto& links = f.client->Services().Get<AppLinks>();
     EXPECT_EQ(links.game(), nullptr);
-    EXPECT_EQ(links.stats, nullptr);  // no stats connection linked yet
+    EXPECT_EQ(links.stats(), nullptr);
     EXPECT_NE(links.reception(), nullptr);
     f.client->Boot();
 
@@ -112,6 +114,38 @@ TEST(ClientLinksTest, TheGameLinkIsTheClientsNetGameWhileOneExists) {
 
     game.reset();
     EXPECT_EQ(links.game(), nullptr);
+}
+
+// The start screen makes the stats connection; from then on the entry's
+// 0.25 s pump services it, four times a second and in its client.
+TEST(ClientLinksTest, TheStatsLinkIsTheClientsStatsConnectionOnceMade) {
+    Tests::ShellFixture f;
+    auto& links = f.client->Services().Get<AppLinks>();
+    EXPECT_EQ(links.stats(), nullptr);
+    f.client->Boot();
+    RcTest::FakeRcPeer* statsPeer = nullptr;
+    std::unique_ptr<MMO::Client::Vantor::StatsServer> stats;
+    {
+        ClientContext::Scope s(f.client->Client());
+        stats = std::make_unique<MMO::Client::Vantor::StatsServer>(MMO::Client::Vantor::NetSettings{});
+        stats->SetPeerFactory([&](MMO::Network::IClietNetworkListener* l) {
+            auto p = std::make_unique<RcTest::FakeRcPeer>(l);
+            statsPeer = p.get();
+            return p;
+        });
+        MMO::Client::Vantor::Operations::Cl2St_GetProfile::SendRequest(*stats, 7, nullptr);
+    }
+    ASSERT_NE(links.stats(), nullptr);
+    ASSERT_NE(statsPeer, nullptr);
+    const int before = statsPeer->services;
+    f.Loop().RunFor(1.0, 1.0f / 60);
+    EXPECT_EQ(statsPeer->services - before, 4);
+    {
+        ClientContext::Scope s(f.client->Client());
+        stats.reset();
+    }
+    EXPECT_EQ(links.stats(), nullptr);
+    f.Loop().Quit();
 }
 
 TEST(ClientLinksTest, TheAccountViewReadsTheNewestCache) {
