@@ -130,12 +130,7 @@ public:
     ~Client() override { peer.Stop(); }
     void SetDisconnected(StatusCode) override { ended = true; }
     void OnEvent(const Packets::EventData&) override {}
-    void OnOperationResponse(const OperationResponse& r) override {
-        std::span<const uint8_t> data;
-        if (r.Parameters) data = *r.Parameters;
-        manager.OnOperationResponsed(static_cast<EType>(r.OperationCode), r.UniqId, data, r.DataOffset,
-                                     r.ReturnCode);
-    }
+    void OnOperationResponse(const OperationResponse& r) override { manager.OnOperationResponsed(r); }
     void OnStatusChanged(StatusCode code) override { connected = connected || code == StatusCode::Connect; }
     bool WaitConnected(std::chrono::milliseconds limit) {
         const auto end = Clock::now() + limit;

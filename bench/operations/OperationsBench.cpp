@@ -75,12 +75,7 @@ public:
     ~FrameworkClient() override { peer.Stop(); }
     void SetDisconnected(StatusCode) override {}
     void OnEvent(const Packets::EventData&) override {}
-    void OnOperationResponse(const OperationResponse& r) override {
-        std::span<const uint8_t> data;
-        if (r.Parameters) data = *r.Parameters;
-        manager.OnOperationResponsed(static_cast<EType>(r.OperationCode), r.UniqId, data, r.DataOffset,
-                                     r.ReturnCode);
-    }
+    void OnOperationResponse(const OperationResponse& r) override { manager.OnOperationResponsed(r); }
     void OnStatusChanged(StatusCode code) override { connected = connected || code == StatusCode::Connect; }
     void Send(int32_t value) {
         auto handler = std::make_shared<PingClientHandler>();

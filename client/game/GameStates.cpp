@@ -62,10 +62,7 @@ bool Connected::OnEventReceive(const MMO::Network::Packets::EventData& eventData
 bool Connected::OnOperationResponse(const MMO::Network::OperationResponse& response) {
     auto* manager = m_game.OpManager();
     if (!manager) return false;
-    std::span<const uint8_t> data;
-    if (response.Parameters) data = *response.Parameters;
-    return manager->OnOperationResponsed(static_cast<MMO::Common::Operations::EType>(response.OperationCode),
-                                         response.UniqId, data, response.DataOffset, response.ReturnCode);
+    return manager->OnOperationResponsed(response);
 }
 
 bool Connected::OnStatusChanged(StatusCode statusCode) {

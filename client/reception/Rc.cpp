@@ -100,11 +100,7 @@ void Rc::OnOperationResponse(const MMO::Network::OperationResponse& response) {
     // A dispatch point: a failing completion step or callback drops this
     // frame only.
     try {
-        std::span<const uint8_t> data;
-        if (response.Parameters) data = *response.Parameters;
-        m_peer->OpManager().OnOperationResponsed(static_cast<Ops::EType>(response.OperationCode),
-                                                 response.UniqId, data, response.DataOffset,
-                                                 response.ReturnCode);
+        m_peer->OpManager().OnOperationResponsed(response);
     } catch (const std::exception& e) {
         m_ctx.Engine().Log().LogException(e, "Rc.OnOperationResponse");
     }

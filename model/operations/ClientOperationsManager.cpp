@@ -114,6 +114,13 @@ std::optional<ActiveOperationData> ClientOperationsManager::TakeExchange(int32_t
     return entry;
 }
 
+bool ClientOperationsManager::OnOperationResponsed(const MMO::Network::OperationResponse& response) {
+    std::span<const uint8_t> data;
+    if (response.Parameters) data = *response.Parameters;
+    return OnOperationResponsed(static_cast<EType>(response.OperationCode), response.UniqId, data,
+                                response.DataOffset, response.ReturnCode);
+}
+
 bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, std::span<const uint8_t> data,
                                                    int32_t dataOffset, ReturnCode returnCode) {
     std::shared_ptr<IOperationHandler> handler;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "model/net/OperationResponse.h"
 #include "model/net/ServerPeer.h"
 #include "model/operations/ActiveOperationData.h"
 #include "model/operations/IOperation.h"
@@ -43,6 +44,8 @@ public:
     bool OnOperationResponsed(MMO::Common::Operations::EType eType, int32_t iOpId,
                               std::span<const uint8_t> data, int32_t dataOffset,
                               MMO::Common::ReturnCode returnCode) override;
+    // The same for a response as the connection delivers it.
+    bool OnOperationResponsed(const MMO::Network::OperationResponse& response);
 
     // Sends one request. False, with nothing sent or kept, when eType is not
     // registered. When the request cannot be serialized or sent, the exchange
