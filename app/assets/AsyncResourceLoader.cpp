@@ -1,6 +1,9 @@
 #include "app/assets/AsyncResourceLoader.h"
 
 #include "app/assets/Factory.h"
+#include "client/game/BaseWeapon.h"
+#include "database/StaticDb.h"
+#include "engine/animation/AnimatorComponent.h"
 #include "engine/scene/Scene.h"
 
 using namespace Oradun::Engine;
@@ -19,6 +22,11 @@ void PlaceUnder(SceneObject& obj, Transform* parent, bool unitScale) {
 Transform* Live(Scene& scene, ObjectHandle h) {
     SceneObject* obj = scene.Find(h);
     return obj ? &obj->GetTransform() : nullptr;
+}
+
+std::optional<int> Column(const Zoz2Od::VariantRef<int32_t>& v) {
+    if (!v || v->IsNull()) return std::nullopt;
+    return v->Value();
 }
 
 }  // namespace
@@ -103,6 +111,107 @@ private:
     ObjectHandle m_parent;
 };
 
+// Shop offers show their robot unarmed-posed and with the offer's shop
+// weapons; the rows come from the live database, which the server may replace.
+class ShopVehiclePostLoadProcessor : public IResourcePostLoadProcessor {
+public:
+    ShopVehiclePostLoadProcessor(EngineContext& ctx, ResourceTree* owner, int shopItemId, Transform* parent)
+        : m_ctx(ctx), m_shopItemId(shopItemId) {
+        Owner = owner;
+        if (parent) m_parent = parent->Object().Handle();
+        auto res = std::make_unique<AsyncResource<Battle::TankView>>(ctx);
+        res->onLoaded.Add([this](Battle::TankView* v) { OnLoaded(v); }, "ShopVehiclePostLoadProcessor",
+                          "OnLoaded");
+        const auto& offers = MMO::DbProxy::StaticDb::Instance().vehicle_shop_item;
+        const auto* row = offers ? offers->Find(shopItemId) : nullptr;
+        const std::optional<int> vehicleId = row && *row ? Column((*row)->vehicle_id) : std::nullopt;
+        if (!vehicleId) {
+            // Never loads: the tree stays incomplete until its owner unloads it.
+            ctx.Log().LogError("Invalid shop item ID! - " + std::to_string(shopItemId));
+        } else if (auto ref = ctx.Module<Battle::Factory>().GetVehicleResourceRef(*vehicleId)) {
+            m_offer = *row;
+            Asset = *ref;
+            res->InstantiateAsync(Asset);
+        }
+        Res = std::move(res);
+    }
+
+private:
+    void OnLoaded(Battle::TankView* view) {
+        Loaded = true;
+        PlaceUnder(view->Object(), Live(m_ctx.Module<Scene>(), m_parent), true);
+        if (auto* anim = view->Object().GetComponentInChildren<AnimatorComponent>(true))
+            if (Animator* animator = anim->GetAnimator()) {
+                animator->SetInteger("WeaponType_int", 0);
+                animator->SetLayerWeight(1, 0.0f);
+            }
+        const std::optional<int> slotsId = m_offer ? Column(m_offer->vehicle_slots_id) : std::nullopt;
+        const auto& slots = MMO::DbProxy::StaticDb::Instance().vehicle_slots;
+        if (!slotsId || !slots || !Owner) return;
+        for (const auto& [id, row] : *slots) {
+            if (!row || Column(row->vehicle_id) != slotsId) continue;
+            const std::optional<int> weaponId = Column(row->shop_weapon_id);
+            if (!weaponId) continue;
+            const int slotId = Column(row->id).value_or(int(id));
+            Battle::WeaponSlot* slot = view->GetWeaponSlot(slotId);
+            if (!slot) {
+                m_ctx.Log().LogError("Cant find slotId = " + std::to_string(slotId));
+                continue;
+            }
+            if (slot->m_visual)
+                Owner->Push(std::make_unique<WeaponViewPostLoadProcessor>(m_ctx, Owner, *weaponId, *slot));
+        }
+    }
+
+    EngineContext& m_ctx;
+    int m_shopItemId;
+    ObjectHandle m_parent;
+    std::shared_ptr<const MMO::DbProxy::StaticData::vehicle_shop_item> m_offer;
+};
+
+class WeaponControllerPostLoadProcessor : public IResourcePostLoadProcessor {
+public:
+    WeaponControllerPostLoadProcessor(EngineContext& ctx,
+                                      std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> weapon,
+                                      Battle::WeaponSlot& slot, Battle::ItemView* itemView, int slotId)
+        : m_ctx(ctx),
+          m_weapon(std::move(weapon)),
+          m_slot(slot.Object().Handle()),
+          m_slotId(slotId),
+          m_weaponId(m_weapon ? m_weapon->Id() : -1) {
+        if (itemView) m_itemView = itemView->Object().Handle();
+        ctx.Log().Log("WeaponControllerPostLoadProcessor: start:" + std::to_string(m_weaponId));
+        auto res = std::make_unique<AsyncResource<Battle::WeaponController>>(ctx);
+        res->onLoaded.Add([this](Battle::WeaponController* c) { OnLoaded(c); },
+                          "WeaponControllerPostLoadProcessor", "OnLoaded");
+        if (auto ref = ctx.Module<Battle::Factory>().GetWeaponControllerResourceRef(m_weaponId)) {
+            Asset = *ref;
+            res->InstantiateAsync(Asset);
+        }
+        Res = std::move(res);
+    }
+
+private:
+    void OnLoaded(Battle::WeaponController* controller) {
+        m_ctx.Log().Log("WeaponControllerPostLoadProcessor: success:" + std::to_string(m_weaponId));
+        Loaded = true;
+        Scene& scene = m_ctx.Module<Scene>();
+        Transform* slot = Live(scene, m_slot);
+        PlaceUnder(controller->Object(), slot, false);
+        SceneObject* owner = scene.Find(m_itemView);
+        controller->Init(m_weapon, slot ? slot->Object().GetComponent<Battle::WeaponSlot>() : nullptr,
+                         owner ? owner->GetComponent<Battle::ItemView>() : nullptr, m_slotId);
+        controller->PlayPickupEffect();
+    }
+
+    EngineContext& m_ctx;
+    std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> m_weapon;
+    ObjectHandle m_slot;
+    ObjectHandle m_itemView;
+    int m_slotId;
+    int m_weaponId;
+};
+
 }  // namespace Loaders
 
 AsyncResourceLoader::AsyncResourceLoader(EngineContext& ctx) : m_ctx(ctx) {
@@ -122,6 +231,27 @@ std::shared_ptr<ResourceImpl::ResourceTankView> AsyncResourceLoader::InstanceVeh
     auto handle = std::make_shared<ResourceImpl::ResourceTankView>(std::move(onLoadSuccess));
     handle->Push(std::make_unique<Loaders::VehiclePostLoadProcessor>(m_ctx, handle.get(), vehicleStorage,
                                                                      parent, autoLoadSlots));
+    m_loading.push_back(handle);
+    return handle;
+}
+
+std::shared_ptr<ResourceImpl::ResourceTankView> AsyncResourceLoader::InstanceVehicle(
+    std::function<void(ResourceImpl::ResourceHandle<Battle::TankView>&)> onLoadSuccess, int shopItemId,
+    Transform* parent) {
+    auto handle = std::make_shared<ResourceImpl::ResourceTankView>(std::move(onLoadSuccess));
+    handle->Push(
+        std::make_unique<Loaders::ShopVehiclePostLoadProcessor>(m_ctx, handle.get(), shopItemId, parent));
+    m_loading.push_back(handle);
+    return handle;
+}
+
+std::shared_ptr<ResourceImpl::ResourceWeaponController> AsyncResourceLoader::InstanceWeaponController(
+    std::function<void(ResourceImpl::ResourceHandle<Battle::WeaponController>&)> onLoadSuccess,
+    std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> weapon, Battle::WeaponSlot& slot,
+    Battle::ItemView* itemView, int slotId) {
+    auto handle = std::make_shared<ResourceImpl::ResourceWeaponController>(std::move(onLoadSuccess));
+    handle->Push(std::make_unique<Loaders::WeaponControllerPostLoadProcessor>(m_ctx, std::move(weapon), slot,
+                                                                              itemView, slotId));
     m_loading.push_back(handle);
     return handle;
 }

@@ -20,6 +20,11 @@ public:
     using ResourceHandle::ResourceHandle;
     Battle::TankView* TankView() const { return Get(); }
 };
+class ResourceWeaponController : public ResourceHandle<Battle::WeaponController> {
+public:
+    using ResourceHandle::ResourceHandle;
+    Battle::WeaponController* WeaponController() const { return Get(); }
+};
 class ResourceWeaponView : public ResourceHandle<Battle::WeaponView> {
 public:
     using ResourceHandle::ResourceHandle;
@@ -45,6 +50,15 @@ public:
     std::shared_ptr<ResourceImpl::ResourceTankView> InstanceVehicle(
         std::function<void(ResourceImpl::ResourceHandle<Battle::TankView>&)> onLoadSuccess,
         const VehicleLoadout& vehicleStorage, Oradun::Engine::Transform* parent, bool autoLoadSlots);
+    // The robot of a shop offer (a vehicle_shop_item row) with the offer's
+    // shop weapons attached; complete once their views have loaded too.
+    std::shared_ptr<ResourceImpl::ResourceTankView> InstanceVehicle(
+        std::function<void(ResourceImpl::ResourceHandle<Battle::TankView>&)> onLoadSuccess, int shopItemId,
+        Oradun::Engine::Transform* parent);
+    std::shared_ptr<ResourceImpl::ResourceWeaponController> InstanceWeaponController(
+        std::function<void(ResourceImpl::ResourceHandle<Battle::WeaponController>&)> onLoadSuccess,
+        std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> weapon, Battle::WeaponSlot& slot,
+        Battle::ItemView* itemView, int slotId);
     std::shared_ptr<ResourceImpl::ResourceWeaponView> InstanceWeaponView(
         std::function<void(ResourceImpl::ResourceHandle<Battle::WeaponView>&)> onLoadSuccess, int weaponId,
         Battle::WeaponSlot& parent);
