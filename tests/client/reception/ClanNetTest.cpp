@@ -14,6 +14,7 @@
 #include "client/reception/Rc.h"
 #include "client/reception/RcClient.h"
 #include "tests/model/serializer/TestBytes.h"
+#include "tests/support/reception/QuickPeer.h"
 #include "tests/support/reception/TestReceptionServer.h"
 
 using namespace MMO::Client::Vantor;
@@ -30,13 +31,8 @@ struct ClanNet : ::testing::Test {
         ctx = std::make_unique<ClientContext>(o);
         scope = std::make_unique<ClientContext::Scope>(*ctx);
         client = &RcClient::Instance();
-        client->SetPeerFactory([](MMO::Network::IClietNetworkListener* l) {
-            auto p = std::make_unique<Peer>(l, true);
-            MMO::Network::TransportSettings t;
-            t.DisconnectTimeoutMs = 1500;
-            p->SetTransportSettings(t);
-            return p;
-        });
+        client->SetPeerFactory(
+            [](MMO::Network::IClietNetworkListener* l) { return RcTest::MakeQuickPeer(l, true); });
         client->Init();
         client->Settings().ServerAddress = "127.0.0.1";
         client->Settings().ServerPort = server.Port();

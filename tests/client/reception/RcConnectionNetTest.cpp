@@ -13,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "model/operations/catalog/LoginOperations.h"
 #include "tests/support/engine/LogAssert.h"
+#include "tests/support/reception/QuickPeer.h"
 #include "tests/support/reception/TestReceptionServer.h"
 
 using namespace MMO::Client::Vantor;
@@ -29,13 +30,8 @@ struct NetClient {
         log = std::make_unique<Oradun::Engine::LogCapture>(ctx->Engine().Log());
         client = &RcClient::Instance();
         sub = client->OnChangeConnectState.AddListener([this](ERcConnectState st) { states.push_back(st); });
-        client->SetPeerFactory([](MMO::Network::IClietNetworkListener* l) {
-            auto p = std::make_unique<Peer>(l, true);
-            MMO::Network::TransportSettings t;
-            t.DisconnectTimeoutMs = 1500;  // a refused connect ends quickly
-            p->SetTransportSettings(t);
-            return p;
-        });
+        client->SetPeerFactory(
+            [](MMO::Network::IClietNetworkListener* l) { return RcTest::MakeQuickPeer(l, true); });
         client->Init();
     }
     // Pumps in 0.25 s frames (the 0.25 s timed call) until done or ~5 s.

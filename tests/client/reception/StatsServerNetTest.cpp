@@ -12,6 +12,7 @@
 #include "engine/core/LogCapture.h"
 #include "model/operations/catalog/StatsOperations.h"
 #include "tests/support/reception/FakeRcPeer.h"
+#include "tests/support/reception/QuickPeer.h"
 #include "tests/support/reception/TestStatsServer.h"
 
 using namespace MMO::Client::Vantor;
@@ -53,11 +54,7 @@ struct StatsNet : ::testing::Test {
         stats = std::make_unique<StatsServer>(settings);
         stats->SetPeerFactory([this](MMO::Network::IClietNetworkListener* l) {
             ++peersMade;
-            auto p = std::make_unique<Peer>(l, false);
-            MMO::Network::TransportSettings t;
-            t.DisconnectTimeoutMs = 600;  // a refused connect ends quickly
-            p->SetTransportSettings(t);
-            return p;
+            return RcTest::MakeQuickPeer(l, false, 600);
         });
     }
 

@@ -11,6 +11,7 @@
 #include "client/reception/Rc.h"
 #include "client/reception/StatsServer.h"
 #include "client/reception/TopOperations.h"
+#include "tests/support/reception/QuickPeer.h"
 #include "tests/support/reception/TestStatsServer.h"
 
 using namespace MMO::Client::Vantor;
@@ -28,13 +29,8 @@ struct TopNet : ::testing::Test {
         s.StatsServerAddress = "127.0.0.1";
         s.StatsServerPort = server.Port();
         stats = std::make_unique<StatsServer>(s);
-        stats->SetPeerFactory([](MMO::Network::IClietNetworkListener* l) {
-            auto p = std::make_unique<Peer>(l, false);
-            MMO::Network::TransportSettings t;
-            t.DisconnectTimeoutMs = 1500;
-            p->SetTransportSettings(t);
-            return p;
-        });
+        stats->SetPeerFactory(
+            [](MMO::Network::IClietNetworkListener* l) { return RcTest::MakeQuickPeer(l, false); });
     }
     ~TopNet() override { server.app->Release(); }
     // Pumps the stats connection until done or about 5 s.
