@@ -21,13 +21,7 @@ struct LoaderTest : ::testing::Test {
     }
     AsyncResourceLoader& loader() { return w.t.ctx.Module<AsyncResourceLoader>(); }
     void Frame() { w.t.ctx.Loop().Step(0.02f); }
-    // Each frame the requests of one asset name wait before completing.
-    void Delay(std::string name, int frames) {
-        w.store.SetInstantiator([name, frames](const InstantiateState& s) {
-            return s.asset.name == name && s.framesWaited < frames ? EInstantiateStep::Wait
-                                                                   : EInstantiateStep::Complete;
-        });
-    }
+    void Delay(std::string name, int frames) { w.Delay(std::move(name), frames); }
     // A right-hand slot of its own.
     Battle::WeaponSlot& Slot() {
         SceneObject& holder = w.scene.CreateObject("slotHolder");

@@ -28,6 +28,14 @@ struct PoolWorld {
                         R"(", "components": [{"type": "ObjectInPool", "fields": {"m_fAvtoDeleteTime": )" +
                         std::to_string(autoRelease) + "}}]}");
     }
+    // Each request of one asset name waits that many polls before completing.
+    void Delay(std::string name, int frames) {
+        store.SetInstantiator([name = std::move(name), frames](const Oradun::Engine::InstantiateState& s) {
+            return s.asset.name == name && s.framesWaited < frames
+                       ? Oradun::Engine::EInstantiateStep::Wait
+                       : Oradun::Engine::EInstantiateStep::Complete;
+        });
+    }
     // Steps of 1/8 s are exact in binary, so "more than 2 s" is decided exactly.
     void RunFor(double seconds) { t.ctx.Loop().RunFor(seconds, 0.125f); }
 

@@ -93,13 +93,7 @@ struct ShopLoadTest : ::testing::Test {
     }
     AsyncResourceLoader& loader() { return w.t.ctx.Module<AsyncResourceLoader>(); }
     void Frame() { w.t.ctx.Loop().Step(0.02f); }
-    // Each request of one asset name waits that many polls before completing.
-    void Delay(std::string name, int frames) {
-        w.store.SetInstantiator([name, frames](const InstantiateState& s) {
-            return s.asset.name == name && s.framesWaited < frames ? EInstantiateStep::Wait
-                                                                   : EInstantiateStep::Complete;
-        });
-    }
+    void Delay(std::string name, int frames) { w.Delay(std::move(name), frames); }
     static Battle::WeaponView* ViewIn(Battle::WeaponSlot* slot) {
         return slot ? slot->Object().GetComponentInChildren<Battle::WeaponView>() : nullptr;
     }
