@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/assets/BaseResource.h"
 #include "engine/assets/AssetRef.h"
 #include "model/serializer/EnumList.h"
 
@@ -52,7 +53,7 @@ struct WeaponInfoAsset {
 };
 
 // One loaded skin; belongs to its caller.
-struct WeaponSkinInfo {
+struct WeaponSkinInfo : BaseResource {
     int id = 0;
     std::shared_ptr<const Oradun::Engine::ObjectTemplate> viewPrefab;
     // Resource name of the loaded material; empty: none.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/assets/ObjectInPool.h"
+#include "database/StaticDb.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
@@ -11,6 +12,7 @@
 using nlohmann::json;
 using namespace Oradun::Engine;
 using namespace ResourceManagment;
+namespace StaticData = MMO::DbProxy::StaticData;
 
 namespace Battle {
 
@@ -23,6 +25,16 @@ const json& Array(const json& j, const char* key) {
     static const json empty = json::array();
     auto it = j.find(key);
     return it != j.end() && it->is_array() ? *it : empty;
+}
+std::vector<float> Color(const json& arr) {
+    std::vector<float> rgba;
+    if (arr.is_array())
+        for (const json& c : arr)
+            if (c.is_number()) rgba.push_back(c.get<float>());
+    return rgba;
+}
+std::string Name(const Zoz2Od::VariantRef<Oradun::Vorb::NString>& v) {
+    return v && !v->IsNull() && v->Value() ? *v->Value() : std::string();
 }
 }  // namespace
 
@@ -39,7 +51,14 @@ Factory& Factory::Instance() {
 }
 
 void Factory::Load(const std::string& text) {
+    m_myTeamColor.clear();
+    m_enemyTeamColor.clear();
     m_arObjects.clear();
+    m_weaponInLevelView = m_hitEffectBody = m_hitEffectHead = nullptr;
+    m_hats.clear();
+    m_missingHitsSound.clear();
+    m_squadColors.clear();
+    m_weaponUpgradesInfo.clear();
     m_bullets.clear();
     m_interactors.clear();
     m_emoji.clear();
@@ -54,6 +73,12 @@ void Factory::Load(const std::string& text) {
         auto tmpl = [&](const std::string& name) {
             return name.empty() ? nullptr : store.LoadTemplate(name);
         };
+        auto color = [&](const char* key) {
+            auto it = doc.find(key);
+            return it != doc.end() ? Color(*it) : std::vector<float>{};
+        };
+        m_myTeamColor = color("m_myTeamColor");
+        m_enemyTeamColor = color("m_enemyTeamColor");
         for (const json& o : Array(doc, "m_arObjects"))
             m_arObjects.push_back({Str(o, "m_strName"), tmpl(Str(o, "m_prefab"))});
         for (const json& b : Array(doc, "m_bullets"))
@@ -63,13 +88,15 @@ void Factory::Load(const std::string& text) {
         for (const json& e : Array(doc, "m_emoji"))
             m_emoji.push_back({Str(e, "m_tag"), Str(e, "m_sprite"), e.value("m_useCloud", false),
                                e.value("m_visible2Enamy", false)});
+        m_weaponInLevelView = tmpl(Str(doc, "m_weaponInLevelView"));
+        m_hitEffectBody = tmpl(Str(doc, "m_hitEffectBody"));
+        m_hitEffectHead = tmpl(Str(doc, "m_hitEffectHead"));
+        for (const json& h : Array(doc, "m_hats"))
+            m_hats.push_back(tmpl(h.is_string() ? h.get<std::string>() : ""));
         for (const json& v : Array(doc, "m_vehicles"))
             m_vehicles.push_back({v.is_string() ? v.get<std::string>() : ""});
         for (const json& g : Array(doc, "m_grades")) {
-            GradeInfo info{Str(g, "m_name"), {}};
-            for (const json& c : Array(g, "m_color"))
-                if (c.is_number()) info.m_color.push_back(c.get<float>());
-            m_grades.push_back(std::move(info));
+            m_grades.push_back({Str(g, "m_name"), Color(Array(g, "m_color"))});
         }
         for (const json& s : Array(doc, "m_levelIcons"))
             m_levelIcons.push_back(s.is_string() ? s.get<std::string>() : "");
@@ -77,6 +104,14 @@ void Factory::Load(const std::string& text) {
             m_bundleimages.push_back({b.value("id", 0), Str(b, "sprite")});
         for (const json& s : Array(doc, "m_priceSprites"))
             m_priceSprites.push_back(s.is_string() ? s.get<std::string>() : "");
+        for (const json& s : Array(doc, "m_missingHitsSound"))
+            m_missingHitsSound.push_back(s.is_string() ? s.get<std::string>() : "");
+        for (const json& c : Array(doc, "m_squadColors")) m_squadColors.push_back(Color(c));
+        for (const json& u : Array(doc, "m_weaponUpgradesInfo")) {
+            const int id = u.value("id", 0);
+            m_weaponUpgradesInfo.push_back(
+                {StaticData::EWeaponUpgradeType(id), Str(u, "sprite"), Str(u, "name")});
+        }
     } catch (const std::exception& e) {
         m_ctx.Log().LogError(std::string("ObjectsFactory refused: ") + e.what());
     }
@@ -295,6 +330,34 @@ std::optional<EmojiInfo> Factory::FindEmoji(std::string_view tag) const {
     for (const EmojiInfo& e : m_emoji)
         if (e.m_tag == tag) return e;
     return std::nullopt;
+}
+
+WeaponUpgradeTypeInfo Factory::GetWeaponUpgradeTypeInfo(StaticData::EWeaponUpgradeType tp) const {
+    for (const WeaponUpgradeTypeInfo& info : m_weaponUpgradesInfo)
+        if (info.id == tp) return info;
+    return {};
+}
+
+Factory::TemplatePtr Factory::GetHat(int customItemId) const {
+    if (!InRange(m_hats.size(), customItemId, "hat")) return nullptr;
+    return m_hats[size_t(customItemId)];
+}
+
+std::string Factory::GetWeaponName(int weaponId, int customItemId) const {
+    const StaticData::Data& db = MMO::DbProxy::StaticDb::Instance();
+    const auto* weapon = db.weapon ? db.weapon->Find(weaponId) : nullptr;
+    if (!weapon || !*weapon) {
+        m_ctx.Log().LogError("Invalid weapon ID! - " + std::to_string(weaponId));
+        return {};
+    }
+    const std::string weaponName = Name((*weapon)->name);
+    if (customItemId < 0) return "<b>" + weaponName + "</b>";
+    const auto* item = db.custom_item ? db.custom_item->Find(customItemId) : nullptr;
+    if (!item || !*item) {
+        m_ctx.Log().LogError("Invalid custom item ID! - " + std::to_string(customItemId));
+        return {};
+    }
+    return "<b>" + weaponName + " | </b>" + Name((*item)->name);
 }
 
 void Factory::Cleanup() {

@@ -14,6 +14,7 @@
 
 #include "app/assets/AssetTables.h"
 #include "app/assets/ObjectsPool.h"
+#include "database/StaticDataEnums.h"
 #include "engine/assets/AssetRef.h"
 #include "engine/core/Quaternion.h"
 #include "engine/core/Vector3.h"
@@ -45,6 +46,12 @@ struct GradeInfo {
 struct Bundle {
     int id = 0;
     std::string sprite;
+};
+struct WeaponUpgradeTypeInfo {
+    // 0 in the empty entry.
+    MMO::DbProxy::StaticData::EWeaponUpgradeType id{};
+    std::string sprite;
+    std::string name;
 };
 
 class IPoolObjectsFactory {
@@ -101,6 +108,12 @@ public:
     std::optional<std::vector<float>> GetGradeColor(int grade) const;
     std::string GetLevelIcon(int level) const;
     std::optional<EmojiInfo> FindEmoji(std::string_view tag) const;
+    WeaponUpgradeTypeInfo GetWeaponUpgradeTypeInfo(MMO::DbProxy::StaticData::EWeaponUpgradeType tp) const;
+    // The hat of a custom item id.
+    TemplatePtr GetHat(int customItemId) const;
+    // "<b>weapon</b>", or "<b>weapon | </b>custom item" for a skin; empty
+    // when the live database has no such weapon or custom item.
+    std::string GetWeaponName(int weaponId, int customItemId) const;
 
     void Cleanup();
     void DumpPoolInfo() const;
@@ -110,15 +123,27 @@ public:
     ObjectsPool& UiPool() { return *m_uiPool; }
     const std::map<std::string, ObjectInfo, std::less<>>& Objects() const { return m_arName2Obj; }
 
+    // RGBA, 0..1.
+    std::vector<float> m_myTeamColor;
+    std::vector<float> m_enemyTeamColor;
     std::vector<ObjectInfo> m_arObjects;
     std::vector<TemplatePtr> m_bullets;
     std::vector<TemplatePtr> m_interactors;
     std::vector<EmojiInfo> m_emoji;
+    TemplatePtr m_weaponInLevelView;
+    TemplatePtr m_hitEffectBody, m_hitEffectHead;
+    // Indexed by custom item id; an entry may be empty.
+    std::vector<TemplatePtr> m_hats;
     std::vector<Oradun::Engine::AssetRef> m_vehicles;
     std::vector<GradeInfo> m_grades;
     std::vector<std::string> m_levelIcons;
     std::vector<Bundle> m_bundleimages;
     std::vector<std::string> m_priceSprites;
+    // Clip names in the content folder.
+    std::vector<std::string> m_missingHitsSound;
+    // RGBA, 0..1, one per group member slot.
+    std::vector<std::vector<float>> m_squadColors;
+    std::vector<WeaponUpgradeTypeInfo> m_weaponUpgradesInfo;
 
 private:
     void Init();

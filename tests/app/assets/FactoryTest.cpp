@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/assets/AssetTables.h"
 #include "app/assets/Factory.h"
+#include "database/StaticDb.h"
+#include "database/Variant.h"
 #include "tests/app/assets/PoolFixture.h"
 
 using namespace Oradun::Engine;
@@ -169,6 +173,176 @@ TEST_F(FactoryTest, ValidPathGivesTheResourceName) {
     EXPECT_EQ(ValidPath(w.t.ctx, "Assets/Other/Weapons.asset"), "Assets/Other/Weapons.asset");
     EXPECT_TRUE(w.t.log.Contains("Not an object in a resources folder."));
     EXPECT_EQ(w.t.log.Count(ELogType::Error), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+namespace SD = MMO::DbProxy::StaticData;
+using Battle::WeaponUpgradeTypeInfo;
+
+TEST_F(FactoryTest, TheContentCatalogueHasColoursViewsHatsSoundsAndUpgrades) {
+    Factory& f = factory();
+    EXPECT_EQ(f.m_myTeamColor, (std::vector<float>{0.2f, 0.6f, 1, 1}));
+    EXPECT_EQ(f.m_enemyTeamColor, (std::vector<float>{1, 0.25f, 0.2f, 1}));
+    ASSERT_NE(f.m_weaponInLevelView, nullptr);
+    EXPECT_EQ(f.m_weaponInLevelView->Name(), "WeaponInLevel");
+    ASSERT_NE(f.m_hitEffectBody, nullptr);
+    ASSERT_NE(f.m_hitEffectHead, nullptr);
+    ObjectInPool* hit = f.SpawnEffect(f.m_hitEffectHead, Vector3(), Quaternion::Identity(), 0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_GT(hit->m_fAvtoDeleteTime, 0.0f);
+    EXPECT_EQ(f.m_hats.size(), 3u);
+    EXPECT_EQ(f.m_missingHitsSound.size(), 2u);
+    ASSERT_EQ(f.m_squadColors.size(), 4u);
+    EXPECT_EQ(f.m_squadColors[1], (std::vector<float>{0, 1, 0.5f, 1}));
+    EXPECT_EQ(f.GetWeaponUpgradeTypeInfo(SD::EWeaponUpgradeType::ADD_INTERACTOR_LIFE_TIME).name, "Life time");
+    EXPECT_EQ(w.t.log.Count(ELogType::Error), 0u);
+}
+
+struct HatCase {
+    const char* name;
+    int id;
+    const char* hat;    // null: none
+    const char* error;  // null: nothing logged
+};
+
+TEST_F(FactoryTest, HatsByCustomItemId) {
+    const HatCase cases[] = {
+        {"in range", 1, "Cap", nullptr},
+        {"last", 2, "Mask", nullptr},
+        {"empty entry", 0, nullptr, nullptr},
+        {"past the table", 3, nullptr, "Invalid hat ID! - 3"},
+        {"negative", -1, nullptr, "Invalid hat ID! - -1"},
+    };
+    for (const auto& c : cases) {
+        const size_t errors = w.t.log.Count(ELogType::Error);
+        const auto hat = factory().GetHat(c.id);
+        if (c.hat) {
+            ASSERT_NE(hat, nullptr) << c.name;
+            EXPECT_EQ(hat->Name(), c.hat) << c.name;
+        } else {
+            EXPECT_EQ(hat, nullptr) << c.name;
+        }
+        if (c.error)
+            EXPECT_TRUE(w.t.log.Contains(c.error)) << c.name;
+        else
+            EXPECT_EQ(w.t.log.Count(ELogType::Error), errors) << c.name;
+    }
+}
+
+TEST_F(FactoryTest, UpgradeTypeInfoIsTheFirstOfItsTypeOrEmpty) {
+    Factory& f = factory();
+    f.Load(R"({"m_weaponUpgradesInfo": [{"id": 2, "sprite": "A", "name": "first"},
+                                        {"id": 2, "sprite": "B", "name": "second"}]})");
+    const struct {
+        const char* name;
+        int type;
+        const char* sprite;
+        const char* text;
+    } cases[] = {
+        {"first of two", 2, "A", "first"},
+        {"missing type", 1, "", ""},
+        {"unknown type", 7, "", ""},
+    };
+    for (const auto& c : cases) {
+        const WeaponUpgradeTypeInfo info = f.GetWeaponUpgradeTypeInfo(SD::EWeaponUpgradeType(c.type));
+        EXPECT_EQ(info.sprite, c.sprite) << c.name;
+        EXPECT_EQ(info.name, c.text) << c.name;
+        EXPECT_EQ(int(info.id), *c.sprite ? c.type : 0) << c.name;
+    }
+}
+
+TEST_F(FactoryTest, AnEmptyCatalogueHasNoNewEntries) {
+    Factory& f = factory();
+    f.Load("{}");
+    EXPECT_TRUE(f.m_myTeamColor.empty());
+    EXPECT_EQ(f.m_weaponInLevelView, nullptr);
+    EXPECT_EQ(f.m_hitEffectBody, nullptr);
+    EXPECT_TRUE(f.m_hats.empty());
+    EXPECT_TRUE(f.m_missingHitsSound.empty());
+    EXPECT_TRUE(f.m_squadColors.empty());
+    EXPECT_EQ(f.GetHat(0), nullptr);
+    EXPECT_TRUE(w.t.log.Contains("Invalid hat ID! - 0"));
+}
+
+// Swaps the live weapon and custom item tables for a few rows and restores them.
+struct WeaponNameTest : FactoryTest {
+    WeaponNameTest() {
+        auto weapons = std::make_shared<SD::TableMap<SD::weapon>>();
+        auto rifle = std::make_shared<SD::weapon>();
+        rifle->id = Zoz2Od::MakeInt(3);
+        rifle->name = Zoz2Od::MakeString("Rifle");
+        weapons->Add(3, rifle);
+        auto items = std::make_shared<SD::TableMap<SD::custom_item>>();
+        auto gold = std::make_shared<SD::custom_item>();
+        gold->id = Zoz2Od::MakeInt(100);
+        gold->name = Zoz2Od::MakeString("Gold");
+        items->Add(100, gold);
+        auto& db = MMO::DbProxy::StaticDb::Instance();
+        std::swap(db.weapon, weapons);
+        std::swap(db.custom_item, items);
+        m_savedWeapons = weapons;
+        m_savedItems = items;
+    }
+    ~WeaponNameTest() override {
+        auto& db = MMO::DbProxy::StaticDb::Instance();
+        db.weapon = m_savedWeapons;
+        db.custom_item = m_savedItems;
+    }
+    SD::Table<SD::weapon> m_savedWeapons;
+    SD::Table<SD::custom_item> m_savedItems;
+};
+
+TEST_F(WeaponNameTest, NamesComeFromTheWeaponAndCustomItemTables) {
+    const struct {
+        const char* name;
+        int weapon, customItem;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"weapon", 3, -1, "<b>Rifle</b>", nullptr},
+        {"custom item", 3, 100, "<b>Rifle | </b>Gold", nullptr},
+        {"unknown weapon", 4, -1, "", "Invalid weapon ID! - 4"},
+        {"unknown weapon with skin", -2, 100, "", "Invalid weapon ID! - -2"},
+        {"unknown custom item", 3, 101, "", "Invalid custom item ID! - 101"},
+    };
+    for (const auto& c : cases) {
+        const size_t errors = w.t.log.Count(ELogType::Error);
+        EXPECT_EQ(factory().GetWeaponName(c.weapon, c.customItem), c.text) << c.name;
+        if (c.error)
+            EXPECT_TRUE(w.t.log.Contains(c.error)) << c.name;
+        else
+            EXPECT_EQ(w.t.log.Count(ELogType::Error), errors) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BaseResourceTest, ALoadedSkinHoldsNoOwnerAndDisposingLetsAnOwnerGo) {
+    RcTest::PoolWorld w;
+    w.store.SetContentRoot(RC_CONTENT_DIR);
+    const auto skin = w.t.ctx.Module<Factory>().GetWeaponSkin(100);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_FALSE(skin->HasOwner());
+
+    auto owner = std::make_shared<int>(1);
+    const std::weak_ptr<int> seen = owner;
+    {
+        WeaponSkinInfo held;
+        held.SetOwner(owner);
+        owner.reset();
+        EXPECT_FALSE(seen.expired());
+        held.Dispose();
+        EXPECT_TRUE(seen.expired());
+        held.Dispose();  // twice is harmless
+        owner = std::make_shared<int>(2);
+        held.SetOwner(owner);
+    }
+    EXPECT_EQ(owner.use_count(), 1) << "the end of the resource lets its owner go";
 }
 
 }  // namespace
