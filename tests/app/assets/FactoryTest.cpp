@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "database/StaticDb.h"
 #include "database/Variant.h"
 #include "tests/app/assets/PoolFixture.h"
+#include "tests/app/assets/TableSwap.h"
 
 using namespace Oradun::Engine;
 using namespace ResourceManagment;
@@ -281,18 +283,11 @@ struct WeaponNameTest : FactoryTest {
         gold->name = Zoz2Od::MakeString("Gold");
         items->Add(100, gold);
         auto& db = MMO::DbProxy::StaticDb::Instance();
-        std::swap(db.weapon, weapons);
-        std::swap(db.custom_item, items);
-        m_savedWeapons = weapons;
-        m_savedItems = items;
+        m_weapons.emplace(db.weapon, weapons);
+        m_items.emplace(db.custom_item, items);
     }
-    ~WeaponNameTest() override {
-        auto& db = MMO::DbProxy::StaticDb::Instance();
-        db.weapon = m_savedWeapons;
-        db.custom_item = m_savedItems;
-    }
-    SD::Table<SD::weapon> m_savedWeapons;
-    SD::Table<SD::custom_item> m_savedItems;
+    std::optional<RcTest::TableSwap<SD::Table<SD::weapon>>> m_weapons;
+    std::optional<RcTest::TableSwap<SD::Table<SD::custom_item>>> m_items;
 };
 
 TEST_F(WeaponNameTest, NamesComeFromTheWeaponAndCustomItemTables) {

@@ -11,6 +11,7 @@
 #include "database/StaticDb.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "tests/app/assets/PoolFixture.h"
+#include "tests/app/assets/TableSwap.h"
 
 using namespace Oradun::Engine;
 using namespace ResourceManagment;
@@ -81,15 +82,8 @@ struct ShopLoadTest : ::testing::Test {
             slots->Add(r.id, row);
         }
         auto& db = MMO::DbProxy::StaticDb::Instance();
-        std::swap(db.vehicle_shop_item, offers);
-        std::swap(db.vehicle_slots, slots);
-        m_savedOffers = offers;
-        m_savedSlots = slots;
-    }
-    ~ShopLoadTest() override {
-        auto& db = MMO::DbProxy::StaticDb::Instance();
-        db.vehicle_shop_item = m_savedOffers;
-        db.vehicle_slots = m_savedSlots;
+        m_offers.emplace(db.vehicle_shop_item, offers);
+        m_slots.emplace(db.vehicle_slots, slots);
     }
     AsyncResourceLoader& loader() { return w.t.ctx.Module<AsyncResourceLoader>(); }
     void Frame() { w.t.ctx.Loop().Step(0.02f); }
@@ -100,8 +94,8 @@ struct ShopLoadTest : ::testing::Test {
 
     RcTest::PoolWorld w;
     SceneObject& parent = w.scene.CreateObject("shop");
-    SD::Table<SD::vehicle_shop_item> m_savedOffers;
-    SD::Table<SD::vehicle_slots> m_savedSlots;
+    std::optional<RcTest::TableSwap<SD::Table<SD::vehicle_shop_item>>> m_offers;
+    std::optional<RcTest::TableSwap<SD::Table<SD::vehicle_slots>>> m_slots;
 };
 
 TEST_F(ShopLoadTest, TheRobotCompletesAtTheLoaderStepAfterItsLastShopWeaponArrived) {
