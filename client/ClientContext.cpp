@@ -10,11 +10,10 @@ thread_local ClientContext* t_current = nullptr;
 }
 
 ClientContext::ClientContext(Oradun::Engine::EngineContext::Options options)
-    : m_engine(std::make_unique<Oradun::Engine::EngineContext>(std::move(options))), m_owner(*m_engine) {}
+    : m_engine(std::make_unique<Oradun::Engine::EngineContext>(std::move(options))) {}
 
 ClientContext::~ClientContext() {
     Scope scope(*this);  // singletons may log or reach Instance() while ending
-    m_owner.StopAll();
     m_rcClient.reset();
 }
 

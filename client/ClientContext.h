@@ -9,7 +9,6 @@
 #include "client/ClientEnv.h"
 #include "client/ISceneLoader.h"
 #include "engine/core/EngineContext.h"
-#include "engine/core/OwnerToken.h"
 
 namespace MMO::Client::Vantor {
 
@@ -78,12 +77,8 @@ public:
     // The newest stats connection (StatsServer::Instance), owned by its maker.
     StatsServer*& NewestStatsSlot() { return m_newestStats; }
 
-    // Owns the context's own timed calls (the reception pump).
-    const Oradun::Engine::OwnerToken& Owner() const { return m_owner; }
-
 private:
     std::unique_ptr<Oradun::Engine::EngineContext> m_engine;
-    Oradun::Engine::OwnerToken m_owner;
     ClientEnv m_env;
     RecordingSceneLoader m_recordingLoader;
     ISceneLoader* m_sceneLoader = nullptr;
