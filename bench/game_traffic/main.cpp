@@ -71,7 +71,7 @@ struct Battle {
             auto robot = std::make_shared<ForeignItem>(100 + i, Item::EItemType::Avatar, Item::EAiType::None,
                                                        *game, 100 + i, std::nullopt);
             game->AddItem(robot);
-            moves.push_back(Frame(Ev::ItemMoved(100 + i, {float(i), 0, 0}, 0.0f, 0.1f)));
+            moves.push_back(Frame(Ev::ItemMoved(100 + i, MMO::Common::Vec3(float(i), 0, 0), 0.0f, 0.1f)));
             MMO::Common::ItemCustomProperties change;
             change.SetInt("hp", 100 + i);
             changes.push_back(Frame(Ev::ItemPropertiesChanged(0, 100 + i, 1, change)));

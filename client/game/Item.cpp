@@ -66,8 +66,9 @@ void Item::Teleport(const Vec3& position, float rotation) {
 }
 
 void Item::Move(const MMO::Common::Events::ItemMoved& record) {
+    if (!record.m_position) return;
     PreviousPosition = Position;
-    Position = record.m_position;
+    Position = *record.m_position;
     Moved.Invoke(*this, record);
 }
 

@@ -90,6 +90,8 @@ public:
     virtual void SetText(const std::string& text) { Text = text; }
 
     void Teleport(const Vec3& position, float rotation);
+    // A step without a position changes nothing and raises nothing: there is
+    // no place to step to.
     void Move(const MMO::Common::Events::ItemMoved& record);
     void LookTo(const Vec3& point);
     // The full set: replaces the table (own items only with a newer revision).

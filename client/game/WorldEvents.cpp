@@ -86,10 +86,12 @@ void CreateOwnerActor(NetGame& game, const Ev::Sv2Cl_CreateOwnerActor& e) {
         if (self && game.GameListener())
             game.GameListener()->OnSpawnLocalPlayer(game, *self, "", self->Position);
     });
-    avatar->Teleport(e.position, e.rotation);
+    // Without a start position the avatar is not placed (the origin is no
+    // position); its first move or teleport places it.
+    if (e.position) avatar->Teleport(*e.position, e.rotation);
     game.AddItem(avatar);
     if (e.equip) avatar->InitEquip(*e.equip);
-    avatar->Teleport(e.position, e.rotation);
+    if (e.position) avatar->Teleport(*e.position, e.rotation);
 }
 
 }  // namespace
@@ -126,8 +128,10 @@ std::shared_ptr<Ev::IEventHandler> MakeHandler(NetGame& game, EDataType code) {
             });
         case EDataType::ItemProperties:
             return Bind<Ev::ItemProperties>([g](const auto& e) {
+                // Without a table the item keeps its own, and its revision.
+                if (!e.m_properties) return;
                 if (auto item = Find(*g, e.m_itemType, e.m_itemId))
-                    item->OnSetPropertiesFromSv(e.m_properties.ToHashtable(), e.m_revisionId);
+                    item->OnSetPropertiesFromSv(e.m_properties->ToHashtable(), e.m_revisionId);
             });
         case EDataType::ItemPropertiesChanged:
             return Bind<Ev::ItemPropertiesChanged>([g](const auto& e) {

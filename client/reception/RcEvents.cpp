@@ -2,6 +2,9 @@
 // per code on the account cache.
 #include <fmt/format.h>
 
+#include <string>
+#include <utility>
+
 #include "client/ClientContext.h"
 #include "client/reception/Operations.h"
 #include "client/reception/Rc.h"
@@ -141,31 +144,22 @@ void Rc::OnEvent_Rc2Cl_ChangeItemUpgrade(const Ev::Rc2Cl_ChangeItemUpgrade& e) {
     if (auto item = FindItem(e.m_itemId)) item->m_upgradeLevel = e.m_upgradeLevel;
 }
 
-namespace {
-template <class Table>
-void Refill(Table& live, const Table& pushed, const char* name, Oradun::Engine::EngineLog& log) {
-    if (!pushed || !live) {
-        // An absent table in the push keeps ours: emptying it would leave
-        // the client without that table.
-        log.LogWarning(std::string("RC_NET: database push without table ") + name + "; kept");
+void Rc::OnEvent_Rc2Cl_UpdateStaticDb(const Ev::Rc2Cl_UpdateStaticDb& e) {
+    auto& log = m_ctx.Engine().Log();
+    // An absent record or table keeps ours: emptying it would leave the
+    // client without that table.
+    if (!e.m_replication) {
+        log.LogWarning("RC_NET: database push without tables; kept");
         return;
     }
-    live->Clear();
-    for (size_t i = 0; i < pushed->Count(); ++i) {
-        const auto& [key, row] = pushed->EntryAt(i);
-        live->Set(key, row);
-    }
-}
-}  // namespace
-
-void Rc::OnEvent_Rc2Cl_UpdateStaticDb(const Ev::Rc2Cl_UpdateStaticDb& e) {
-    auto& db = DbProxy::StaticDb::Instance();
-    auto& log = m_ctx.Engine().Log();
-    const auto& r = e.m_replication;
-    Refill(db.bullet, r.bullet, "bullet", log);
-    Refill(db.interactor, r.interactor, "interactor", log);
-    Refill(db.vehicle, r.vehicle, "vehicle", log);
-    Refill(db.weapon, r.weapon, "weapon", log);
+    const auto& r = *e.m_replication;
+    const std::pair<const char*, bool> present[] = {{"bullet", bool(r.bullet)},
+                                                    {"interactor", bool(r.interactor)},
+                                                    {"vehicle", bool(r.vehicle)},
+                                                    {"weapon", bool(r.weapon)}};
+    for (const auto& [name, here] : present)
+        if (!here) log.LogWarning(std::string("RC_NET: database push without table ") + name + "; kept");
+    DbProxy::StaticDb::RefillFromEvent(r);
 }
 
 void Rc::OnEvent_Rc2Cl_QuestionTask(const Ev::Rc2Cl_QuestionTask& e) {

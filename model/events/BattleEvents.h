@@ -90,12 +90,13 @@ public:
     std::optional<NewNavPoint> newNavPoint;
     std::optional<NewTarget> newTarget;
     std::optional<NewPath> newPath;
-    Vec3 svPos;  // the bot's position on the server
+    // The bot's position on the server; absent when the server gives none.
+    std::optional<Vec3> svPos = Vec3();
 
     Sv2Cl_AiChangeState() = default;
     Sv2Cl_AiChangeState(int32_t itemId_, int32_t messageId_, std::optional<NewNavPoint> newNavPoint_,
                         std::optional<NewTarget> newTarget_, std::optional<NewPath> newPath_,
-                        const Vec3& svPos_)
+                        std::optional<Vec3> svPos_)
         : itemId(itemId_),
           messageId(messageId_),
           newNavPoint(std::move(newNavPoint_)),
@@ -109,12 +110,13 @@ public:
 class Sv2Cl_CreateOwnerActor : public EventRecord<Sv2Cl_CreateOwnerActor, EDataType::Sv2Cl_CreateOwnerActor> {
 public:
     int32_t itemId = 0;
-    Vec3 position;
+    // Start position; without one the avatar is not placed.
+    std::optional<Vec3> position = Vec3();
     float rotation = 0.0f;  // degrees
     std::shared_ptr<ItemVehicleStorageInitData> equip;
 
     Sv2Cl_CreateOwnerActor() = default;
-    Sv2Cl_CreateOwnerActor(int32_t itemId_, const Vec3& position_, float rotation_,
+    Sv2Cl_CreateOwnerActor(int32_t itemId_, std::optional<Vec3> position_, float rotation_,
                            std::shared_ptr<ItemVehicleStorageInitData> equip_)
         : itemId(itemId_), position(position_), rotation(rotation_), equip(std::move(equip_)) {}
     VORB_RECORD(Sv2Cl_CreateOwnerActor, itemId, position, rotation, equip)

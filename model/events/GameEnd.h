@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/events/Data.h"
+#include "model/serializer/VorbValues.h"
 
 namespace MMO::Common::Events {
 
@@ -30,7 +31,7 @@ struct GameEndPlayerResult {
     bool m_isVip = false;
     int32_t m_playerLvl = 0;
     bool m_leaveGame = false;
-    std::string m_name;
+    Oradun::Vorb::NString m_name;  // absent unless the sender names the player
     VORB_RECORD(GameEndPlayerResult, m_accountId, m_golds, m_money, m_xp, m_kills, m_death, m_clanRespect,
                 m_clanMoney, m_winner, m_damage, m_shots, m_headShots, m_successShots, m_place, m_teamId,
                 m_isVip, m_playerLvl, m_leaveGame, m_name)

@@ -113,12 +113,13 @@ public:
 class ItemMoved : public EventRecord<ItemMoved, EDataType::ItemMoved> {
 public:
     int32_t m_itemId = -1;
-    Vec3 m_position;
+    // Position after the step; a step that arrives without one moves nothing.
+    std::optional<Vec3> m_position = Vec3();
     float m_roll = 0.0f;  // heading, degrees
     float m_dt = 0.0f;    // step duration as the mover reported it
 
     ItemMoved() = default;
-    ItemMoved(int32_t itemId, const Vec3& position, float roll, float dt)
+    ItemMoved(int32_t itemId, std::optional<Vec3> position, float roll, float dt)
         : m_itemId(itemId), m_position(position), m_roll(roll), m_dt(dt) {}
     VORB_RECORD(ItemMoved, m_itemId, m_position, m_roll, m_dt)
 };
@@ -172,16 +173,18 @@ public:
 };
 
 // The whole property table; the receiver replaces its own (for its own
-// avatar only when the revision is newer).
+// avatar only when the revision is newer). Without a table the receiver keeps
+// the one it has.
 class ItemProperties : public EventRecord<ItemProperties, EDataType::ItemProperties> {
 public:
     int32_t m_itemId = -1;
     uint8_t m_itemType = 0;
     int32_t m_revisionId = 0;
-    ItemCustomProperties m_properties;
+    std::optional<ItemCustomProperties> m_properties = ItemCustomProperties();
 
     ItemProperties() = default;
-    ItemProperties(uint8_t itemType, int32_t itemId, int32_t revisionId, ItemCustomProperties properties)
+    ItemProperties(uint8_t itemType, int32_t itemId, int32_t revisionId,
+                   std::optional<ItemCustomProperties> properties)
         : m_itemId(itemId),
           m_itemType(itemType),
           m_revisionId(revisionId),

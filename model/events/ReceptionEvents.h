@@ -133,14 +133,17 @@ public:
     VORB_RECORD(Rc2Cl_ChangeItemUpgrade, m_itemId, m_upgradeLevel)
 };
 
-// New contents of the static database's replicated tables.
+// New contents of the static database's replicated tables. A push without
+// the record, or without one of its tables, leaves those tables as they are.
 class Rc2Cl_UpdateStaticDb : public EventRecord<Rc2Cl_UpdateStaticDb, EDataType::Rc2Cl_UpdateStaticDb> {
 public:
     std::string m_version;
-    DbProxy::StaticData::Data::ReplicateTables m_replication;
+    std::optional<DbProxy::StaticData::Data::ReplicateTables> m_replication =
+        DbProxy::StaticData::Data::ReplicateTables();
 
     Rc2Cl_UpdateStaticDb() = default;
-    Rc2Cl_UpdateStaticDb(std::string version, DbProxy::StaticData::Data::ReplicateTables replication)
+    Rc2Cl_UpdateStaticDb(std::string version,
+                         std::optional<DbProxy::StaticData::Data::ReplicateTables> replication)
         : m_version(std::move(version)), m_replication(std::move(replication)) {}
     VORB_RECORD(Rc2Cl_UpdateStaticDb, m_version, m_replication)
 };

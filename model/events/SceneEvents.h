@@ -2,6 +2,7 @@
 // Game-server events about a level's scene objects and interactors (effects
 // such as a shield, heal or speed change attached to items).
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "model/events/Data.h"
@@ -38,10 +39,11 @@ class CreateInteractor : public EventRecord<CreateInteractor, EDataType::CreateI
 public:
     int32_t m_interactorId = 0;  // the interactor's kind (row id)
     int32_t m_instanceId = 0;
-    std::vector<int32_t> m_objects;  // item ids of the avatars it applies to
+    // Item ids of the avatars it applies to; absent applies it to none.
+    std::optional<std::vector<int32_t>> m_objects = std::vector<int32_t>();
 
     CreateInteractor() = default;
-    CreateInteractor(int32_t interactorId, int32_t instanceId, std::vector<int32_t> objects)
+    CreateInteractor(int32_t interactorId, int32_t instanceId, std::optional<std::vector<int32_t>> objects)
         : m_interactorId(interactorId), m_instanceId(instanceId), m_objects(std::move(objects)) {}
     VORB_RECORD(CreateInteractor, m_interactorId, m_instanceId, m_objects)
 };

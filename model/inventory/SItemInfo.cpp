@@ -8,6 +8,7 @@
 #include "database/rules/TimePriceFunc.h"
 #include "database/rules/VehicleUpgradesInfo.h"
 #include "database/rules/WeaponUpgradesInfo.h"
+#include "model/serializer/VorbErrors.h"
 
 namespace MMO::Common::Inventory {
 
@@ -124,6 +125,12 @@ SItemInfo::OnChangedHandle SItemInfo::AddOnChanged(OnChangedHandler handler) {
 void SItemInfo::RemoveOnChanged(const OnChangedHandle& handle) {
     auto it = std::find(m_onChanged.rbegin(), m_onChanged.rend(), handle);
     if (it != m_onChanged.rend()) m_onChanged.erase(std::next(it).base());
+}
+
+void SItemInfo::SetOnChangedMarker(uint8_t marker) {
+    // The same failure as any callback member found present on the wire.
+    if (marker == 0)
+        throw Oradun::Vorb::MissingConstructorError("No parameterless constructor defined for this object.");
 }
 
 void SItemInfo::InvokeOnChangeCalls() {

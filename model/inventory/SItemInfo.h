@@ -35,8 +35,9 @@ public:
     int32_t m_linkItemSlotId = 0;  // vehicle_slots.id it is mounted in; 0 none
 
     // The change callback is local state: it is written as "no callback"
-    // whatever is attached, and whatever marker arrives reads as none, so an
-    // item a screen listens to still travels.
+    // whatever is attached, so an item a screen listens to still travels. On
+    // reading, marker 0 claims a callback that no bytes can carry and fails
+    // the read; any other marker reads as none.
     VORB_MEMBERS(SItemInfo, VORB_PROP(onChanged, OnChangedMarker, SetOnChangedMarker), VORB_FIELD(m_id),
                  VORB_FIELD(m_vehicleId), VORB_FIELD(m_upgradeLevel), VORB_FIELD(m_weaponId),
                  VORB_FIELD(m_customItemId), VORB_FIELD(m_count), VORB_FIELD(m_skinId),
@@ -114,7 +115,7 @@ public:
 
 private:
     uint8_t OnChangedMarker() const { return kNoCallbackMarker; }
-    void SetOnChangedMarker(uint8_t) {}
+    void SetOnChangedMarker(uint8_t marker);
 
     std::vector<OnChangedHandle> m_onChanged;
 };

@@ -11,6 +11,7 @@
 
 using namespace MMO::Client::Vantor;
 using MMO::Common::PropertyTable;
+using MMO::Common::Vec3;
 using MMO::Common::Events::EItemType;
 using RcGameTest::GameFixture;
 
@@ -117,10 +118,17 @@ TEST(Items, MovesTeleportsAndStates) {
     GameFixture f;
     ForeignItem item(2, EItemType::Avatar, Item::EAiType::None, *f.game, 2, std::nullopt);
     item.Teleport({1, 2, 3}, 45.0f);
-    item.Move(MMO::Common::Events::ItemMoved(2, {4, 5, 6}, 90.0f, 0.1f));
+    int moves = 0;
+    auto sub = item.Moved.AddListener([&](Item&, const auto&) { ++moves; });
+    item.Move(MMO::Common::Events::ItemMoved(2, Vec3(4, 5, 6), 90.0f, 0.1f));
     EXPECT_EQ(item.PreviousPosition.x, 1.0f);
     EXPECT_EQ(item.Position.z, 6.0f);
     EXPECT_EQ(item.Rotation, 45.0f);  // a move leaves the heading to the listeners
+    // A step without a position is no step to the origin: nothing changes.
+    item.Move(MMO::Common::Events::ItemMoved(2, std::nullopt, 10.0f, 0.1f));
+    EXPECT_EQ(item.Position, Vec3(4, 5, 6));
+    EXPECT_EQ(item.PreviousPosition, Vec3(1, 2, 3));
+    EXPECT_EQ(moves, 1);
     item.OnChangeState(Item::EItemStates::Death, Item::EItemStates::Idle);
     EXPECT_EQ(item.State, Item::EItemStates::Death);
 }

@@ -112,7 +112,7 @@ TEST(NetGameNet, BattleTrafficAgainstTheTestGameServer) {
     server.app->Push(Ev::ItemPropertiesChanged(0, 31, 5, change));
     ASSERT_TRUE(f.RunUntil([&] { return item->WeaponReloadMult != 1.0f; }));
     EXPECT_FLOAT_EQ(item->WeaponReloadMult, 0.75f);
-    server.app->Push(Ev::ItemMoved(31, {5, 2, 3}, 0.0f, 0.1f));
+    server.app->Push(Ev::ItemMoved(31, MMO::Common::Vec3(5, 2, 3), 0.0f, 0.1f));
     ASSERT_TRUE(f.RunUntil([&] { return item->Position.x == 5.0f; }));
     server.app->Push(Ev::ItemUnsubscribed(0, 31, 0));
     ASSERT_TRUE(f.RunUntil([&] { return item->IsDestroyed; }));

@@ -82,7 +82,7 @@ TEST(WorldEvents, SubscriptionOfAForeignAvatar) {
 
 TEST(WorldEvents, OwnAvatarSpawnsOnItsFirstFullSet) {
     WorldFixture f;
-    f.Push(Ev::Sv2Cl_CreateOwnerActor(10, {1, 2, 3}, 45.0f, nullptr));
+    f.Push(Ev::Sv2Cl_CreateOwnerActor(10, MMO::Common::Vec3(1, 2, 3), 45.0f, nullptr));
     ASSERT_TRUE(f.game->Avatar());
     EXPECT_EQ(f.game->Avatar()->Id(), 10);
     EXPECT_EQ(f.PropertyRequests(), 1u);
@@ -118,8 +118,61 @@ TEST(WorldEvents, DamageWithoutCasterAndEventsForUnknownItems) {
     f.Push(damage);
     ASSERT_EQ(f.spawn.casters.size(), 1u);
     EXPECT_EQ(f.spawn.casters[0], nullptr);
-    f.Push(Ev::ItemMoved(99, {1, 1, 1}, 0, 0));
+    f.Push(Ev::ItemMoved(99, MMO::Common::Vec3(1, 1, 1), 0, 0));
     f.Push(Ev::ItemJump(0, 99));
     f.Push(Ev::ItemWeaponChangeState(99, 1, 1, 0, 0));
+    EXPECT_TRUE(f.spawn.errors.empty());
+}
+
+// Members that arrive absent are no values: no move to the origin, no empty
+// property table, no placement of the own avatar at the origin.
+TEST(WorldEvents, AbsentMembersChangeNothing) {
+    WorldFixture f;
+    auto pushBytes = [&](Ev::EDataType code, std::vector<uint8_t> body) {
+        f.game->OnEvent(MMO::Network::Packets::EventData(
+            uint8_t(code), std::make_shared<const std::vector<uint8_t>>(std::move(body)), 0));
+    };
+    f.Push(Subscribed(7, 0, 3.0f, 0, 7));
+    auto item = f.game->TryGetItem(EItemType::Avatar, 7);
+    ASSERT_TRUE(item);
+    int moves = 0;
+    auto sub = item->Moved.AddListener([&](Item&, const Ev::ItemMoved&) { ++moves; });
+
+    // Item 7, no position, roll 0.5, dt 0.03125.
+    pushBytes(Ev::EDataType::ItemMoved, {0x00, 0x0E, 0x01, 0xBF, 0xBD});
+    EXPECT_EQ(item->Position, MMO::Common::Vec3(3, 0, 0));
+    EXPECT_EQ(moves, 0);
+    // The same step with position (1, 0, -2).
+    pushBytes(Ev::EDataType::ItemMoved, {0x00, 0x0E, 0x00, 0x02, 0x80, 0x3F, 0x80, 0x01, 0xC0, 0xBF, 0xBD});
+    EXPECT_EQ(item->Position, MMO::Common::Vec3(1, 0, -2));
+    EXPECT_EQ(moves, 1);
+
+    MMO::Common::ItemCustomProperties props;
+    props.SetInt("team", 2);
+    f.Push(Ev::ItemProperties(0, 7, 4, props));
+    ASSERT_EQ(item->Team(), 2);
+    int sets = 0;
+    auto setSub = item->SetProperty.AddListener([&](Item&) { ++sets; });
+    f.Push(Ev::ItemProperties(0, 7, 5, std::nullopt));
+    EXPECT_EQ(item->Team(), 2);
+    EXPECT_EQ(item->PropertyRevision, 4);
+    EXPECT_EQ(sets, 0);
+
+    // Bot orders without the server's position reach the avatar as such.
+    std::optional<bool> hadPosition;
+    auto avatar = std::dynamic_pointer_cast<AvatarItem>(item);
+    ASSERT_TRUE(avatar);
+    auto aiSub = avatar->onAiChangeState.AddListener(
+        [&](const Ev::Sv2Cl_AiChangeState& e) { hadPosition = e.svPos.has_value(); });
+    f.Push(Ev::Sv2Cl_AiChangeState(7, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_EQ(hadPosition, false);
+
+    // The own avatar without a start position enters unplaced: its rotation
+    // is not taken either, since no teleport happens.
+    f.Push(Ev::Sv2Cl_CreateOwnerActor(10, std::nullopt, 45.0f, nullptr));
+    ASSERT_TRUE(f.game->Avatar());
+    EXPECT_EQ(f.game->Avatar()->Id(), 10);
+    EXPECT_EQ(f.game->Avatar()->Rotation, 0.0f);
+    EXPECT_EQ(f.spawn.added, (std::vector<int32_t>{7, 10}));
     EXPECT_TRUE(f.spawn.errors.empty());
 }

@@ -386,9 +386,9 @@ TEST_F(AccountCache, DatabasePushRefillsExactlyFourTables) {
     e.m_version = "pushed";
     for (int64_t id : {901, 902, 903}) {
         auto row = std::make_shared<MMO::DbProxy::StaticData::weapon>();
-        e.m_replication.weapon->Add(id, row);
+        e.m_replication->weapon->Add(id, row);
     }
-    e.m_replication.box->Add(999, std::make_shared<MMO::DbProxy::StaticData::box>());
+    e.m_replication->box->Add(999, std::make_shared<MMO::DbProxy::StaticData::box>());
     const auto version = MMO::DbProxy::StaticData::Data::DATA_VERSION;
     RcTest::Push(rc(), e);
     EXPECT_EQ(db.weapon.get(), liveWeapon);  // refilled in place
@@ -397,6 +397,53 @@ TEST_F(AccountCache, DatabasePushRefillsExactlyFourTables) {
     EXPECT_EQ(db.bullet->Count(), 0u);
     EXPECT_EQ(db.box->Count(), boxes);  // not applied
     EXPECT_EQ(MMO::DbProxy::StaticData::Data::DATA_VERSION, version);
+}
+
+// Absent is no empty table: a push without a table keeps it, a push without
+// the tables record keeps all four. Sent as bytes, as a server would.
+TEST_F(AccountCache, DatabasePushWithoutATableKeepsIt) {
+    auto& db = MMO::DbProxy::StaticDb::Instance();
+    auto keepWeapon = std::make_shared<std::decay_t<decltype(*db.weapon)>>(*db.weapon);
+    auto keepBullet = std::make_shared<std::decay_t<decltype(*db.bullet)>>(*db.bullet);
+    auto keepInteractor = std::make_shared<std::decay_t<decltype(*db.interactor)>>(*db.interactor);
+    auto keepVehicle = std::make_shared<std::decay_t<decltype(*db.vehicle)>>(*db.vehicle);
+    Oradun::ScopeExit restore([&] {
+        *db.weapon = *keepWeapon;
+        *db.bullet = *keepBullet;
+        *db.interactor = *keepInteractor;
+        *db.vehicle = *keepVehicle;
+    });
+    ASSERT_GT(db.bullet->Count(), 0u);
+    ASSERT_GT(db.vehicle->Count(), 0u);
+    const size_t bullets = db.bullet->Count();
+    auto push = [&](const std::vector<uint8_t>& body) {
+        rc().OnEvent(MMO::Network::Packets::EventData(uint8_t(Ev::EDataType::Rc2Cl_UpdateStaticDb),
+                                                      MMO::Network::MakeByteBuffer(body), 0));
+    };
+
+    // Version "v", the record absent: nothing changes.
+    push({0x00, 0x41, 'v', 0x01});
+    EXPECT_EQ(db.bullet->Count(), bullets);
+    EXPECT_EQ(db.weapon->Count(), keepWeapon->Count());
+    EXPECT_TRUE(log.Contains("RC_NET: database push without tables; kept"));
+
+    // Bullets absent, one weapon row, the other tables present and empty.
+    Ev::Rc2Cl_UpdateStaticDb e;
+    e.m_version = "v";
+    e.m_replication->bullet = nullptr;
+    e.m_replication->weapon->Add(901, std::make_shared<MMO::DbProxy::StaticData::weapon>());
+    const auto body = e.To();
+    // Presence, "v", the record's presence, its version, then the bullet table absent.
+    const size_t bulletAt = 3 + 1 + 1 + e.m_replication->m_version->size();
+    ASSERT_GT(body.size(), bulletAt);
+    EXPECT_EQ(body[bulletAt], 0x01);
+    push(body);
+    EXPECT_EQ(db.bullet->Count(), bullets);  // kept
+    ASSERT_EQ(db.weapon->Count(), 1u);       // replaced
+    EXPECT_NE(db.weapon->Find(901), nullptr);
+    EXPECT_EQ(db.vehicle->Count(), 0u);  // replaced by the pushed (empty) table
+    EXPECT_EQ(db.interactor->Count(), 0u);
+    EXPECT_TRUE(log.Contains("RC_NET: database push without table bullet; kept"));
 }
 
 TEST_F(AccountCache, JoinItemUpgradeQuestionAndUnknownCodes) {

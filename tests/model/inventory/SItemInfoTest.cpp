@@ -4,9 +4,11 @@
 
 #include <climits>
 #include <memory>
+#include <vector>
 
 #include "database/StaticDb.h"
 #include "model/inventory/SItemInfo.h"
+#include "model/serializer/VorbErrors.h"
 #include "model/serializer/VorbSerializer.h"
 #include "tests/model/inventory/InventoryFixture.h"
 #include "tests/model/serializer/TestBytes.h"
@@ -45,16 +47,29 @@ TEST(SItemInfo, GoldenBytesWithListenerAttached) {
     VorbSerializer s;
     EXPECT_EQ(ToHex(s.Serialize(item)), ToHex(golden));
 
-    // Marker 1 and marker 0 both read as an item without a callback.
-    for (uint8_t marker : {uint8_t(1), uint8_t(0)}) {
+    // Any non-zero marker reads as an item without a callback, and the
+    // golden bytes encode back to themselves.
+    for (uint8_t marker : {uint8_t(1), uint8_t(2), uint8_t(0xFF)}) {
         auto bytes = golden;
         bytes[1] = marker;
         auto back = s.Deserialize<ItemRef>(bytes);
         ASSERT_TRUE(back);
         EXPECT_FALSE(back->HasOnChanged());
         ExpectSame(*back, *item);
+        if (marker == 1) EXPECT_EQ(ToHex(s.Serialize(back)), ToHex(golden));
     }
     EXPECT_EQ(calls, 0);
+}
+
+// Marker 0 claims a callback, which no bytes can carry: the read fails, also
+// for an item inside a list.
+TEST(SItemInfo, CallbackMarkerZeroFailsTheRead) {
+    VorbSerializer s;
+    auto bytes = Hex("00 00 0A 00 00 72 00 02 01 01 00");
+    EXPECT_THROW(s.Deserialize<ItemRef>(bytes), Oradun::Vorb::MissingConstructorError);
+    EXPECT_THROW(s.Deserialize<std::vector<ItemRef>>(Hex("00 02 00 00 0A")),
+                 Oradun::Vorb::MissingConstructorError);
+    EXPECT_TRUE(s.Deserialize<std::vector<ItemRef>>(Hex("00 02 00 01 0A")).at(0));
 }
 
 TEST(SItemInfo, ShortBodyKeepsConstructorValues) {
