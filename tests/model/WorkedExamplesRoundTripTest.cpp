@@ -70,7 +70,8 @@ const Example kExamples[] = {
      RecordAgain<ItemCustomProperties>},
     {"new bag", "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", RecordAgain<ItemCustomProperties>},
     // Only the target set: no nav point, target 3, no path, the zero position.
-    {"AiChangeState with only the target", "00 08 12 01 00 06 01 00 80 80 80", EventAgain<Sv2Cl_AiChangeState>},
+    {"AiChangeState with only the target", "00 08 12 01 00 06 01 00 80 80 80",
+     EventAgain<Sv2Cl_AiChangeState>},
     {"AiChangeState without svPos", "00 08 12 01 00 06 01 01", EventAgain<Sv2Cl_AiChangeState>},
     {"ClanEvent with only the money part", "00 01 00 C8 01 0E 01 01 01", EventAgain<Rc2Cl_ClanEvent>},
     {"account item", "00 01 0A 00 00 72 00 02 01 01 00", RecordAgain<std::shared_ptr<Inventory::SItemInfo>>},
