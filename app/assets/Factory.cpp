@@ -1,6 +1,8 @@
 #include "app/assets/Factory.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 
 #include "app/assets/ObjectInPool.h"
 #include "database/StaticDb.h"
@@ -8,6 +10,7 @@
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "model/serializer/JsonTreeBuilder.h"
 
 using nlohmann::json;
 using namespace Oradun::Engine;
@@ -17,6 +20,9 @@ namespace StaticData = MMO::DbProxy::StaticData;
 namespace Battle {
 
 namespace {
+
+// Content tables nest a few levels; anything deeper is not ours.
+constexpr int kMaxJsonDepth = 32;
 std::string Str(const json& j, const char* key) {
     auto it = j.find(key);
     return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -68,7 +74,11 @@ void Factory::Load(const std::string& text) {
     m_bundleimages.clear();
     m_priceSprites.clear();
     try {
-        const json doc = json::parse(text);
+        // A parse error names a short prefix of the text, never all of it.
+        Oradun::JsonTree::ParseFailure failure;
+        const std::optional<json> parsed = Oradun::JsonTree::Parse<json>(text, kMaxJsonDepth, &failure);
+        if (!parsed) throw std::runtime_error(failure.reason);
+        const json& doc = *parsed;
         AssetStore& store = m_ctx.Module<AssetStore>();
         auto tmpl = [&](const std::string& name) {
             return name.empty() ? nullptr : store.LoadTemplate(name);
