@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "model/serializer/JsonTreeBuilder.h"
+#include "model/serializer/QuotePrefix.h"
 
 using nlohmann::json;
 using namespace Oradun::Engine;
@@ -141,7 +142,7 @@ void Factory::Init() {
     m_arName2Obj.clear();
     for (const ObjectInfo& info : m_arObjects) {
         if (!m_arName2Obj.emplace(info.m_strName, info).second)
-            m_ctx.Log().LogError("Dublicate object name! - " + info.m_strName);
+            m_ctx.Log().LogError("Dublicate object name! - " + Oradun::QuotePrefix(info.m_strName));
     }
 }
 
@@ -154,7 +155,7 @@ bool Factory::InRange(size_t size, int index, std::string_view what) const {
 Transform* Factory::InstanceObject(std::string_view strName, const Vector3& vPos, const Quaternion& qRol) {
     auto it = m_arName2Obj.find(strName);
     if (it == m_arName2Obj.end() || !it->second.m_prefab) {
-        m_ctx.Log().LogError("Invalid object name! - " + std::string(strName));
+        m_ctx.Log().LogError("Invalid object name! - " + Oradun::QuotePrefix(strName));
         return nullptr;
     }
     // The battle-mode view to parent under arrives with the game singleton.
