@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the stored settings file, the protected storage
 // file and a remote-settings answer. Either gives typed values or the defaults, never a crash; a saved
-// store reads back the same values.
+// store reads back the same values, from a file within the cap that the next load keeps.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string s = store.GetString("t", "d");
     store.SetInt("written", 1);
     if (!store.Save()) std::abort();
+    const auto saved = Folder() / SettingsStore::kFileName;
+    if (std::filesystem::file_size(saved) != store.FileBytes() ||
+        store.FileBytes() > SettingsStore::kMaxFileBytes)
+        std::abort();
     SettingsStore again(Folder(), Quiet);
+    if (!std::filesystem::exists(saved) || again.FileBytes() != store.FileBytes())
+        std::abort();  // not set aside
     if (again.GetInt("n", 7) != i || again.GetInt("written") != 1) std::abort();
     // Text that was not UTF-8 comes back replaced, so only valid text must match.
     if (again.HasKey("t") != store.HasKey("t")) std::abort();

@@ -1,9 +1,12 @@
 #include "app/assets/AssetTables.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
+#include "model/serializer/JsonTreeBuilder.h"
 
 using nlohmann::json;
 using namespace Oradun::Engine;
@@ -11,6 +14,9 @@ using namespace Oradun::Engine;
 namespace ResourceManagment {
 
 namespace {
+
+// Content tables nest a few levels; anything deeper is not ours.
+constexpr int kMaxJsonDepth = 32;
 
 std::string Str(const json& j, const char* key) {
     auto it = j.find(key);
@@ -71,7 +77,11 @@ std::shared_ptr<const Table> LoadTable(EngineContext& ctx) {
     const auto text = ctx.Module<AssetStore>().LoadText(Table::kResourceName);
     if (!text) return nullptr;
     try {
-        const json doc = json::parse(*text);
+        // A parse error names a short prefix of the text, never all of it.
+        Oradun::JsonTree::ParseFailure failure;
+        const std::optional<json> parsed = Oradun::JsonTree::Parse<json>(*text, kMaxJsonDepth, &failure);
+        if (!parsed) throw std::runtime_error(failure.reason);
+        const json& doc = *parsed;
         auto table = std::make_shared<Table>();
         if (auto it = doc.find("db"); it != doc.end() && it->is_array())
             for (const json& row : *it) Read(row, table->db.emplace_back());

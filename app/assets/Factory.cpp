@@ -1,6 +1,8 @@
 #include "app/assets/Factory.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 
 #include "app/assets/ObjectInPool.h"
 #include "database/StaticDb.h"
@@ -8,6 +10,8 @@
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "model/serializer/JsonTreeBuilder.h"
+#include "model/serializer/QuotePrefix.h"
 
 using nlohmann::json;
 using namespace Oradun::Engine;
@@ -17,6 +21,9 @@ namespace StaticData = MMO::DbProxy::StaticData;
 namespace Battle {
 
 namespace {
+
+// Content tables nest a few levels; anything deeper is not ours.
+constexpr int kMaxJsonDepth = 32;
 std::string Str(const json& j, const char* key) {
     auto it = j.find(key);
     return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -68,7 +75,11 @@ void Factory::Load(const std::string& text) {
     m_bundleimages.clear();
     m_priceSprites.clear();
     try {
-        const json doc = json::parse(text);
+        // A parse error names a short prefix of the text, never all of it.
+        Oradun::JsonTree::ParseFailure failure;
+        const std::optional<json> parsed = Oradun::JsonTree::Parse<json>(text, kMaxJsonDepth, &failure);
+        if (!parsed) throw std::runtime_error(failure.reason);
+        const json& doc = *parsed;
         AssetStore& store = m_ctx.Module<AssetStore>();
         auto tmpl = [&](const std::string& name) {
             return name.empty() ? nullptr : store.LoadTemplate(name);
@@ -131,7 +142,7 @@ void Factory::Init() {
     m_arName2Obj.clear();
     for (const ObjectInfo& info : m_arObjects) {
         if (!m_arName2Obj.emplace(info.m_strName, info).second)
-            m_ctx.Log().LogError("Dublicate object name! - " + info.m_strName);
+            m_ctx.Log().LogError("Dublicate object name! - " + Oradun::QuotePrefix(info.m_strName));
     }
 }
 
@@ -144,7 +155,7 @@ bool Factory::InRange(size_t size, int index, std::string_view what) const {
 Transform* Factory::InstanceObject(std::string_view strName, const Vector3& vPos, const Quaternion& qRol) {
     auto it = m_arName2Obj.find(strName);
     if (it == m_arName2Obj.end() || !it->second.m_prefab) {
-        m_ctx.Log().LogError("Invalid object name! - " + std::string(strName));
+        m_ctx.Log().LogError("Invalid object name! - " + Oradun::QuotePrefix(strName));
         return nullptr;
     }
     // The battle-mode view to parent under arrives with the game singleton.

@@ -5,6 +5,7 @@
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "model/serializer/QuotePrefix.h"
 
 using namespace Oradun::Engine;
 
@@ -75,7 +76,7 @@ ObjectInPool* ObjectsPool::Instantiate(std::string_view strPrefabName, const Vec
                                        const Quaternion& qRol) {
     TemplatePtr tmpl = FindPrefab(strPrefabName);
     if (!tmpl) {
-        m_scene.Context().Log().LogError("Cant find prefab:" + std::string(strPrefabName));
+        m_scene.Context().Log().LogError("Cant find prefab:" + Oradun::QuotePrefix(strPrefabName));
         return nullptr;
     }
     return Instantiate(tmpl, vPos, qRol, true);
@@ -94,7 +95,7 @@ ObjectsPool::TemplatePtr ObjectsPool::FindPrefab(std::string_view strPrefabName)
         for (const auto& c : tmpl->Root().components)
             if (c.type && c.type->name == "ObjectInPool") pooled = true;
     if (!pooled) {
-        m_scene.Context().Log().Log("Cant find prefab '" + std::string(strPrefabName) + "'");
+        m_scene.Context().Log().Log("Cant find prefab '" + Oradun::QuotePrefix(strPrefabName) + "'");
         return nullptr;
     }
     m_arPrefabs.emplace(std::string(strPrefabName), tmpl);

@@ -85,11 +85,11 @@ bool LocalStorage::Save() {
                         if (m_secrets.Get(f.name) != value) ok = m_secrets.Set(f.name, value) && ok;
                         return;
                     }
-                    m_settings.SetString(f.name, value);
+                    ok = m_settings.SetString(f.name, value) && ok;
                 } else if constexpr (std::is_same_v<T, int32_t>) {
-                    m_settings.SetInt(f.name, value);
+                    ok = m_settings.SetInt(f.name, value) && ok;
                 } else {
-                    m_settings.SetFloat(f.name, value);
+                    ok = m_settings.SetFloat(f.name, value) && ok;
                 }
             },
             f.member);

@@ -46,7 +46,8 @@ public:
     // their defaults. A token found only among the plain settings (an older
     // install) moves to the protected storage and the plain key is deleted.
     void Load();
-    // Writes every field and flushes the settings; false when a write failed.
+    // Writes every field and flushes the settings; false when a value was
+    // refused or a write failed.
     bool Save();
 
 private:

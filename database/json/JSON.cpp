@@ -1,6 +1,10 @@
 #include "database/json/JSON.h"
 
+#include <optional>
 #include <string>
+
+#include "model/serializer/JsonTreeBuilder.h"
+#include "model/serializer/QuotePrefix.h"
 
 namespace MMO::DbProxy {
 
@@ -40,33 +44,79 @@ Node ParseTree(std::string_view text) {
     if (text.size() > JSON::kMaxTextBytes)
         throw JsonLimitError("JSON text of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
                              std::to_string(JSON::kMaxTextBytes) + " bytes");
-    // The parser itself keeps its own stack; the limit protects the walks
-    // over the tree (conversion, printing) from deep recursion.
-    auto limitDepth = [](int depth, Node::parse_event_t event, Node&) {
-        if ((event == Node::parse_event_t::object_start || event == Node::parse_event_t::array_start) &&
-            depth >= kMaxDepth)
-            ThrowTooDeep();
-        return true;
-    };
-    try {
-        return Node::parse(text.begin(), text.end(), limitDepth);
-    } catch (const Node::exception& e) {
-        throw JsonError(e.what());
+    // The depth limit protects the walks over the tree (conversion,
+    // printing) from deep recursion; the parser keeps its own stack.
+    Oradun::JsonTree::ParseFailure failure;
+    std::optional<Node> tree = Oradun::JsonTree::Parse<Node>(text, kMaxDepth, &failure);
+    if (tree) return std::move(*tree);
+    if (failure.fault == Oradun::JsonTree::ParseFault::TooDeep) ThrowTooDeep();
+    throw JsonError(failure.reason);
+}
+
+namespace {
+
+// Compact JSON of node until out holds more than limit bytes; long texts
+// are cut before they are escaped, so the cost stays with the limit.
+void PreviewInto(const Node& node, std::string& out, size_t limit) {
+    if (out.size() > limit) return;
+    switch (node.type()) {
+        case Node::value_t::string: {
+            const auto& s = node.get_ref<const std::string&>();
+            out += Node(s.substr(0, limit + 1)).dump(-1, ' ', false, Node::error_handler_t::replace);
+            return;
+        }
+        case Node::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const Node& e : node) {
+                if (out.size() > limit) return;
+                if (!first) out += ',';
+                first = false;
+                PreviewInto(e, out, limit);
+            }
+            out += ']';
+            return;
+        }
+        case Node::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (auto it = node.begin(); it != node.end(); ++it) {
+                if (out.size() > limit) return;
+                if (!first) out += ',';
+                first = false;
+                PreviewInto(Node(it.key().substr(0, limit + 1)), out, limit);
+                out += ':';
+                PreviewInto(it.value(), out, limit);
+            }
+            out += '}';
+            return;
+        }
+        default:
+            out += node.dump();
+            return;
     }
+}
+
+}  // namespace
+
+std::string Preview(const Node& node) {
+    std::string out;
+    PreviewInto(node, out, Oradun::kQuotedPrefixBytes);
+    return Oradun::QuotePrefix(out);
 }
 
 DateTime ParseDateTime(std::string_view text) {
     if (auto exact = JsonScalarText::ParseExactDateTime(text)) return *exact;
     if (auto general = JsonScalarText::ParseGeneralDateTime(text)) return *general;
-    throw JsonError("'" + std::string(text) + "' is not a valid date-time");
+    throw JsonError("'" + Oradun::QuotePrefix(text) + "' is not a valid date-time");
 }
 
 void ThrowExpectedArray(const Node& node) {
-    throw JsonError("Type mismatch - expected an array but found " + node.dump());
+    throw JsonError("Type mismatch - expected an array but found " + Preview(node));
 }
 
 void ThrowExpectedClass(const Node& node) {
-    throw JsonError("Type mismatch - expected a class node but found " + node.dump());
+    throw JsonError("Type mismatch - expected a class node but found " + Preview(node));
 }
 
 void ThrowTooDeep() {
@@ -91,10 +141,11 @@ const JsonTypeInfo* ResolveTag(const Node& node, std::string_view simple, std::s
     // The requested type itself needs no registry entry: nothing else is made.
     if (name == simple || name == qualified) return nullptr;
     const std::vector<const JsonTypeInfo*> types = registry.GetAllTypesByName(name);
-    if (types.empty()) throw JsonError("Cannot find requested type to deserialize - " + name);
+    if (types.empty())
+        throw JsonError("Cannot find requested type to deserialize - " + Oradun::QuotePrefix(name));
     if (types.size() > 1)
         throw JsonError("Class name ambiguity: found " + std::to_string(types.size()) + " types with name " +
-                        name);
+                        Oradun::QuotePrefix(name));
     return types.front()->type == requested ? nullptr : types.front();
 }
 

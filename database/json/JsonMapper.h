@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "database/json/JsonTypeName.h"
 #include "database/json/JsonTypeRegistry.h"
 #include "model/serializer/OrderedMap.h"
+#include "model/serializer/QuotePrefix.h"
 #include "model/serializer/VorbTraits.h"
 #include "model/serializer/VorbValues.h"
 
@@ -103,6 +105,10 @@ bool IsNull(const Node& node);
 Node ParseTree(std::string_view text);
 Oradun::Vorb::DateTime ParseDateTime(std::string_view text);
 
+// The start of node's JSON text, at most a short prefix, for error texts:
+// a whole node may be megabytes.
+std::string Preview(const Node& node);
+
 [[noreturn]] void ThrowExpectedArray(const Node& node);
 [[noreturn]] void ThrowExpectedClass(const Node& node);
 [[noreturn]] void ThrowTooDeep();
@@ -122,6 +128,53 @@ public:
 
 private:
     int& m_depth;
+};
+
+// ---- member access in linear time ----
+
+// The members of an object node by name. The tree's own find walks the
+// members one by one; a record looks up each of its members, so large
+// objects get a hash index first.
+class MemberLookup {
+public:
+    explicit MemberLookup(const Node& node) : m_node(node) {
+        if (node.size() <= kLinear) return;
+        m_index.reserve(node.size());
+        for (auto it = node.begin(); it != node.end(); ++it) m_index.emplace(it.key(), &it.value());
+    }
+    const Node* Find(std::string_view name) const {
+        if (m_index.empty()) {
+            auto it = m_node.find(name);
+            return it == m_node.end() ? nullptr : &*it;
+        }
+        auto it = m_index.find(name);
+        return it == m_index.end() ? nullptr : it->second;
+    }
+
+private:
+    static constexpr size_t kLinear = 8;
+    const Node& m_node;
+    std::unordered_map<std::string_view, const Node*> m_index;
+};
+
+// Adds members to an object node as operator[] does (a name already there
+// takes the new value), without its search over all members per name.
+class ObjectAppender {
+public:
+    explicit ObjectAppender(Node& node)
+        : m_members(static_cast<Node::object_t::Container&>(*node.get_ptr<Node::object_t*>())) {}
+    void Set(std::string name, Node value) {
+        if (auto it = m_index.find(name); it != m_index.end()) {
+            m_members[it->second].second = std::move(value);
+            return;
+        }
+        m_index.emplace(name, m_members.size());
+        m_members.emplace_back(std::move(name), std::move(value));
+    }
+
+private:
+    Node::object_t::Container& m_members;
+    std::unordered_map<std::string, size_t> m_index;
 };
 
 // ---- writing ----
@@ -231,7 +284,8 @@ Node Write(const T& v, JsonWriteContext& ctx) {
     } else if constexpr (IsOrderedMap<T>::value) {
         DepthGuard guard(ctx.depth);
         Node out = Node::object();
-        for (const auto& [k, val] : v) out[KeyText(k, ctx)] = Write(val, ctx);
+        ObjectAppender append(out);
+        for (const auto& [k, val] : v) append.Set(KeyText(k, ctx), Write(val, ctx));
         return out;
     } else if constexpr (VorbRecordType<T>) {
         return WriteRecord(v, ctx);
@@ -273,7 +327,7 @@ template <class T>
 std::optional<T> ReadScalar(const Node& node) {
     if constexpr (NeedsLeaf<T>) {
         if (!IsLeaf(node))
-            throw JsonError("Type mismatch - expected '" + ScalarName<T>() + "' but found " + node.dump());
+            throw JsonError("Type mismatch - expected '" + ScalarName<T>() + "' but found " + Preview(node));
     }
     // Strings are read in place; only numbers, booleans and null need a text.
     if constexpr (std::is_same_v<T, std::string>) {
@@ -295,7 +349,9 @@ std::optional<T> ReadScalar(const Node& node) {
                 static_cast<uint8_t>(JsonScalarText::ParseInteger<int32_t>(text).value_or(0) & 0xFF));
         } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>) {
             auto v = JsonScalarText::ParseInteger<T>(text);
-            if (!v) throw JsonError("Input string '" + text + "' is not a valid " + ScalarName<T>());
+            if (!v)
+                throw JsonError("Input string '" + Oradun::QuotePrefix(text) + "' is not a valid " +
+                                ScalarName<T>());
             return *v;
         } else if constexpr (IsIntegerScalar<T>) {
             return JsonScalarText::ParseInteger<T>(text).value_or(0);
@@ -307,7 +363,7 @@ std::optional<T> ReadScalar(const Node& node) {
             static_assert(ListedEnum<T>, "declare the enumeration with RC_ENUM so that its names are known");
             for (const auto& e : EnumEntries(static_cast<const T*>(nullptr)))
                 if (e.name == text) return e.value;
-            throw JsonError("Wrong enum value: '" + text + "' is not defined in " +
+            throw JsonError("Wrong enum value: '" + Oradun::QuotePrefix(text) + "' is not defined in " +
                             std::string(SimpleTypeName<T>()) + " enum");
         }
     }
@@ -325,7 +381,7 @@ std::optional<T> ReadArray(const Node& node, JsonReadContext& ctx) {
         if constexpr (IsStdArray<T>) {
             if (node.size() > out.size())
                 throw JsonError("Type mismatch - expected an array of " + std::to_string(out.size()) +
-                                " elements but found " + node.dump());
+                                " elements but found " + Preview(node));
         } else {
             out.resize(node.size());
         }
@@ -371,7 +427,7 @@ std::optional<T> ReadMap(const Node& node, JsonReadContext& ctx) {
 // Fields (Properties false) or properties of T that the object has, inherited
 // ones first; a member that fails under skipErrors keeps its value.
 template <class T, bool Properties>
-void ReadMembers(const Node& node, T& obj, JsonReadContext& ctx) {
+void ReadMembers(const MemberLookup& node, T& obj, JsonReadContext& ctx) {
     using Base = typename JsonRecordBase<T>::Type;
     if constexpr (!std::is_void_v<Base>) ReadMembers<Base, Properties>(node, static_cast<Base&>(obj), ctx);
     std::apply(
@@ -379,10 +435,10 @@ void ReadMembers(const Node& node, T& obj, JsonReadContext& ctx) {
             auto one = [&](const auto& member) {
                 using M = std::remove_cvref_t<decltype(member)>;
                 if constexpr (M::IsProperty == Properties) {
-                    auto it = node.find(member.name);
-                    if (it == node.end()) return;
+                    const Node* found = node.Find(member.name);
+                    if (!found) return;
                     typename Oradun::Vorb::MemberValueType<M>::Type value{};
-                    if (!TryGet(&*it, ctx, value)) return;
+                    if (!TryGet(found, ctx, value)) return;
                     if constexpr (M::IsProperty)
                         member.Set(obj, std::move(value));
                     else
@@ -398,8 +454,9 @@ void ReadMembers(const Node& node, T& obj, JsonReadContext& ctx) {
 template <class T>
 void ReadBody(const Node& node, T& obj, JsonReadContext& ctx) {
     DepthGuard guard(ctx.depth);
-    ReadMembers<T, false>(node, obj, ctx);
-    ReadMembers<T, true>(node, obj, ctx);
+    const MemberLookup members(node);
+    ReadMembers<T, false>(members, obj, ctx);
+    ReadMembers<T, true>(members, obj, ctx);
 }
 
 // JsonTypeInfo::readAs entry: a new D read from node, held as its base B.

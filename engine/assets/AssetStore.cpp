@@ -1,12 +1,18 @@
 #include "engine/assets/AssetStore.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "model/serializer/QuotePrefix.h"
+#include "model/serializer/ScopeExit.h"
 
 namespace Oradun::Engine {
 
@@ -56,16 +62,48 @@ std::optional<std::filesystem::path> AssetStore::Resolve(std::string_view name, 
     return full;
 }
 
+namespace {
+
+// True when the file open as fd lies inside root (itself resolved), after
+// every link on its way: the kernel's name for the open file, not the path
+// asked for, so a link swapped in after the check changes nothing.
+bool OpenedInside(int fd, const std::filesystem::path& openedAs, const std::filesystem::path& root) {
+    std::error_code ec;
+    const std::filesystem::path realRoot = std::filesystem::canonical(root, ec);
+    if (ec) return false;
+    std::filesystem::path real = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (ec) real = std::filesystem::canonical(openedAs, ec);  // no /proc: the path's own resolution
+    if (ec) return false;
+    const auto [r, f] = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end());
+    return r == realRoot.end() && f != real.end();
+}
+
+}  // namespace
+
 std::optional<std::string> AssetStore::LoadText(std::string_view name) const {
     const auto path = Resolve(name, ".json");
     if (!path) return std::nullopt;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    ScopeExit closeFd([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<unsigned long long>(st.st_size) > kMaxAssetBytes)
+        return std::nullopt;
+    if (!OpenedInside(fd, *path, m_root)) return std::nullopt;
+    // Never more than the cap, also when the file grows while read.
+    std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got > kMaxAssetBytes) return std::nullopt;
+    text.resize(got);
+    return text;
 }
 
 std::shared_ptr<const ObjectTemplate> AssetStore::LoadTemplate(std::string_view name) {
@@ -124,7 +162,7 @@ void AssetStore::Poll() {
                 continue;
             }
         }
-        m_ctx.Log().LogError("Instantiation failed: '" + state->asset.name + "'");
+        m_ctx.Log().LogError("Instantiation failed: '" + QuotePrefix(state->asset.name) + "'");
         Finish(state, EInstantiateStatus::Failed);
     }
     std::erase_if(m_pending, [](const auto& s) { return s->status != EInstantiateStatus::Pending; });

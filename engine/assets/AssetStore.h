@@ -3,12 +3,14 @@
 // (JSON in the engine/scene template format, "<name>.json") and data assets
 // ("<name>.json", returned as text for their reader) by name, and
 // asynchronous instantiation of templates. Names are relative paths with
-// '/' or '\' separators; absolute names and ".." are refused, so nothing
-// outside the folder is read. Parsed templates are cached by name.
+// '/' or '\' separators; absolute names and ".." are refused, and so is a
+// file that a symbolic link leads to outside the folder: nothing outside it
+// is read. Parsed templates are cached by name.
 //
 // Instantiation completes inside the LoaderCompletions phase (hook order 0,
 // before the loaders that consume the results). What happens to a pending
 // request each poll is the instantiator's answer, replaceable by tests.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,6 +35,10 @@ using Instantiator = std::function<EInstantiateStep(const InstantiateState&)>;
 
 class AssetStore {
 public:
+    // Largest content file read [Units: bytes]; content files are a few
+    // kilobytes.
+    static constexpr size_t kMaxAssetBytes = 16u << 20;
+
     explicit AssetStore(EngineContext& ctx);
     ~AssetStore();
 
@@ -42,8 +48,9 @@ public:
     // The file of a name with the extension inside the content folder; none
     // for an empty, absolute or escaping name.
     std::optional<std::filesystem::path> Resolve(std::string_view name, std::string_view ext) const;
-    // A data asset's text; none when missing or refused (not logged: a
-    // missing asset is an answer).
+    // A data asset's text; none when missing or refused: outside the folder
+    // after its links, not a regular file, or over kMaxAssetBytes (not
+    // logged: a missing asset is an answer).
     std::optional<std::string> LoadText(std::string_view name) const;
     // The parsed template; null when missing (not logged) or refused (logged).
     std::shared_ptr<const ObjectTemplate> LoadTemplate(std::string_view name);

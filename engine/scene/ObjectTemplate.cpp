@@ -9,6 +9,8 @@
 
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
+#include "model/serializer/JsonTreeBuilder.h"
+#include "model/serializer/QuotePrefix.h"
 #include "model/serializer/ScopeExit.h"
 
 namespace Oradun::Engine {
@@ -86,9 +88,9 @@ public:
         if (type == j.end()) Fail(place, "component without \"type\"");
         const std::string name = Text(*type, place + "/type");
         out.type = m_types.Find(name);
-        if (!out.type) Fail(place + "/type", fmt::format("unknown component type \"{}\"", name));
+        if (!out.type) Fail(place + "/type", fmt::format("unknown component type \"{}\"", QuotePrefix(name)));
         for (const auto& [key, value] : j.items()) {
-            const std::string at = place + "/" + key;
+            const std::string at = place + "/" + QuotePrefix(key);
             if (key == "type") continue;
             if (key == "enabled") {
                 out.enabled = Bool(value, at);
@@ -96,13 +98,14 @@ public:
                 if (!value.is_object()) Fail(at, "expected an object of field values");
                 for (const auto& [fieldName, fieldValue] : value.items()) {
                     const FieldInfo* field = out.type->FindField(fieldName);
+                    const std::string fieldAt = at + "/" + QuotePrefix(fieldName);
                     if (!field)
-                        Fail(at + "/" + fieldName,
-                             fmt::format("component \"{}\" has no field \"{}\"", name, fieldName));
-                    out.fields.emplace_back(field, Value(*field, fieldValue, at + "/" + fieldName));
+                        Fail(fieldAt, fmt::format("component \"{}\" has no field \"{}\"", name,
+                                                  QuotePrefix(fieldName)));
+                    out.fields.emplace_back(field, Value(*field, fieldValue, fieldAt));
                 }
             } else {
-                Fail(at, fmt::format("unknown key \"{}\"", key));
+                Fail(at, fmt::format("unknown key \"{}\"", QuotePrefix(key)));
             }
         }
         return out;
@@ -119,7 +122,7 @@ public:
         if (name == j.end()) Fail(place, "object without \"name\"");
         out.name = Text(*name, place + "/name");
         for (const auto& [key, value] : j.items()) {
-            const std::string at = place + "/" + key;
+            const std::string at = place + "/" + QuotePrefix(key);
             if (key == "name") continue;
             if (key == "tag") {
                 out.tag = Text(value, at);
@@ -149,7 +152,7 @@ public:
             } else if (root && key == "keepOnLoad") {
                 keep = Bool(value, at);
             } else {
-                Fail(at, fmt::format("unknown key \"{}\"", key));
+                Fail(at, fmt::format("unknown key \"{}\"", QuotePrefix(key)));
             }
         }
     }
@@ -192,24 +195,16 @@ ObjectTemplate ObjectTemplate::Parse(std::string_view json, const ComponentRegis
     // "children" array), plus a few for components, fields and vectors;
     // deeper text is refused while parsing, before any deep tree exists.
     constexpr int kMaxJsonDepth = 2 * kMaxDepth + 8;
-    struct TooDeep {};
-    auto limitDepth = [](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= kMaxJsonDepth)
-            throw TooDeep{};
-        return true;
-    };
-    Json doc;
-    try {
-        doc = Json::parse(json.begin(), json.end(), limitDepth);
-    } catch (const Json::parse_error& e) {
-        throw TemplateError(source, fmt::format("byte {}", e.byte), "not JSON or cut short");
-    } catch (const TooDeep&) {
-        throw TemplateError(source, "/", fmt::format("JSON nested deeper than {} levels", kMaxJsonDepth));
+    JsonTree::ParseFailure failure;
+    std::optional<Json> doc = JsonTree::Parse<Json>(json, kMaxJsonDepth, &failure);
+    if (!doc) {
+        if (failure.fault == JsonTree::ParseFault::TooDeep)
+            throw TemplateError(source, "/", fmt::format("JSON nested deeper than {} levels", kMaxJsonDepth));
+        throw TemplateError(source, fmt::format("byte {}", failure.byte), "not JSON or cut short");
     }
     ObjectTemplate out;
     Parser parser(types, source);
-    parser.Node(doc, out.m_root, "", 0, true, out.m_singleInstance, out.m_keepOnLoad);
+    parser.Node(*doc, out.m_root, "", 0, true, out.m_singleInstance, out.m_keepOnLoad);
     out.m_objects = parser.Objects();
     return out;
 }

@@ -186,4 +186,14 @@ std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_v
     return {};
 }
 
+bool MakeFilePrivate(const std::filesystem::path& path) {
+    // O_NOFOLLOW: a link set aside stays a link, its target untouched.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    Oradun::ScopeExit closeFd([&] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::fchmod(fd, 0600) == 0;
+}
+
 }  // namespace Oradun::Engine::Services

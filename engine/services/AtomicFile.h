@@ -52,4 +52,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& target);
 // returns it; empty when the rename failed.
 std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view tag);
 
+// Narrows a regular file of ours to mode 0600 (never through a symbolic
+// link); false when path is no such file or the mode could not be set.
+bool MakeFilePrivate(const std::filesystem::path& path);
+
 }  // namespace Oradun::Engine::Services

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "model/serializer/JsonTreeBuilder.h"
+
 namespace Oradun::Engine::Services {
 namespace {
 
 using nlohmann::json;
-
-struct TooDeep {};
 
 const json* Member(const json& obj, std::string_view key) {
     if (!obj.is_object()) return nullptr;
@@ -23,20 +23,10 @@ std::optional<json> ParseJson(std::string_view text, std::size_t maxBytes, int m
         if (error) *error = "text of " + std::to_string(text.size()) + " bytes over the cap";
         return std::nullopt;
     }
-    // The callback sees every value with its depth; throwing stops the parse
-    // before a hostile nesting costs anything.
-    json::parser_callback_t limit = [maxDepth](int depth, json::parse_event_t, json&) {
-        if (depth > maxDepth) throw TooDeep{};
-        return true;
-    };
-    try {
-        return json::parse(text.begin(), text.end(), limit, true, false);
-    } catch (const TooDeep&) {
-        if (error) *error = "nested deeper than " + std::to_string(maxDepth);
-    } catch (const json::exception& e) {
-        if (error) *error = e.what();
-    }
-    return std::nullopt;
+    Oradun::JsonTree::ParseFailure failure;
+    std::optional<json> doc = Oradun::JsonTree::Parse<json>(text, maxDepth, &failure);
+    if (!doc && error) *error = std::move(failure.reason);
+    return doc;
 }
 
 std::optional<int32_t> AsInt(const json& v) {

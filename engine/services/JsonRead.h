@@ -12,9 +12,10 @@
 
 namespace Oradun::Engine::Services {
 
-// A text of at most maxBytes with at most maxDepth nested arrays/objects;
-// anything else (cut, not UTF-8, too deep) gives nothing and, when error is
-// given, the reason.
+// A text of at most maxBytes with at most maxDepth nested arrays/objects,
+// parsed in time linear in its length; anything else (cut, not UTF-8, a NUL
+// byte, too deep) gives nothing and, when error is given, a short reason
+// that quotes at most a prefix of the text.
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::size_t maxBytes, int maxDepth,
                                         std::string* error = nullptr);
 

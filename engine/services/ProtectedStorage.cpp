@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/services/StoreFile.h"
+#include "model/serializer/QuotePrefix.h"
 
 namespace Oradun::Engine::Services {
 namespace {
@@ -40,19 +41,23 @@ std::optional<std::string> ProtectedStorage::Get(std::string_view key) {
     return it->second;
 }
 
-bool ProtectedStorage::Write(const std::map<std::string, std::string, std::less<>>& values) {
+bool ProtectedStorage::Write(const std::map<std::string, std::string, std::less<>>& values,
+                             std::string_view key, std::string_view change) {
     json obj = json::object();
     for (const auto& [k, v] : values) obj[k] = v;
+    const std::string text = StoreFileText(kFormat, CompactJsonText(obj));
     std::string error;
-    switch (WriteStoreFile(m_folder, m_path, kFormat, std::move(obj), m_fault, error)) {
+    // Reports name the key (cut short), never a value.
+    const std::string what = "Protected storage: " + Oradun::QuotePrefix(key) + " not " + std::string(change);
+    switch (WriteStoreFile(m_folder, m_path, kFormat, text, m_fault, error)) {
         case StoreWrite::Ok:
             return true;
+        case StoreWrite::TooLarge:
         case StoreWrite::NoFolder:
-            Report(m_log, LogLevel::Error, "Protected storage: cannot create " + m_folder.string());
+            Report(m_log, LogLevel::Error, what + ": " + error);
             return false;
         case StoreWrite::NotWritten:
-            Report(m_log, LogLevel::Error,
-                   "Protected storage not written to " + m_path.string() + ": " + error);
+            Report(m_log, LogLevel::Error, what + " to " + m_path.string() + ": " + error);
             return false;
     }
     return false;
@@ -62,10 +67,7 @@ bool ProtectedStorage::Set(std::string_view key, std::string_view value) {
     EnsureLoaded();
     auto next = m_values;
     next[std::string(key)] = std::string(value);
-    if (!Write(next)) {
-        Report(m_log, LogLevel::Error, "Protected storage: " + std::string(key) + " not stored");
-        return false;
-    }
+    if (!Write(next, key, "stored")) return false;
     m_values = std::move(next);
     return true;
 }
@@ -76,7 +78,7 @@ bool ProtectedStorage::Delete(std::string_view key) {
     if (it == m_values.end()) return true;
     auto next = m_values;
     next.erase(std::string(key));
-    if (!Write(next)) return false;
+    if (!Write(next, key, "deleted")) return false;
     m_values = std::move(next);
     return true;
 }

@@ -28,8 +28,10 @@ public:
     explicit ProtectedStorage(std::filesystem::path folder, LogSink log = {});
 
     std::optional<std::string> Get(std::string_view key);
-    // False (reported by key) when the file could not be written; the value
-    // is then not kept either, so memory never claims what the disk lacks.
+    // False (reported by key) when the file could not be written or would
+    // grow past kMaxFileBytes, which the next read would refuse; the value
+    // is then not kept either and the stored one stays, so memory never
+    // claims what the disk lacks.
     bool Set(std::string_view key, std::string_view value);
     bool Delete(std::string_view key);
 
@@ -38,7 +40,10 @@ public:
 
 private:
     void EnsureLoaded();
-    bool Write(const std::map<std::string, std::string, std::less<>>& values);
+    // Writes values, the store after a change of key; a failure is reported
+    // as "<key> not <change>".
+    bool Write(const std::map<std::string, std::string, std::less<>>& values, std::string_view key,
+               std::string_view change);
 
     std::filesystem::path m_folder;
     std::filesystem::path m_path;

@@ -1,10 +1,12 @@
 #include "engine/services/SettingsStore.h"
 
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/services/JsonRead.h"
 #include "engine/services/StoreFile.h"
+#include "model/serializer/QuotePrefix.h"
 
 namespace Oradun::Engine::Services {
 namespace {
@@ -22,6 +24,17 @@ constexpr StoreFormat kFormat{.formatKey = "roboclient-settings",
                               .foreignTag = "foreign",
                               .foreignWhy = "is not a settings file of this version"};
 
+// The shortest text that reads back to the same float (a double holds it
+// exactly, and rounding that double to float gives the float again), always
+// with a fraction or an exponent so that it reads back as a float, not an int.
+std::string FloatText(float f) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    std::string text(buf, ec == std::errc() ? end : buf);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path folder, LogSink log)
@@ -31,30 +44,62 @@ SettingsStore::SettingsStore(std::filesystem::path folder, LogSink log)
 
 void SettingsStore::Load() {
     m_values.clear();
+    m_bytes = EmptyFileBytes();
     m_dirty = false;
     std::optional<json> values = LoadStoreFile(m_path, kFormat, m_log);
     if (!values) return;
     int dropped = 0;
+    int overCap = 0;
     for (auto it = values->begin(); it != values->end(); ++it) {
         const json& v = it.value();
-        if (!v.is_object() || v.size() != 1) {
+        std::optional<Value> value;
+        if (v.is_object() && v.size() == 1) {
+            if (auto i = ReadInt(v, "int"))
+                value = *i;
+            else if (auto f = ReadFloat(v, "float"))
+                value = *f;
+            else if (auto s = ReadString(v, "string"))
+                value = std::move(*s);
+        }
+        if (!value) {
             ++dropped;
             continue;
         }
-        if (auto i = ReadInt(v, "int")) {
-            m_values.emplace(it.key(), *i);
-        } else if (auto f = ReadFloat(v, "float")) {
-            m_values.emplace(it.key(), *f);
-        } else if (auto s = ReadString(v, "string")) {
-            m_values.emplace(it.key(), std::move(*s));
-        } else {
-            ++dropped;
+        // A file within the cap is rewritten within it as well (our form is
+        // compact); a hand-written one that our form makes longer keeps
+        // what fits.
+        const std::size_t add = EntryText(it.key(), *value).size() + (m_values.empty() ? 0 : 1);
+        if (m_bytes + add > kMaxFileBytes) {
+            ++overCap;
+            continue;
         }
+        m_values.emplace(it.key(), std::move(*value));
+        m_bytes += add;
     }
     if (dropped > 0)
         Report(m_log, LogLevel::Warning,
                "Settings file " + m_path.string() + ": " + std::to_string(dropped) +
                    " value(s) of no known type dropped, defaults used for them");
+    if (overCap > 0)
+        Report(m_log, LogLevel::Warning,
+               "Settings file " + m_path.string() + ": " + std::to_string(overCap) +
+                   " value(s) dropped: written again they would take the file past its cap of " +
+                   std::to_string(kMaxFileBytes) + " bytes");
+}
+
+std::string SettingsStore::EntryText(std::string_view key, const Value& v) {
+    std::string text = CompactJsonText(json(key));
+    if (const auto* i = std::get_if<int32_t>(&v))
+        text += ":{\"int\":" + std::to_string(*i) + "}";
+    else if (const auto* f = std::get_if<float>(&v))
+        text += ":{\"float\":" + FloatText(*f) + "}";
+    else
+        text += ":{\"string\":" + CompactJsonText(json(std::get<std::string>(v))) + "}";
+    return text;
+}
+
+std::size_t SettingsStore::EmptyFileBytes() {
+    return StoreFileText(kFormat, "{}").size();
 }
 
 template <class T>
@@ -97,35 +142,49 @@ bool SettingsStore::HasKey(std::string_view key) const {
     return m_values.find(key) != m_values.end();
 }
 
-void SettingsStore::Put(std::string_view key, Value v) {
+bool SettingsStore::Put(std::string_view key, Value v) {
     auto it = m_values.find(key);
+    std::size_t next = m_bytes + EntryText(key, v).size();
+    if (it != m_values.end())
+        next -= EntryText(key, it->second).size();
+    else if (!m_values.empty())
+        next += 1;  // the comma before it
+    if (next > kMaxFileBytes) {
+        Report(m_log, LogLevel::Warning,
+               "Settings: " + Oradun::QuotePrefix(key) + " not stored: the settings file would be " +
+                   std::to_string(next) + " bytes, over its cap of " + std::to_string(kMaxFileBytes));
+        return false;
+    }
     if (it == m_values.end())
         m_values.emplace(std::string(key), std::move(v));
     else
         it->second = std::move(v);
+    m_bytes = next;
     m_dirty = true;
+    return true;
 }
 
-void SettingsStore::SetInt(std::string_view key, int32_t value) {
-    Put(key, value);
+bool SettingsStore::SetInt(std::string_view key, int32_t value) {
+    return Put(key, value);
 }
 
-void SettingsStore::SetFloat(std::string_view key, float value) {
+bool SettingsStore::SetFloat(std::string_view key, float value) {
     if (!std::isfinite(value)) {
         Report(m_log, LogLevel::Warning,
-               "Settings: a value that is not finite refused for " + std::string(key));
-        return;
+               "Settings: a value that is not finite refused for " + Oradun::QuotePrefix(key));
+        return false;
     }
-    Put(key, value);
+    return Put(key, value);
 }
 
-void SettingsStore::SetString(std::string_view key, std::string_view value) {
-    Put(key, std::string(value));
+bool SettingsStore::SetString(std::string_view key, std::string_view value) {
+    return Put(key, std::string(value));
 }
 
 void SettingsStore::DeleteKey(std::string_view key) {
     auto it = m_values.find(key);
     if (it == m_values.end()) return;
+    m_bytes -= EntryText(it->first, it->second).size() + (m_values.size() > 1 ? 1 : 0);
     m_values.erase(it);
     m_dirty = true;
 }
@@ -133,29 +192,28 @@ void SettingsStore::DeleteKey(std::string_view key) {
 void SettingsStore::DeleteAll() {
     if (m_values.empty()) return;
     m_values.clear();
+    m_bytes = EmptyFileBytes();
     m_dirty = true;
 }
 
 bool SettingsStore::Save() {
     std::error_code ec;
     if (!m_dirty && std::filesystem::exists(m_path, ec)) return true;
-    json values = json::object();
+    std::string values = "{";
+    values.reserve(m_bytes);
     for (const auto& [key, v] : m_values) {
-        json entry = json::object();
-        if (const auto* i = std::get_if<int32_t>(&v))
-            entry["int"] = *i;
-        else if (const auto* f = std::get_if<float>(&v))
-            entry["float"] = static_cast<double>(*f);  // a double holds every float exactly
-        else
-            entry["string"] = std::get<std::string>(v);
-        values[key] = std::move(entry);
+        if (values.size() > 1) values += ',';
+        values += EntryText(key, v);
     }
+    values += '}';
+    const std::string text = StoreFileText(kFormat, values);
     std::string error;
-    switch (WriteStoreFile(m_folder, m_path, kFormat, std::move(values), m_fault, error)) {
+    switch (WriteStoreFile(m_folder, m_path, kFormat, text, m_fault, error)) {
         case StoreWrite::Ok:
             break;
+        case StoreWrite::TooLarge:
         case StoreWrite::NoFolder:
-            Report(m_log, LogLevel::Error, "Settings not saved: cannot create " + m_folder.string());
+            Report(m_log, LogLevel::Error, "Settings not saved: " + error);
             return false;
         case StoreWrite::NotWritten:
             Report(m_log, LogLevel::Error, "Settings not saved to " + m_path.string() + ": " + error);

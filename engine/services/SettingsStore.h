@@ -8,6 +8,10 @@
 // format) is moved aside to settings.json.damaged or .foreign, reported once,
 // and the store starts empty; single values of the wrong type are dropped
 // and reported in one line.
+//
+// The store never holds more than its file may: a change that would make
+// the file larger than kMaxFileBytes is refused at the call (reported, the
+// value held before stays), so a saved file always reads back whole.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -40,11 +44,15 @@ public:
     std::optional<float> TryGetFloat(std::string_view key) const;
     std::optional<std::string> TryGetString(std::string_view key) const;
 
-    void SetInt(std::string_view key, int32_t value);
-    // A value that is not finite is refused (reported): the file could not
+    // False (reported) when the value is refused: the file would grow past
+    // kMaxFileBytes. The value held before stays.
+    bool SetInt(std::string_view key, int32_t value);
+    // A value that is not finite is refused as well: the file could not
     // hold it.
-    void SetFloat(std::string_view key, float value);
-    void SetString(std::string_view key, std::string_view value);
+    bool SetFloat(std::string_view key, float value);
+    // Text that is not UTF-8 is kept as given and written with U+FFFD in
+    // place of the bad bytes.
+    bool SetString(std::string_view key, std::string_view value);
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
@@ -53,6 +61,8 @@ public:
     bool Save();
 
     const std::filesystem::path& FilePath() const { return m_path; }
+    // The size of the file Save() would write now [Units: bytes].
+    std::size_t FileBytes() const { return m_bytes; }
     // Test seam: faults injected into the next writes.
     void SetWriteFaultHook(WriteFaultHook hook) { m_fault = std::move(hook); }
 
@@ -62,12 +72,18 @@ private:
     void Load();
     template <class T>
     const T* Find(std::string_view key) const;
-    void Put(std::string_view key, Value v);
+    bool Put(std::string_view key, Value v);
+    // The text of one member of "values": "key":{"int":5}.
+    static std::string EntryText(std::string_view key, const Value& v);
+    // The file's size without any member.
+    static std::size_t EmptyFileBytes();
 
     std::filesystem::path m_folder;
     std::filesystem::path m_path;
     LogSink m_log;
     std::map<std::string, Value, std::less<>> m_values;
+    // Size of the file as it would be written now, kept with every change.
+    std::size_t m_bytes = EmptyFileBytes();
     bool m_dirty = false;
     WriteFaultHook m_fault;
 };

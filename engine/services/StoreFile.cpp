@@ -17,6 +17,9 @@ std::optional<json> LoadStoreFile(const std::filesystem::path& path, const Store
 
     auto setAside = [&](std::string_view tag, std::string_view why) {
         std::filesystem::path aside = MoveAside(path, tag);
+        // The copy may hold what the file held (a token): nobody else may
+        // read it, whatever mode the file had.
+        if (!aside.empty()) MakeFilePrivate(aside);
         Report(log, LogLevel::Warning,
                std::string(format.subject) + " " + path.string() + " " + std::string(why) + "; " +
                    (aside.empty() ? std::string("it could not be moved aside")
@@ -39,14 +42,30 @@ std::optional<json> LoadStoreFile(const std::filesystem::path& path, const Store
     return setAside(format.foreignTag, format.foreignWhy);
 }
 
+std::string StoreFileText(const StoreFormat& format, std::string_view valuesText) {
+    std::string text =
+        "{" + CompactJsonText(format.formatKey) + ":" + std::to_string(format.version) + ",\"values\":";
+    text += valuesText;
+    text += "}\n";
+    return text;
+}
+
+std::string CompactJsonText(const json& values) {
+    return values.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 StoreWrite WriteStoreFile(const std::filesystem::path& folder, const std::filesystem::path& path,
-                          const StoreFormat& format, json values, const WriteFaultHook& fault,
+                          const StoreFormat& format, std::string_view text, const WriteFaultHook& fault,
                           std::string& error) {
-    json doc = {{format.formatKey, format.version}, {"values", std::move(values)}};
-    // Bytes that are not UTF-8 in a key or text are written as U+FFFD, so a
-    // write never fails on them.
-    std::string text = doc.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
-    if (!EnsurePrivateFolder(folder)) return StoreWrite::NoFolder;
+    if (text.size() > format.maxBytes) {
+        error = "the file would be " + std::to_string(text.size()) + " bytes, over its cap of " +
+                std::to_string(format.maxBytes);
+        return StoreWrite::TooLarge;
+    }
+    if (!EnsurePrivateFolder(folder)) {
+        error = "cannot create " + folder.string();
+        return StoreWrite::NoFolder;
+    }
     WriteOptions options;
     options.mode = 0600;
     options.fault = &fault;

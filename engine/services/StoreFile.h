@@ -1,8 +1,9 @@
 #pragma once
 // The file both key-value stores keep: {formatKey: version, "values": {...}},
 // read with a size and depth cap, written atomically (mode 0600, in a folder
-// of mode 0700). A file that cannot be used is moved aside beside itself
-// and reported once; the store then starts empty.
+// of mode 0700) and never over the cap it is read with. A file that cannot
+// be used is moved aside beside itself (made private, mode 0600) and
+// reported once; the store then starts empty.
 #include <cstddef>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -39,12 +40,20 @@ struct StoreFormat {
 std::optional<nlohmann::json> LoadStoreFile(const std::filesystem::path& path, const StoreFormat& format,
                                             const LogSink& log);
 
-enum class StoreWrite { Ok, NoFolder, NotWritten };
+// The whole file around the text of its values object:
+// {"<formatKey>":<version>,"values":<valuesText>} and a line end.
+std::string StoreFileText(const StoreFormat& format, std::string_view valuesText);
+// The compact text of values, bytes that are not UTF-8 as U+FFFD (so that
+// writing never fails on them and the file always reads back).
+std::string CompactJsonText(const nlohmann::json& values);
 
-// Creates folder (private) and writes {formatKey: version, "values": values}
-// to path, which lies in it, atomically; error holds the reason when NotWritten.
+enum class StoreWrite { Ok, TooLarge, NoFolder, NotWritten };
+
+// Writes text (a StoreFileText) to path in folder, created private,
+// atomically. Text over format.maxBytes is TooLarge and nothing is written:
+// the reader would refuse it. error holds the reason unless Ok.
 StoreWrite WriteStoreFile(const std::filesystem::path& folder, const std::filesystem::path& path,
-                          const StoreFormat& format, nlohmann::json values, const WriteFaultHook& fault,
+                          const StoreFormat& format, std::string_view text, const WriteFaultHook& fault,
                           std::string& error);
 
 }  // namespace Oradun::Engine::Services

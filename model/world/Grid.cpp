@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 #include <string_view>
 
+#include "model/serializer/QuotePrefix.h"
 #include "model/world/XmlIo.h"
 
 namespace MMO::Common::World {
@@ -23,7 +24,7 @@ int32_t IntAttr(const pugi::xml_node& n, const char* name) {
     int32_t v = 0;
     if (!XmlIo::ParseInt(a.value(), v))
         throw GridFormatError(std::string("attribute ") + name + " of " + n.name() +
-                              " is not an integer: \"" + XmlIo::Quote(a.value()) + "\"");
+                              " is not an integer: \"" + Oradun::QuotePrefix(a.value()) + "\"");
     return v;
 }
 
@@ -33,7 +34,7 @@ float FloatAttr(const pugi::xml_node& n, const char* name) {
     float v = 0.0f;
     if (!XmlIo::ParseFloat(a.value(), v))
         throw GridFormatError(std::string("attribute ") + name + " of " + n.name() + " is not a number: \"" +
-                              XmlIo::Quote(a.value()) + "\"");
+                              Oradun::QuotePrefix(a.value()) + "\"");
     return v;
 }
 
@@ -53,7 +54,7 @@ void CheckSizes(int32_t width, int32_t height) {
 GridSerializeWrapper FromDocument(const pugi::xml_document& doc) {
     pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != "GridSerializeWrapper")
-        throw GridFormatError(std::string("root element is <") + XmlIo::Quote(root.name()) +
+        throw GridFormatError(std::string("root element is <") + Oradun::QuotePrefix(root.name()) +
                               ">, not <GridSerializeWrapper>");
     GridSerializeWrapper w;
     w.width = IntAttr(root, "width");
@@ -233,7 +234,14 @@ bool Grid::Save(const std::string& strFileName) const {
         n.append_attribute("t") = c.t;
         n.append_attribute("h") = XmlIo::FormatFloat(c.h).c_str();
     }
-    XmlIo::Save(doc, strFileName);
+    // Never a file that Load refuses: the longest texts of a grid of
+    // kMaxCells cells pass kMaxFileBytes.
+    const std::string text = XmlIo::ToString(doc);
+    if (text.size() > kMaxFileBytes)
+        throw GridFormatError("grid file of " + std::to_string(text.size()) +
+                              " bytes would exceed the cap of " + std::to_string(kMaxFileBytes) +
+                              " bytes; not written");
+    XmlIo::SaveText(text, strFileName);
     return true;
 }
 

@@ -64,6 +64,7 @@ public:
     void FromSerialize(const GridSerializeWrapper& wrapper);
 
     // Failures throw (XmlFileError, GridFormatError); the grid is unchanged.
+    // Save refuses a file over kMaxFileBytes, which Load would refuse.
     bool Save(const std::string& strFileName) const override;
     bool Load(const std::string& strFileName) override;
 

@@ -82,8 +82,11 @@ std::string XmlIo::ToString(const pugi::xml_document& doc) {
 }
 
 void XmlIo::Save(const pugi::xml_document& doc, const std::string& path) {
+    SaveText(ToString(doc), path);
+}
+
+void XmlIo::SaveText(std::string_view text, const std::string& path) {
     namespace fs = std::filesystem;
-    std::string text = ToString(doc);
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -125,11 +128,6 @@ std::string XmlIo::ReadText(const std::string& path, size_t maxBytes) {
     in.read(text.data(), size);
     if (in.gcount() != size) throw XmlFileError("cannot read " + path);
     return text;
-}
-
-std::string XmlIo::Quote(std::string_view value, size_t maxBytes) {
-    if (value.size() <= maxBytes) return std::string(value);
-    return std::string(value.substr(0, maxBytes)) + "...";
 }
 
 void XmlIo::CheckShape(std::string_view text, const XmlShapeLimits& limits, const std::string& what) {

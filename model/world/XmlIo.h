@@ -47,15 +47,14 @@ struct XmlIo {
     static std::string ToString(const pugi::xml_document& doc);
     // Writes doc to a temporary file beside path, then renames it over path.
     static void Save(const pugi::xml_document& doc, const std::string& path);
+    // The same for a document's text.
+    static void SaveText(std::string_view text, const std::string& path);
     // The whole file at path; refuses files above maxBytes before reading them.
     static std::string ReadText(const std::string& path, size_t maxBytes);
     // Throws XmlFileError (naming what) when text nests, counts or sizes
     // beyond limits or holds a document type declaration. Text that is not
     // well-formed passes when within the limits: the parser refuses it.
     static void CheckShape(std::string_view text, const XmlShapeLimits& limits, const std::string& what);
-    // At most maxBytes of value, then "..." when it was longer: for error
-    // texts that quote a bad value.
-    static std::string Quote(std::string_view value, size_t maxBytes = 32);
 };
 
 }  // namespace MMO::Common::World

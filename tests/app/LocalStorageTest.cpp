@@ -105,6 +105,21 @@ TEST_F(LocalStorageTest, AFailedMoveKeepsThePlainToken) {
     EXPECT_FALSE(SettingsStore(root.Path() / "config").HasKey("m_accessToken"));
 }
 
+TEST_F(LocalStorageTest, ATokenOverTheStorageCapIsRefusedAndTheStoredOneKept) {
+    {
+        Tests::TestClient client(root.Path());
+        LocalStorage::Instance().m_accessToken = token;
+        ASSERT_TRUE(LocalStorage::Instance().Save());
+        LocalStorage::Instance().m_accessToken = std::string(70000, 't');
+        LocalStorage::Instance().DEF_VEHICLE = 3;
+        EXPECT_FALSE(LocalStorage::Instance().Save());
+    }
+    Tests::TestClient again(root.Path());
+    EXPECT_EQ(LocalStorage::Instance().m_accessToken, token);
+    EXPECT_EQ(LocalStorage::Instance().DEF_VEHICLE, 3);  // the other fields are saved all the same
+    EXPECT_TRUE(again.log.Lines().empty());
+}
+
 TEST_F(LocalStorageTest, AStoredValueOfAnotherTypeIsNotRead) {
     {
         SettingsStore old(root.Path() / "config");

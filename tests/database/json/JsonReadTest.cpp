@@ -246,4 +246,97 @@ TEST(JsonRead, MalformedTextIsOneErrorKind) {
         EXPECT_THROW(JSON::Parse(text), JsonError) << text;
 }
 
+TEST(JsonRead, ANulByteIsAnErrorNotTheEndOfTheText) {
+    const std::string text("{\"m_n\":\"1\"}\0{\"m_n\":\"2\"}", 23);
+    EXPECT_THROW(JSON::Parse(text), JsonError);
+    EXPECT_EQ(JSON::ParseAndSkipErrors<Inner>(text), std::nullopt);
+    EXPECT_THROW(JSON::Parse(std::string("\"a\0b\"", 5)), JsonError);
+}
+
+std::string Members(int count, const std::string& prefix) {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += "\"" + prefix + std::to_string(i) + "\":\"" + std::to_string(i) + "\",";
+    return s;
+}
+
+TEST(JsonRead, WideTextIsReadWhole) {
+    constexpr int kWide = 100000;
+    // A record among a hundred thousand members it does not know: each of
+    // its members found once, wherever it stands.
+    const std::string record =
+        "{" + Members(kWide / 2, "x") + R"("m_n":"7",)" + Members(kWide / 2, "y") + R"("m_label":"found"})";
+    EXPECT_EQ(Read<Inner>(record, false), R"({"m_n":"7","m_label":"found","__class":"Inner"})");
+
+    // A map of a hundred thousand pairs, in order, and written back whole.
+    std::string map = "{" + Members(kWide, "");
+    map.back() = '}';
+    const auto read = JSON::Parse<OrderedMap<int32_t, std::string>>(map);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->Count(), size_t(kWide));
+    EXPECT_EQ(read->EntryAt(kWide - 1).first, kWide - 1);
+    EXPECT_EQ(JSON::Serialize(*read), map);
+
+    // A hundred thousand records side by side in one array.
+    std::string list = "[";
+    for (int i = 0; i < kWide; ++i) list += R"({"m_n":")" + std::to_string(i) + "\"},";
+    list.back() = ']';
+    const auto records = JSON::ParseAndSkipErrors<std::vector<Inner>>(list);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), size_t(kWide));
+    EXPECT_EQ(records->back().m_n, kWide - 1);
+
+    // A hundred thousand nested arrays stop at the depth limit.
+    EXPECT_THROW(JSON::Parse(std::string(kWide, '[') + std::string(kWide, ']')),
+                 MMO::DbProxy::JsonLimitError);
+}
+
+TEST(JsonRead, ARepeatedMemberKeepsItsPlaceAndTakesTheLastValue) {
+    // Past the few members searched one by one as well as before them.
+    for (int before : {0, 3, 50}) {
+        SCOPED_TRACE(before);
+        std::string text = "{" + Members(before, "p") + R"("a":"1",)" + Members(before, "q") + R"("a":"2"})";
+        const JSON::Node node = JSON::Parse(text);
+        ASSERT_EQ(node.size(), size_t(2 * before + 1));
+        EXPECT_EQ(std::next(node.begin(), before).key(), "a");
+        EXPECT_EQ(node["a"], "2");
+    }
+}
+
+TEST(JsonRead, ErrorTextsQuoteOnlyAPrefixOfTheInput) {
+    const std::string mega(1 << 20, 'z');
+    struct Bad {
+        const char* what;
+        std::function<void()> read;
+    };
+    const Bad cases[] = {
+        {"object for an array", [&] { JSON::Parse<std::vector<int32_t>>("{\"" + mega + "\":\"1\"}"); }},
+        {"array for a record", [&] { JSON::Parse<Inner>("[\"" + mega + "\"]"); }},
+        {"text for a record", [&] { JSON::Parse<Inner>("\"" + mega + "\""); }},
+        {"array for a scalar", [&] { JSON::Parse<int32_t>("[[\"" + mega + "\"]]"); }},
+        {"enum name", [&] { JSON::Parse<EShade>("\"" + mega + "\""); }},
+        {"long", [&] { JSON::Parse<int64_t>("\"" + mega + "\""); }},
+        {"date-time", [&] { JSON::Parse<DateTime>("\"" + mega + "\""); }},
+        {"type tag", [&] { JSON::Parse<Inner>("{\"__class\":\"" + mega + "\"}"); }},
+        {"too many elements", [&] { JSON::Parse<Int64s>("[\"1\",\"2\",\"3\",\"" + mega + "\"]"); }},
+        {"unclosed text", [&] { JSON::Parse("[\"" + mega); }},
+        {"control byte", [&] { JSON::Parse("[\"" + mega + "\x01\"]"); }},
+        {"long number", [&] { JSON::Parse("[-" + std::string(1 << 20, '1') + "ez]"); }},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.read();
+            ADD_FAILURE() << "accepted";
+        } catch (const JsonError& e) {
+            // Some of the input, never more than a short prefix.
+            const std::string what = e.what();
+            const char c = what.find("zzzz") != std::string::npos ? 'z' : '1';
+            EXPECT_LT(what.size(), 300u) << what.substr(0, 300);
+            EXPECT_NE(what.find(std::string(16, c)), std::string::npos) << what.substr(0, 300);
+            EXPECT_EQ(what.find(std::string(33, c)), std::string::npos) << what.substr(0, 300);
+        }
+    }
+}
+
 }  // namespace JsonReadTest

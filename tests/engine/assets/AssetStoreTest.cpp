@@ -56,6 +56,27 @@ TEST_F(StoreFixture, TemplatesByNameAreParsedOnceAndConfinedToTheFolder) {
     }
 }
 
+TEST_F(StoreFixture, ALinkLeadingOutsideTheFolderIsRefused) {
+    Tests::TempFolder outside;
+    std::ofstream(outside.Path() / "Secret.json") << R"({"name": "Secret"})";
+    std::filesystem::create_directories(outside.Path() / "Dir");
+    std::ofstream(outside.Path() / "Dir" / "Spark.json") << R"({"name": "Spark"})";
+    namespace fs = std::filesystem;
+    fs::create_symlink(outside.Path() / "Secret.json", folder.root / "Secret.json");
+    fs::create_symlink(outside.Path() / "Dir", folder.root / "Linked");
+    // Relative links that climb out, and one that stays inside.
+    fs::create_symlink("../" + outside.Path().filename().string() + "/Secret.json", folder.root / "Up.json");
+    fs::create_symlink("Effects/Spark.json", folder.root / "Alias.json");
+    for (const char* name : {"Secret", "Linked/Spark", "Up"}) {
+        EXPECT_FALSE(store.LoadText(name).has_value()) << name;
+        EXPECT_EQ(store.LoadTemplate(name), nullptr) << name;
+    }
+    EXPECT_TRUE(store.LoadText("Alias").has_value());
+    // Nothing but regular files: a folder named like an asset is no asset.
+    fs::create_directories(folder.root / "Folder.json");
+    EXPECT_FALSE(store.LoadText("Folder").has_value());
+}
+
 TEST_F(StoreFixture, AsyncInstantiationCompletesInTheLoaderPhase) {
     InstantiateRequest req = store.InstantiateAsync({"Effects/Spark"});
     int calls = 0;

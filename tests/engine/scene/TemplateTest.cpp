@@ -183,6 +183,32 @@ TEST(ObjectTemplate, DeepNestingIsRefused) {
     }
 }
 
+TEST(ObjectTemplate, ErrorsQuoteOnlyAPrefixOfTheText) {
+    Fixture f;
+    const std::string mega(1 << 20, 'w');
+    for (const std::string json :
+         {R"({"name":"a",")" + mega + R"(":1})", R"({"name":"a","components":[{"type":")" + mega + R"("}]})",
+          R"({"name":"a","components":[{"type":"Mover","fields":{")" + mega + R"(":1}}]})",
+          R"({"name":"a","children":[{"name":"b",")" + mega + R"(":{"x":1}}]})", R"({"name":")" + mega}) {
+        try {
+            f.Parse(json);
+            ADD_FAILURE() << "accepted";
+        } catch (const TemplateError& e) {
+            const std::string what = e.what();
+            EXPECT_LT(what.size(), 300u) << what.substr(0, 300);
+            EXPECT_EQ(what.find(std::string(33, 'w')), std::string::npos) << what.substr(0, 300);
+            EXPECT_LT(e.Place().size(), 100u);
+        }
+    }
+    // The reader would end the text at a NUL byte and take the template.
+    try {
+        f.Parse(std::string("{\"name\":\"a\"}\0garbage", 20));
+        ADD_FAILURE() << "accepted";
+    } catch (const TemplateError& e) {
+        EXPECT_EQ(e.Place(), "byte 12");
+    }
+}
+
 TEST(ObjectTemplate, ThrowingComponentLeavesNothingHalfMade) {
     Fixture f;
     const ObjectTemplate tmpl = f.Parse(

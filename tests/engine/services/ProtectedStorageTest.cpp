@@ -99,6 +99,60 @@ TEST_F(ProtectedStorageTest, AFailedWriteKeepsTheOldValueAndNeverLogsTheNewOne) 
     ExpectTokenNeverLogged();
 }
 
+TEST_F(ProtectedStorageTest, AValueOverTheCapIsRefusedAtTheCallAndTheStoredOneKept) {
+    ASSERT_TRUE(ProtectedStorage(Folder()).Set("m_accessToken", kToken));
+    ProtectedStorage p(Folder(), log.Sink());
+    // Stored, it would make a file the next read refuses as damaged.
+    const std::string huge(70000, 'x');
+    EXPECT_FALSE(p.Set("m_accessToken", huge));
+    EXPECT_FALSE(p.Set("other", huge));
+    EXPECT_EQ(p.Get("m_accessToken"), kToken);
+    EXPECT_FALSE(p.Get("other"));
+    EXPECT_EQ(log.Count("not stored"), 2);
+    for (const auto& l : log.Lines())
+        EXPECT_EQ(l.text.find("xxxx"), std::string::npos) << "a line holds the value";
+
+    log.Clear();
+    ProtectedStorage again(Folder(), log.Sink());
+    EXPECT_EQ(again.Get("m_accessToken"), kToken);
+    EXPECT_TRUE(log.Lines().empty());
+    // The largest value that fits is stored and read back.
+    const std::size_t room = ProtectedStorage::kMaxFileBytes - std::filesystem::file_size(File()) -
+                             std::string(R"(,"o":"")").size();
+    EXPECT_TRUE(again.Set("o", std::string(room, 'y')));
+    EXPECT_EQ(std::filesystem::file_size(File()), ProtectedStorage::kMaxFileBytes);
+    EXPECT_EQ(ProtectedStorage(Folder()).Get("o"), std::string(room, 'y'));
+}
+
+TEST_F(ProtectedStorageTest, ASetAsideFileIsReadableByTheUserAlone) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        mode_t mode;
+        const char* keptAs;
+    };
+    const std::string sound =
+        std::string(R"({"roboclient-credentials":1,"values":{"m_accessToken":")") + kToken + R"("}})";
+    const Case cases[] = {
+        {"Cut", sound.substr(0, 50), 0600, "damaged"},
+        {"OthersMayRead", sound, 0644, "unsafe"},
+        {"OverTheCap", sound + std::string(ProtectedStorage::kMaxFileBytes, ' '), 0640, "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Folder());
+        std::filesystem::create_directories(Folder());
+        std::ofstream(File(), std::ios::binary) << c.bytes;
+        ASSERT_EQ(::chmod(File().c_str(), c.mode), 0);
+        ProtectedStorage p(Folder(), log.Sink());
+        EXPECT_FALSE(p.Get("m_accessToken"));
+        const auto aside = Folder() / (std::string(ProtectedStorage::kFileName) + "." + c.keptAs);
+        ASSERT_TRUE(std::filesystem::exists(aside));
+        EXPECT_EQ(ModeOf(aside), 0600u);
+        ExpectTokenNeverLogged();
+    }
+}
+
 TEST(SecureRandomTest, UuidsAreVersion4InTheHyphenatedForm) {
     const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> seen;
