@@ -8,7 +8,6 @@
 #include "app/analytics/AnalyticsManager.h"
 #include "app/assets/AsyncResourceLoader.h"
 #include "app/assets/Factory.h"
-#include "app/assets/LoadedViews.h"
 #include "app/entry/AppEntry.h"
 #include "app/entry/Connections.h"
 #include "client/ClientContext.h"
@@ -22,6 +21,7 @@
 #include "engine/scene/Scene.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/client/game/GameTestSupport.h"
+#include "tests/support/assets/LoadedViews.h"
 
 using MMO::Client::Vantor::ClientContext;
 using MMO::Client::Vantor::GameConnectionSettings;
@@ -180,8 +180,9 @@ TEST(ClientLinksTest, TheLoaderCompletesFromTheEntrysFrameWorkAlone) {
     auto& engine = f.client->Engine();
     engine.Module<Oradun::Engine::AssetStore>().SetContentRoot(RC_CONTENT_DIR);
     engine.Module<Battle::Factory>();
+    RcTest::RegisterLoadedViews(engine.Module<Oradun::Engine::Scene>().Types());
     auto& slot =
-        engine.Module<Oradun::Engine::Scene>().CreateObject("slotHolder").AddComponent<Battle::WeaponSlot>();
+        engine.Module<Oradun::Engine::Scene>().CreateObject("slotHolder").AddComponent<RcTest::WeaponSlot>();
     auto view = ResourceManagment::AsyncResourceLoader::Instance().InstanceWeaponView(nullptr, 0, slot);
     f.Loop().RunFrames(3, 0.02f);
     EXPECT_FALSE(view->IsValid);  // no entry object yet, and the loader has no hook of its own
