@@ -52,7 +52,7 @@ ClientServices::Config HeadlessClient::ServicesConfig(ClientContext& client, con
 HeadlessClient::HeadlessClient(Options options)
     : m_options(std::move(options)),
       m_client(m_options.engine),
-      m_services(ServicesConfig(m_client, m_options)),
+      m_services(ClientServices::Install(ServicesConfig(m_client, m_options))),
       m_scope(m_client),
       m_scene(m_services) {
     ClientLinks::Install(m_client, m_services, &m_scene);

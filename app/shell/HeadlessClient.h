@@ -54,7 +54,8 @@ private:
 
     Options m_options;
     MMO::Client::Vantor::ClientContext m_client;
-    Oradun::Engine::Services::ClientServices m_services;
+    // A module of the client's engine context.
+    Oradun::Engine::Services::ClientServices& m_services;
     MMO::Client::Vantor::ClientContext::Scope m_scope;
     BootScene m_scene;
 };
