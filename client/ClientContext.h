@@ -11,7 +11,6 @@
 #include <string>
 
 #include "client/ClientEnv.h"
-#include "client/ISceneLoader.h"
 #include "engine/core/EngineContext.h"
 
 namespace MMO::Client::Vantor {
@@ -33,12 +32,9 @@ struct ClientState {
     // The ClientContext owning the engine context; null while it ends.
     ClientContext* owner = nullptr;
     ClientEnv env;
-    RecordingSceneLoader recordingLoader;
-    ISceneLoader* sceneLoader = nullptr;
     ContextOwned<RcClient> rcClient{nullptr, nullptr};
     Rc* newestRc = nullptr;
     NetGame* netGame = nullptr;
-    bool pumpedByEntry = false;
     StatsServer* newestStats = nullptr;
 };
 
@@ -71,14 +67,6 @@ public:
     ClientState& State() { return *m_state; }
     ClientEnv& Env() { return m_state->env; }
 
-    // Scene loading ("Start" after every lost reception connection). Not
-    // owned; null keeps the built-in one, which records the last name.
-    ISceneLoader& SceneLoader() {
-        return m_state->sceneLoader ? *m_state->sceneLoader : m_state->recordingLoader;
-    }
-    void SetSceneLoader(ISceneLoader* loader) { m_state->sceneLoader = loader; }
-    const RecordingSceneLoader& BuiltInSceneLoader() const { return m_state->recordingLoader; }
-
     // Runs one frame of dt game seconds on the engine loop inside a Scope.
     void Frame(float dt);
 
@@ -91,11 +79,6 @@ public:
     // sets it and clears it when it ends.
     NetGame*& NetGameSlot() { return m_state->netGame; }
 
-    // The app's entry object pumps the connections: made after this is set,
-    // they start no timed pump of their own (tests and tools that run no
-    // entry object leave it off).
-    void SetPumpedByEntry(bool on) { m_state->pumpedByEntry = on; }
-    bool PumpedByEntry() const { return m_state->pumpedByEntry; }
     // The newest stats connection (StatsServer::Instance), owned by its maker.
     StatsServer*& NewestStatsSlot() { return m_state->newestStats; }
 

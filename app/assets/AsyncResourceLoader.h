@@ -65,10 +65,9 @@ public:
         std::function<void(ResourceImpl::ResourceHandle<IWeaponView>&)> onLoadSuccess, int weaponId,
         IWeaponSlot& parent);
 
+    // Completes the trees whose parts have all arrived; the loader's own
+    // hook runs it once per frame.
     void Update();
-    // The entry object calls Update each frame from now on: the loader's own
-    // hook goes.
-    void StopOwnHook() { m_hook.Reset(); }
     size_t LoadingCount() const { return m_loading.size(); }
 
 private:

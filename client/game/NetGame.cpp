@@ -16,20 +16,16 @@ using MMO::Network::StatusCode;
 using namespace GameStates;
 
 NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, GameConnectionSettings settings)
-    : m_ctx(ctx), m_listener(listener), m_settings(std::move(settings)), m_owner(ctx) {
+    : m_ctx(ctx), m_listener(listener), m_settings(std::move(settings)) {
     CurrState(Disconnected::Create(*this));
     ClientContext* client = ClientContext::TryCurrent();
     if (client && &client->Engine() == &ctx) {
         m_client = client;
         client->NetGameSlot() = this;
     }
-    if (m_client && m_client->PumpedByEntry()) return;
-    m_ctx.Timers().InvokeRepeating(m_owner, "NetGame.OnUpdate", kPumpPeriod, kPumpPeriod,
-                                   [this] { OnUpdate(); });
 }
 
 NetGame::~NetGame() {
-    m_owner.StopAll();
     if (m_peer) m_peer->SetClietNetworkListener(nullptr);
     if (m_client && m_client->NetGameSlot() == this) m_client->NetGameSlot() = nullptr;
 }

@@ -339,10 +339,27 @@ TEST(NetGame, UnansweredSequencedExchangesExpire) {
     EXPECT_GT(f.peer->serviced, 0);
 }
 
-// The pump services the peer every 0.03 s of game time.
-TEST(NetGame, PumpRunsOnTheEngineTimers) {
+// The owner's pump (the fixture's, as the entry object's) services the peer
+// every 0.03 s of game time.
+TEST(NetGame, TheOwnersPumpServicesThePeerEvery30Ms) {
     GameFixture f;
     const int before = f.peer->serviced;
     f.t.ctx.Loop().RunFor(0.3f, 0.1f);
     EXPECT_EQ(f.peer->serviced - before, 10);
+}
+
+// Without an owner's pump nothing services the peer: the connection
+// schedules no pump of its own.
+TEST(NetGame, SchedulesNoPumpOfItsOwn) {
+    RcTest::TestContext t;
+    RcGameTest::RecordingListener listener;
+    NetGame game(t.ctx, &listener, GameConnectionSettings("127.0.0.1"));
+    auto peer = std::make_shared<RcGameTest::FakePeer>(&game);
+    game.Init(peer);
+    game.OnStatusChanged(MMO::Network::StatusCode::Connect);
+    const int before = peer->serviced;
+    t.ctx.Loop().RunFor(0.3f, 0.1f);
+    EXPECT_EQ(peer->serviced, before);
+    game.OnUpdate();
+    EXPECT_EQ(peer->serviced, before + 1);
 }
