@@ -141,6 +141,11 @@ void NetGame::OnStatusChanged(StatusCode statusCode) {
 }
 
 void NetGame::CurrState(std::unique_ptr<IGameState> state) {
+    // The one place the state changes: each change is logged (the first
+    // state, at construction, is none).
+    if (m_state && m_state->State() != state->State())
+        m_ctx.Log().LogFormat("GAME_NET: connect state {} -> {}", EnumName(m_state->State()),
+                              EnumName(state->State()));
     if (m_state) m_state->OnDeactivate();
     m_state = std::move(state);
     m_state->OnActivate();

@@ -87,6 +87,8 @@ public:
 
     // The state switch: the old state's OnDeactivate, then the new one's
     // OnActivate. Always a new object, even for the same state.
+    // The one place the state changes; a change of state is logged as
+    // "GAME_NET: connect state A -> B".
     void CurrState(std::unique_ptr<GameStates::IGameState> state);
     GameStates::IGameState* CurrState() const { return m_state.get(); }
     GameStates::GameState State() const { return m_state->State(); }

@@ -76,6 +76,22 @@ TEST(NetGame, InitConnectsOnTheGamePortWithTheKey) {
     EXPECT_TRUE(RcTest::NoLogLineContains(f.t.log, ConnectionKey()));
 }
 
+// Every change of state is logged once, in one place, and never the key.
+TEST(NetGame, EveryStateChangeIsLoggedOnceWithoutTheKey) {
+    GameFixture f(false);
+    f.game->Init(f.peer);
+    f.game->OnStatusChanged(StatusCode::Connect);
+    f.game->OnStatusChanged(StatusCode::Disconnect);
+    f.game->Init(f.peer);
+    std::vector<std::string> changes;
+    for (const auto& line : f.t.log.Lines())
+        if (line.message.starts_with("GAME_NET: connect state ")) changes.push_back(line.message.substr(24));
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"Disconnected -> WaitForConnect", "WaitForConnect -> Connected",
+                                        "Connected -> Disconnected", "Disconnected -> WaitForConnect"}));
+    EXPECT_TRUE(RcTest::NoLogLineContains(f.t.log, ConnectionKey()));
+}
+
 // Before the transport is up the code is not registered: refused, logged,
 // and the move still counts as lost.
 TEST(NetGame, MoveBeforeConnectingIsRefusedAndCounted) {
