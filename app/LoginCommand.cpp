@@ -20,13 +20,15 @@ using namespace MMO::Client::Vantor;
 // answer each.
 constexpr double kWaitSeconds = 10.0;
 
-// Runs 0.25 s frames (each pumps the connection) until done or the wait ends.
+// Runs 0.25 s frames, pumping the connection after each (the command owns
+// it), until done or the wait ends.
 template <class F>
 bool PumpUntil(ClientContext& ctx, F done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         ctx.Frame(RcClient::kPumpPeriod);
+        RcClient::Instance().OnUpdate();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
             PrintTablesJson(pretty);
         } else if (summary->parsed()) {
             Oradun::Engine::EngineContext engine;
-            ClientServices services(ServicesConfig(engine, headless.dataDir));
+            ClientServices& services = ClientServices::Install(ServicesConfig(engine, headless.dataDir));
             ClientServices::Scope current(services);
             PrintSummary(services);
         } else if (version) {

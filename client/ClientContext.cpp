@@ -5,34 +5,33 @@
 
 namespace MMO::Client::Vantor {
 
-namespace {
-thread_local ClientContext* t_current = nullptr;
+ClientContext::ClientContext(Oradun::Engine::EngineContext::Options options)
+    : m_engine(std::make_unique<Oradun::Engine::EngineContext>(std::move(options))),
+      m_state(&m_engine->Module<ClientState>()) {
+    m_state->owner = this;
 }
 
-ClientContext::ClientContext(Oradun::Engine::EngineContext::Options options)
-    : m_engine(std::make_unique<Oradun::Engine::EngineContext>(std::move(options))) {}
-
 ClientContext::~ClientContext() {
-    Scope scope(*this);  // singletons may log or reach Instance() while ending
-    m_rcClient.reset();
+    {
+        Scope scope(*this);  // singletons may log or reach Instance() while ending
+        m_state->rcClient.reset();
+    }
+    // The modules end with no client around them: Current() finds none.
+    m_state->owner = nullptr;
+    m_engine.reset();
 }
 
 ClientContext* ClientContext::TryCurrent() {
-    return t_current;
+    Oradun::Engine::EngineContext* engine = Oradun::Engine::EngineContext::TryCurrent();
+    ClientState* state = engine ? engine->FindModule<ClientState>() : nullptr;
+    return state ? state->owner : nullptr;
 }
 
 ClientContext& ClientContext::Current() {
-    assert(t_current && "no client context is current");
-    if (!t_current) throw std::logic_error("No client context is current.");
-    return *t_current;
-}
-
-ClientContext::Scope::Scope(ClientContext& ctx) : m_previous(t_current), m_engineScope(ctx.Engine()) {
-    t_current = &ctx;
-}
-
-ClientContext::Scope::~Scope() {
-    t_current = m_previous;
+    ClientContext* current = TryCurrent();
+    assert(current && "no client context is current");
+    if (!current) throw std::logic_error("No client context is current.");
+    return *current;
 }
 
 void ClientContext::Frame(float dt) {

@@ -29,20 +29,39 @@ std::optional<int> Column(const Zoz2Od::VariantRef<int32_t>& v) {
     return v->Value();
 }
 
+template <class View>
+SceneObject& ObjectOfView(const View& view) {
+    return dynamic_cast<const Component&>(view).Object();
+}
+
 }  // namespace
+
+SceneObject& ViewObject(const IWeaponSlot& view) {
+    return ObjectOfView(view);
+}
+SceneObject& ViewObject(const ITankView& view) {
+    return ObjectOfView(view);
+}
+SceneObject& ViewObject(const IWeaponView& view) {
+    return ObjectOfView(view);
+}
+SceneObject& ViewObject(const IItemView& view) {
+    return ObjectOfView(view);
+}
+SceneObject& ViewObject(const IWeaponController& view) {
+    return ObjectOfView(view);
+}
 
 namespace Loaders {
 
 class WeaponViewPostLoadProcessor : public IResourcePostLoadProcessor {
 public:
-    WeaponViewPostLoadProcessor(EngineContext& ctx, ResourceTree* owner, int weaponId,
-                                Battle::WeaponSlot& slot)
-        : m_ctx(ctx), m_weaponId(weaponId), m_slot(slot.Object().Handle()) {
+    WeaponViewPostLoadProcessor(EngineContext& ctx, ResourceTree* owner, int weaponId, IWeaponSlot& slot)
+        : m_ctx(ctx), m_weaponId(weaponId), m_slot(ViewObject(slot).Handle()) {
         Owner = owner;
         ctx.Log().Log("WeaponViewPostLoadProcessor: start:" + std::to_string(weaponId));
-        auto res = std::make_unique<AsyncResource<Battle::WeaponView>>(ctx);
-        res->onLoaded.Add([this](Battle::WeaponView* v) { OnLoaded(v); }, "WeaponViewPostLoadProcessor",
-                          "OnLoaded");
+        auto res = std::make_unique<AsyncResource<IWeaponView>>(ctx);
+        res->onLoaded.Add([this](IWeaponView* v) { OnLoaded(v); }, "WeaponViewPostLoadProcessor", "OnLoaded");
         if (auto ref = ctx.Module<Battle::Factory>().GetWeaponViewResourceRef(weaponId)) {
             Asset = *ref;
             res->InstantiateAsync(Asset);
@@ -51,14 +70,14 @@ public:
     }
 
 private:
-    void OnLoaded(Battle::WeaponView* view) {
+    void OnLoaded(IWeaponView* view) {
         m_ctx.Log().Log("WeaponViewPostLoadProcessor: success: " + std::to_string(m_weaponId));
         Loaded = true;
         Scene& scene = m_ctx.Module<Scene>();
         Transform* slot = Live(scene, m_slot);
-        PlaceUnder(view->Object(), slot, false);
-        Battle::WeaponSlot* ws = slot ? slot->Object().GetComponent<Battle::WeaponSlot>() : nullptr;
-        view->Init(ws && ws->m_isRight);
+        PlaceUnder(ViewObject(*view), slot, false);
+        IWeaponSlot* ws = slot ? slot->Object().GetComponent<IWeaponSlot>() : nullptr;
+        view->Init(ws && ws->IsRight());
     }
 
     EngineContext& m_ctx;
@@ -74,9 +93,8 @@ public:
         Owner = owner;
         if (parent) m_parent = parent->Object().Handle();
         ctx.Log().Log("VehiclePostLoadProcessor: start:" + std::to_string(m_vehicleStorage.vehicleId));
-        auto res = std::make_unique<AsyncResource<Battle::TankView>>(ctx);
-        res->onLoaded.Add([this](Battle::TankView* v) { OnLoaded(v); }, "VehiclePostLoadProcessor",
-                          "OnLoaded");
+        auto res = std::make_unique<AsyncResource<ITankView>>(ctx);
+        res->onLoaded.Add([this](ITankView* v) { OnLoaded(v); }, "VehiclePostLoadProcessor", "OnLoaded");
         if (auto ref = ctx.Module<Battle::Factory>().GetVehicleResourceRef(m_vehicleStorage.vehicleId)) {
             Asset = *ref;
             res->InstantiateAsync(Asset);
@@ -88,19 +106,19 @@ public:
     bool AutoSlotsLoad;
 
 private:
-    void OnLoaded(Battle::TankView* view) {
+    void OnLoaded(ITankView* view) {
         m_ctx.Log().Log("VehiclePostLoadProcessor: success:" + std::to_string(m_vehicleStorage.vehicleId));
         Loaded = true;
-        view->VehicleId = m_vehicleStorage.vehicleId;
-        PlaceUnder(view->Object(), Live(m_ctx.Module<Scene>(), m_parent), true);
+        view->SetVehicleId(m_vehicleStorage.vehicleId);
+        PlaceUnder(ViewObject(*view), Live(m_ctx.Module<Scene>(), m_parent), true);
         if (!AutoSlotsLoad) return;
         for (const auto& [slotId, weaponId] : m_vehicleStorage.slots) {
-            Battle::WeaponSlot* slot = view->GetWeaponSlot(slotId);
+            IWeaponSlot* slot = view->GetWeaponSlot(slotId);
             if (!slot) {
                 m_ctx.Log().LogError("slot not found: " + std::to_string(slotId));
                 continue;
             }
-            if (!slot->m_visual || !weaponId) continue;
+            if (!slot->IsVisual() || !weaponId) continue;
             auto handle = slot->Attach(*weaponId);
             if (Owner && handle) Owner->WaitResource(handle);
         }
@@ -119,9 +137,8 @@ public:
         : m_ctx(ctx), m_shopItemId(shopItemId) {
         Owner = owner;
         if (parent) m_parent = parent->Object().Handle();
-        auto res = std::make_unique<AsyncResource<Battle::TankView>>(ctx);
-        res->onLoaded.Add([this](Battle::TankView* v) { OnLoaded(v); }, "ShopVehiclePostLoadProcessor",
-                          "OnLoaded");
+        auto res = std::make_unique<AsyncResource<ITankView>>(ctx);
+        res->onLoaded.Add([this](ITankView* v) { OnLoaded(v); }, "ShopVehiclePostLoadProcessor", "OnLoaded");
         const auto& offers = MMO::DbProxy::StaticDb::Instance().vehicle_shop_item;
         const auto* row = offers ? offers->Find(shopItemId) : nullptr;
         const std::optional<int> vehicleId = row && *row ? Column((*row)->vehicle_id) : std::nullopt;
@@ -137,10 +154,10 @@ public:
     }
 
 private:
-    void OnLoaded(Battle::TankView* view) {
+    void OnLoaded(ITankView* view) {
         Loaded = true;
-        PlaceUnder(view->Object(), Live(m_ctx.Module<Scene>(), m_parent), true);
-        if (auto* anim = view->Object().GetComponentInChildren<AnimatorComponent>(true))
+        PlaceUnder(ViewObject(*view), Live(m_ctx.Module<Scene>(), m_parent), true);
+        if (auto* anim = ViewObject(*view).GetComponentInChildren<AnimatorComponent>(true))
             if (Animator* animator = anim->GetAnimator()) {
                 animator->SetInteger("WeaponType_int", 0);
                 animator->SetLayerWeight(1, 0.0f);
@@ -153,12 +170,12 @@ private:
             const std::optional<int> weaponId = Column(row->shop_weapon_id);
             if (!weaponId) continue;
             const int slotId = Column(row->id).value_or(int(id));
-            Battle::WeaponSlot* slot = view->GetWeaponSlot(slotId);
+            IWeaponSlot* slot = view->GetWeaponSlot(slotId);
             if (!slot) {
                 m_ctx.Log().LogError("Cant find slotId = " + std::to_string(slotId));
                 continue;
             }
-            if (slot->m_visual)
+            if (slot->IsVisual())
                 Owner->Push(std::make_unique<WeaponViewPostLoadProcessor>(m_ctx, Owner, *weaponId, *slot));
         }
     }
@@ -173,17 +190,17 @@ class WeaponControllerPostLoadProcessor : public IResourcePostLoadProcessor {
 public:
     WeaponControllerPostLoadProcessor(EngineContext& ctx,
                                       std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> weapon,
-                                      Battle::WeaponSlot& slot, Battle::ItemView* itemView, int slotId)
+                                      IWeaponSlot& slot, IItemView* itemView, int slotId)
         : m_ctx(ctx),
           m_weapon(std::move(weapon)),
-          m_slot(slot.Object().Handle()),
+          m_slot(ViewObject(slot).Handle()),
           m_slotId(slotId),
           m_weaponId(m_weapon ? m_weapon->Id() : -1) {
-        if (itemView) m_itemView = itemView->Object().Handle();
+        if (itemView) m_itemView = ViewObject(*itemView).Handle();
         ctx.Log().Log("WeaponControllerPostLoadProcessor: start:" + std::to_string(m_weaponId));
-        auto res = std::make_unique<AsyncResource<Battle::WeaponController>>(ctx);
-        res->onLoaded.Add([this](Battle::WeaponController* c) { OnLoaded(c); },
-                          "WeaponControllerPostLoadProcessor", "OnLoaded");
+        auto res = std::make_unique<AsyncResource<IWeaponController>>(ctx);
+        res->onLoaded.Add([this](IWeaponController* c) { OnLoaded(c); }, "WeaponControllerPostLoadProcessor",
+                          "OnLoaded");
         if (auto ref = ctx.Module<Battle::Factory>().GetWeaponControllerResourceRef(m_weaponId)) {
             Asset = *ref;
             res->InstantiateAsync(Asset);
@@ -192,15 +209,15 @@ public:
     }
 
 private:
-    void OnLoaded(Battle::WeaponController* controller) {
+    void OnLoaded(IWeaponController* controller) {
         m_ctx.Log().Log("WeaponControllerPostLoadProcessor: success:" + std::to_string(m_weaponId));
         Loaded = true;
         Scene& scene = m_ctx.Module<Scene>();
         Transform* slot = Live(scene, m_slot);
-        PlaceUnder(controller->Object(), slot, false);
+        PlaceUnder(ViewObject(*controller), slot, false);
         SceneObject* owner = scene.Find(m_itemView);
-        controller->Init(m_weapon, slot ? slot->Object().GetComponent<Battle::WeaponSlot>() : nullptr,
-                         owner ? owner->GetComponent<Battle::ItemView>() : nullptr, m_slotId);
+        controller->Init(m_weapon, slot ? slot->Object().GetComponent<IWeaponSlot>() : nullptr,
+                         owner ? owner->GetComponent<IItemView>() : nullptr, m_slotId);
         controller->PlayPickupEffect();
     }
 
@@ -216,7 +233,6 @@ private:
 
 AsyncResourceLoader::AsyncResourceLoader(EngineContext& ctx) : m_ctx(ctx) {
     ctx.Module<AssetStore>();
-    Battle::RegisterLoadedViews(ctx.Module<Scene>().Types());
     m_hook = ctx.Loop().AddPhaseHook(
         EFramePhase::LoaderCompletions, [this] { Update(); }, kHookOrder);
 }
@@ -226,7 +242,7 @@ AsyncResourceLoader& AsyncResourceLoader::Instance() {
 }
 
 std::shared_ptr<ResourceImpl::ResourceTankView> AsyncResourceLoader::InstanceVehicle(
-    std::function<void(ResourceImpl::ResourceHandle<Battle::TankView>&)> onLoadSuccess,
+    std::function<void(ResourceImpl::ResourceHandle<ITankView>&)> onLoadSuccess,
     const VehicleLoadout& vehicleStorage, Transform* parent, bool autoLoadSlots) {
     auto handle = std::make_shared<ResourceImpl::ResourceTankView>(std::move(onLoadSuccess));
     handle->Push(std::make_unique<Loaders::VehiclePostLoadProcessor>(m_ctx, handle.get(), vehicleStorage,
@@ -236,7 +252,7 @@ std::shared_ptr<ResourceImpl::ResourceTankView> AsyncResourceLoader::InstanceVeh
 }
 
 std::shared_ptr<ResourceImpl::ResourceTankView> AsyncResourceLoader::InstanceVehicle(
-    std::function<void(ResourceImpl::ResourceHandle<Battle::TankView>&)> onLoadSuccess, int shopItemId,
+    std::function<void(ResourceImpl::ResourceHandle<ITankView>&)> onLoadSuccess, int shopItemId,
     Transform* parent) {
     auto handle = std::make_shared<ResourceImpl::ResourceTankView>(std::move(onLoadSuccess));
     handle->Push(
@@ -246,9 +262,9 @@ std::shared_ptr<ResourceImpl::ResourceTankView> AsyncResourceLoader::InstanceVeh
 }
 
 std::shared_ptr<ResourceImpl::ResourceWeaponController> AsyncResourceLoader::InstanceWeaponController(
-    std::function<void(ResourceImpl::ResourceHandle<Battle::WeaponController>&)> onLoadSuccess,
-    std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> weapon, Battle::WeaponSlot& slot,
-    Battle::ItemView* itemView, int slotId) {
+    std::function<void(ResourceImpl::ResourceHandle<IWeaponController>&)> onLoadSuccess,
+    std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> weapon, IWeaponSlot& slot, IItemView* itemView,
+    int slotId) {
     auto handle = std::make_shared<ResourceImpl::ResourceWeaponController>(std::move(onLoadSuccess));
     handle->Push(std::make_unique<Loaders::WeaponControllerPostLoadProcessor>(m_ctx, std::move(weapon), slot,
                                                                               itemView, slotId));
@@ -257,8 +273,8 @@ std::shared_ptr<ResourceImpl::ResourceWeaponController> AsyncResourceLoader::Ins
 }
 
 std::shared_ptr<ResourceImpl::ResourceWeaponView> AsyncResourceLoader::InstanceWeaponView(
-    std::function<void(ResourceImpl::ResourceHandle<Battle::WeaponView>&)> onLoadSuccess, int weaponId,
-    Battle::WeaponSlot& parent) {
+    std::function<void(ResourceImpl::ResourceHandle<IWeaponView>&)> onLoadSuccess, int weaponId,
+    IWeaponSlot& parent) {
     auto handle = std::make_shared<ResourceImpl::ResourceWeaponView>(std::move(onLoadSuccess));
     handle->Push(
         std::make_unique<Loaders::WeaponViewPostLoadProcessor>(m_ctx, handle.get(), weaponId, parent));

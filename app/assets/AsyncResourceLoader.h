@@ -1,6 +1,8 @@
 #pragma once
 // Starts robot and weapon-view loads and completes their trees once per
-// frame (Update, from the loader phase after the store's completions).
+// frame (Update, from the loader phase after the store's completions). It
+// reaches the loaded views through ViewInterfaces.h only; the battle layer
+// registers the components that implement them.
 // Per client: ctx.Module<AsyncResourceLoader>(), Instance().
 #include <functional>
 #include <map>
@@ -8,27 +10,27 @@
 #include <optional>
 #include <vector>
 
-#include "app/assets/LoadedViews.h"
 #include "app/assets/ResourceTree.h"
+#include "app/assets/ViewInterfaces.h"
 #include "engine/core/Event.h"
 
 namespace ResourceManagment {
 
 namespace ResourceImpl {
-class ResourceTankView : public ResourceHandle<Battle::TankView> {
+class ResourceTankView : public ResourceHandle<ITankView> {
 public:
     using ResourceHandle::ResourceHandle;
-    Battle::TankView* TankView() const { return Get(); }
+    ITankView* TankView() const { return Get(); }
 };
-class ResourceWeaponController : public ResourceHandle<Battle::WeaponController> {
+class ResourceWeaponController : public ResourceHandle<IWeaponController> {
 public:
     using ResourceHandle::ResourceHandle;
-    Battle::WeaponController* WeaponController() const { return Get(); }
+    IWeaponController* WeaponController() const { return Get(); }
 };
-class ResourceWeaponView : public ResourceHandle<Battle::WeaponView> {
+class ResourceWeaponView : public ResourceHandle<IWeaponView> {
 public:
     using ResourceHandle::ResourceHandle;
-    Battle::WeaponView* WeaponView() const { return Get(); }
+    IWeaponView* WeaponView() const { return Get(); }
 };
 }  // namespace ResourceImpl
 
@@ -48,25 +50,24 @@ public:
     static AsyncResourceLoader& Instance();
 
     std::shared_ptr<ResourceImpl::ResourceTankView> InstanceVehicle(
-        std::function<void(ResourceImpl::ResourceHandle<Battle::TankView>&)> onLoadSuccess,
+        std::function<void(ResourceImpl::ResourceHandle<ITankView>&)> onLoadSuccess,
         const VehicleLoadout& vehicleStorage, Oradun::Engine::Transform* parent, bool autoLoadSlots);
     // The robot of a shop offer (a vehicle_shop_item row) with the offer's
     // shop weapons attached; complete once their views have loaded too.
     std::shared_ptr<ResourceImpl::ResourceTankView> InstanceVehicle(
-        std::function<void(ResourceImpl::ResourceHandle<Battle::TankView>&)> onLoadSuccess, int shopItemId,
+        std::function<void(ResourceImpl::ResourceHandle<ITankView>&)> onLoadSuccess, int shopItemId,
         Oradun::Engine::Transform* parent);
     std::shared_ptr<ResourceImpl::ResourceWeaponController> InstanceWeaponController(
-        std::function<void(ResourceImpl::ResourceHandle<Battle::WeaponController>&)> onLoadSuccess,
-        std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> weapon, Battle::WeaponSlot& slot,
-        Battle::ItemView* itemView, int slotId);
+        std::function<void(ResourceImpl::ResourceHandle<IWeaponController>&)> onLoadSuccess,
+        std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> weapon, IWeaponSlot& slot,
+        IItemView* itemView, int slotId);
     std::shared_ptr<ResourceImpl::ResourceWeaponView> InstanceWeaponView(
-        std::function<void(ResourceImpl::ResourceHandle<Battle::WeaponView>&)> onLoadSuccess, int weaponId,
-        Battle::WeaponSlot& parent);
+        std::function<void(ResourceImpl::ResourceHandle<IWeaponView>&)> onLoadSuccess, int weaponId,
+        IWeaponSlot& parent);
 
+    // Completes the trees whose parts have all arrived; the loader's own
+    // hook runs it once per frame.
     void Update();
-    // The entry object calls Update each frame from now on: the loader's own
-    // hook goes.
-    void StopOwnHook() { m_hook.Reset(); }
     size_t LoadingCount() const { return m_loading.size(); }
 
 private:

@@ -9,6 +9,8 @@
 #include "app/analytics/AnalyticsManager.h"
 #include "app/entry/Connections.h"
 #include "app/entry/NetLoger.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/services/ClientServices.h"
 #include "model/net/NetCore.h"
 
@@ -37,12 +39,20 @@ AppLinks& AppLinks::Instance() {
     return ClientServices::Current().Get<AppLinks>();
 }
 
-AppEntry::AppEntry(ClientServices& services)
-    : SceneBehaviour(services.Context(), "AppEntry"), m_services(services) {}
+AppEntryState::AppEntryState(ClientServices& services) : m_restartOwner(services.Context()) {}
 
-AppEntry::~AppEntry() {
-    auto& state = m_services.Get<AppEntryState>();
-    if (state.s_appEntry == this) state.s_appEntry = nullptr;
+// No per-frame hook: the pumps are timed calls.
+AppEntry::AppEntry(ClientServices& services)
+    : Component(0, Oradun::Engine::kPassNone), m_services(services) {}
+
+void AppEntry::OnDestroy() {
+    // Looked up, not made: the services may have ended before the scene.
+    if (auto* state = Object().GetScene().Context().FindModule<AppEntryState>())
+        if (state->s_appEntry == this) state->s_appEntry = nullptr;
+}
+
+Oradun::Engine::Scene& AppEntry::TheScene() const {
+    return Object().GetScene();
 }
 
 AppEntry* AppEntry::Instance() {
@@ -58,17 +68,12 @@ std::string AppEntry::Log() {
     return ClientServices::Current().Get<AppEntryState>().m_log.Text();
 }
 
-void AppEntry::DestroySceneObject(SceneBehaviour& obj, float delay) {
-    ISceneHost* host = ClientServices::Current().Get<SceneLink>().host;
-    if (!host) {
-        ClientServices::Current().Context().Log().LogError("DestroySceneObject: no scene");
-        return;
-    }
-    host->Destroy(obj, delay);
+void AppEntry::DestroySceneObject(Oradun::Engine::SceneObject& obj, float delay) {
+    obj.GetScene().Destroy(obj.Handle(), delay);
 }
 
 void AppEntry::RestartScene() {
-    if (ISceneHost* host = m_services.Get<SceneLink>().host) host->LoadScene(ISceneHost::kBootSceneIndex);
+    TheScene().LoadScene(kBootSceneIndex);
 }
 
 void AppEntry::Step(int step) {
@@ -77,18 +82,14 @@ void AppEntry::Step(int step) {
 
 void AppEntry::Start() {
     auto& state = m_services.Get<AppEntryState>();
-    ISceneHost* host = m_services.Get<SceneLink>().host;
     if (state.s_appEntry) {
-        SetActive(false);
-        if (host) host->Destroy(*this, 0);
+        Object().SetActive(false);
+        TheScene().Destroy(Object());
         return;
     }
     auto& ctx = m_services.Context();
     m_pauseHook = ctx.Loop().onApplicationPause.AddListener([this](bool paused) { OnPause(paused); });
     m_quitHook = ctx.Loop().onApplicationQuit.AddListener([this] { OnQuit(); });
-    m_frameHook = ctx.Loop().AddPhaseHook(Oradun::Engine::EFramePhase::Update, [this] {
-        if (const auto& perFrame = m_services.Get<AppLinks>().perFrame) perFrame();
-    });
     try {
         RunStartUp();
     } catch (const std::exception& e) {
@@ -97,11 +98,10 @@ void AppEntry::Start() {
         m_services.Get<AnalyticsManager>().OnCustomEvent("app_entry_failed");
         log.Log("Restart scene...");
         m_logHook.Reset();
-        // Owned by the scene, not this object: the boot scene may be left
-        // before the 3 s are up, and the restart must still come.
-        if (host)
-            ctx.Timers().Invoke(host->Owner(), "RestartScene", kRestartDelay,
-                                [host] { host->LoadScene(ISceneHost::kBootSceneIndex); });
+        // Owned by the client's entry state, not this object: the boot scene
+        // may be left before the 3 s are up, and the restart must still come.
+        ctx.Timers().Invoke(state.m_restartOwner, "RestartScene", kRestartDelay,
+                            [&scene = TheScene()] { scene.LoadScene(kBootSceneIndex); });
     }
 }
 
@@ -147,7 +147,7 @@ void AppEntry::RunStartUp() {
     m_services.Get<Manager>().Init();
     Step(13);
     state.s_appEntry = this;
-    if (ISceneHost* host = m_services.Get<SceneLink>().host) host->KeepAcrossLoads(*this);
+    TheScene().DontDestroyOnLoad(Object());
     Step(14);
     ctx.Routines().Start(Owner(), CountryLookup(), "CountryLookup");
     Step(15);

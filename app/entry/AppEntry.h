@@ -1,23 +1,33 @@
 #pragma once
-// The boot object: starts the client once per process in a fixed order,
-// keeps itself across scene loads, pumps the server connections from two
-// repeating timed calls, captures the log, and handles pause, resume and
-// quit. A later copy (every pass through the boot scene brings one)
-// destroys itself at start.
+// The boot object: a component of the boot scene's object "AppEntry" on the
+// engine's scene module. It starts the client once per process in a fixed
+// order, keeps its object across scene loads, pumps the server connections
+// from two repeating timed calls (it is their owner: they schedule no pump
+// of their own), captures the log, and handles pause, resume and quit. A
+// later copy (every pass through the boot scene brings one) destroys itself
+// at start.
 #include <string>
 
 #include "app/entry/CapturedLog.h"
 #include "app/entry/IpLocation.h"
-#include "app/entry/SceneHost.h"
 #include "engine/core/Event.h"
+#include "engine/core/OwnerToken.h"
 #include "engine/core/Routine.h"
+#include "engine/scene/Component.h"
+
+namespace Oradun::Engine {
+class Scene;
+class SceneObject;
+}  // namespace Oradun::Engine
 
 namespace Oradun::Engine::Services {
 class ClientServices;
 }
 
-class AppEntry : public SceneBehaviour {
+class AppEntry : public Oradun::Engine::Component {
 public:
+    // The boot scene's build index on the scene module.
+    static constexpr int kBootSceneIndex = 0;
     static constexpr float kRcPumpPeriod = 0.25f;   // [Units: s]
     static constexpr float kNetPumpPeriod = 0.03f;  // [Units: s]
     static constexpr float kRestartDelay = 3.0f;    // [Units: s]
@@ -27,9 +37,9 @@ public:
     static constexpr const char* kDefaultIpLocationUrl = "http://ip-api.com/json/?fields=countryCode,city";
 
     explicit AppEntry(Oradun::Engine::Services::ClientServices& services);
-    ~AppEntry() override;
 
     void Start() override;
+    void OnDestroy() override;
 
     // The live entry object of the running client, or null.
     static AppEntry* Instance();
@@ -46,7 +56,8 @@ public:
     void SetEnableSound(bool on) { m_musicPlaying = on; }
     void PlayClickSound() { ++m_clicks; }
 
-    static void DestroySceneObject(SceneBehaviour& obj, float delay);
+    // Destroys obj after delay game seconds of the current client's scene.
+    static void DestroySceneObject(Oradun::Engine::SceneObject& obj, float delay);
     void RestartScene();
     void RcNetUpdate();
     void NetUpdate();
@@ -62,6 +73,7 @@ private:
     void OnPause(bool paused);
     void OnQuit();
     Oradun::Engine::Routine CountryLookup();
+    Oradun::Engine::Scene& TheScene() const;
 
     Oradun::Engine::Services::ClientServices& m_services;
     IpLocation m_ipLocation;
@@ -72,14 +84,15 @@ private:
     Oradun::Engine::Subscription m_logHook;
     Oradun::Engine::Subscription m_pauseHook;
     Oradun::Engine::Subscription m_quitHook;
-    Oradun::Engine::Subscription m_frameHook;
 };
 
-// What outlives every entry object of one client: the live one and the
-// captured log.
+// What outlives every entry object of one client: the live one, the
+// captured log, and the owner of the restart after a failed start-up (it
+// must come even when the boot scene is left before it is due).
 class AppEntryState {
 public:
-    explicit AppEntryState(Oradun::Engine::Services::ClientServices&) {}
+    explicit AppEntryState(Oradun::Engine::Services::ClientServices& services);
     AppEntry* s_appEntry = nullptr;
     CapturedLog m_log;
+    Oradun::Engine::OwnerToken m_restartOwner;
 };

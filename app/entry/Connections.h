@@ -52,8 +52,6 @@ public:
     std::function<void()> createGame;
     // The profiling hooks of the client peers (start-up step 5).
     std::function<void()> registerProfilingHooks;
-    // Per-frame work of the asset loader.
-    std::function<void()> perFrame;
     // The country lookup's address when set (command line, tests); else the
     // remote setting "IpLocationUrl", else the built-in default.
     std::string ipLocationUrl;

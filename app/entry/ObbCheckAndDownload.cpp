@@ -1,26 +1,23 @@
 #include "app/entry/ObbCheckAndDownload.h"
 
 #include "app/analytics/AnalyticsManager.h"
+#include "app/entry/AppEntry.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/services/ClientServices.h"
 
 using Oradun::Engine::Services::ClientServices;
 
 ObbCheckAndDownload::ObbCheckAndDownload(ClientServices& services)
-    : SceneBehaviour(services.Context(), "ObbCheckAndDownload"), m_services(services) {}
+    : Component(0, Oradun::Engine::kPassNone), m_services(services) {}
 
 void ObbCheckAndDownload::LoadAppropriateLevel() {
     m_services.Get<AnalyticsManager>().OnCustomEvent("load_scene_connect");
-    if (ISceneHost* host = m_services.Get<SceneLink>().host) host->LoadScene(nextScene);
+    GetScene().LoadScene(nextScene);
 }
 
 PermissionDlg::PermissionDlg(ClientServices& services)
-    : SceneBehaviour(services.Context(), "PermissionDlg"), m_services(services) {}
-
-void PermissionDlg::Start() {
-    m_frameHook = m_services.Context().Loop().AddPhaseHook(Oradun::Engine::EFramePhase::Update, [this] {
-        if (Active()) Update();
-    });
-}
+    : Component(0, Oradun::Engine::kPassUpdate), m_services(services) {}
 
 void PermissionDlg::OnPressContinue() {
     // Nothing to ask the desktop for.
@@ -28,7 +25,8 @@ void PermissionDlg::OnPressContinue() {
 }
 
 void PermissionDlg::Update() {
-    m_frameHook.Reset();
+    if (m_granted) return;
+    m_granted = true;
     m_services.Get<AnalyticsManager>().OnCustomEvent("permission_success");
-    if (ISceneHost* host = m_services.Get<SceneLink>().host) host->LoadScene(ISceneHost::kBootSceneIndex);
+    GetScene().LoadScene(AppEntry::kBootSceneIndex);
 }

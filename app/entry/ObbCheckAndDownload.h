@@ -1,17 +1,17 @@
 #pragma once
-// The boot scene's check before the start screen. The desktop has no
-// expansion file and no runtime storage permission, so the check passes at
-// once and loads the next scene.
+// The boot scene's check before the start screen, a component of the boot
+// scene's object "ObbCheckAndDownload". The desktop has no expansion file
+// and no runtime storage permission, so the check passes at once and loads
+// the next scene.
 #include <string>
 
-#include "app/entry/SceneHost.h"
-#include "engine/core/Event.h"
+#include "engine/scene/Component.h"
 
 namespace Oradun::Engine::Services {
 class ClientServices;
 }
 
-class ObbCheckAndDownload : public SceneBehaviour {
+class ObbCheckAndDownload : public Oradun::Engine::Component {
 public:
     explicit ObbCheckAndDownload(Oradun::Engine::Services::ClientServices& services);
     void Start() override { LoadAppropriateLevel(); }
@@ -25,14 +25,15 @@ private:
 
 // The permission prompt. On the desktop the permission is always granted:
 // the prompt, were it shown, would reload the boot scene at its first frame.
-class PermissionDlg : public SceneBehaviour {
+class PermissionDlg : public Oradun::Engine::Component {
 public:
     explicit PermissionDlg(Oradun::Engine::Services::ClientServices& services);
-    void Start() override;
     void OnPressContinue();
 
+protected:
+    void Update() override;
+
 private:
-    void Update();
     Oradun::Engine::Services::ClientServices& m_services;
-    Oradun::Engine::Subscription m_frameHook;
+    bool m_granted = false;
 };

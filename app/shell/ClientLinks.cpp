@@ -4,9 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/assets/AsyncResourceLoader.h"
 #include "app/entry/Connections.h"
-#include "app/entry/SceneHost.h"
 #include "app/shell/RcAccountView.h"
 #include "client/ClientContext.h"
 #include "client/game/NetGame.h"
@@ -83,31 +81,19 @@ private:
     ClientContext& m_client;
 };
 
-class SceneDoor final : public MMO::Client::Vantor::ISceneLoader {
-public:
-    explicit SceneDoor(ISceneHost& host) : m_host(host) {}
-    void LoadScene(const std::string& name) override { m_host.LoadScene(name); }
-
-private:
-    ISceneHost& m_host;
-};
-
 // What the links own, kept with the client's services.
 struct LinkState {
     explicit LinkState(Oradun::Engine::Services::ClientServices&) {}
     std::unique_ptr<ReceptionConnection> reception;
     std::unique_ptr<GameConnection> game;
     std::unique_ptr<StatsConnection> stats;
-    std::unique_ptr<SceneDoor> scene;
 };
 
 }  // namespace
 
-void ClientLinks::Install(ClientContext& client, Oradun::Engine::Services::ClientServices& services,
-                          ISceneHost* scene) {
+void ClientLinks::Install(ClientContext& client, Oradun::Engine::Services::ClientServices& services) {
     if (&services.Context() != &client.Engine())
         throw std::logic_error("ClientLinks: the services belong to another client");
-    client.SetPumpedByEntry(true);
     auto& state = services.Get<LinkState>();
     state.reception = std::make_unique<ReceptionConnection>(client);
     state.game = std::make_unique<GameConnection>(client);
@@ -120,19 +106,5 @@ void ClientLinks::Install(ClientContext& client, Oradun::Engine::Services::Clien
     links.registerProfilingHooks = [&client] {
         client.Env().RegisterProfileCallbacks([](const std::string&) {}, [] {});
     };
-    // The loader lives for the whole run; the entry object drives it.
-    auto& loader = client.Engine().Module<ResourceManagment::AsyncResourceLoader>();
-    loader.StopOwnHook();
-    links.perFrame = [&loader] { loader.Update(); };
-
     services.Get<AccountLink>().view = std::make_shared<RcAccountView>(client);
-
-    if (scene) {
-        state.scene = std::make_unique<SceneDoor>(*scene);
-        client.SetSceneLoader(state.scene.get());
-    }
-}
-
-void ClientLinks::Uninstall(ClientContext& client) {
-    client.SetSceneLoader(nullptr);
 }

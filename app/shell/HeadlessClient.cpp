@@ -1,7 +1,7 @@
 #include "app/shell/HeadlessClient.h"
 
+#include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "app/entry/AppEntry.h"
 #include "app/entry/Connections.h"
@@ -17,10 +17,10 @@ using Oradun::Engine::Services::ClientServices;
 namespace {
 
 // The start screen's first step: a fresh cache and peer, then the connect.
-class ConnectStandIn final : public SceneBehaviour {
+class ConnectStandIn final : public Oradun::Engine::Component {
 public:
     ConnectStandIn(ClientContext& client, std::string address, int port)
-        : SceneBehaviour(client.Engine(), "ConnectToServer"),
+        : Component(0, Oradun::Engine::kPassNone),
           m_client(client),
           m_address(std::move(address)),
           m_port(port) {}
@@ -52,10 +52,10 @@ ClientServices::Config HeadlessClient::ServicesConfig(ClientContext& client, con
 HeadlessClient::HeadlessClient(Options options)
     : m_options(std::move(options)),
       m_client(m_options.engine),
-      m_services(ServicesConfig(m_client, m_options)),
+      m_services(ClientServices::Install(ServicesConfig(m_client, m_options))),
       m_scope(m_client),
-      m_scene(m_services) {
-    ClientLinks::Install(m_client, m_services, &m_scene);
+      m_scene(m_client.Engine().Module<Oradun::Engine::Scene>()) {
+    ClientLinks::Install(m_client, m_services);
     m_services.Get<AppLinks>().ipLocationUrl = m_options.ipLocationUrl;
     if (m_options.peerFactory) {
         auto& rc = RcClient::Instance();
@@ -63,32 +63,27 @@ HeadlessClient::HeadlessClient(Options options)
         rc.Init();
     }
 
-    m_scene.AddScene(ISceneHost::kBootSceneIndex, "Boot", [this] {
-        std::vector<std::unique_ptr<SceneBehaviour>> objects;
-        objects.push_back(std::make_unique<AppEntry>(m_services));
-        objects.push_back(std::make_unique<ObbCheckAndDownload>(m_services));
-        return objects;
+    const int boot = m_scene.AddScene("Boot", [this](Oradun::Engine::Scene& scene) {
+        scene.CreateObject("AppEntry").AddComponent<AppEntry>(m_services);
+        scene.CreateObject("ObbCheckAndDownload").AddComponent<ObbCheckAndDownload>(m_services);
     });
-    auto startScreen = [this] {
-        std::vector<std::unique_ptr<SceneBehaviour>> objects;
+    if (boot != AppEntry::kBootSceneIndex)
+        throw std::logic_error("HeadlessClient: the scene has scenes already");
+    auto startScreen = [this](Oradun::Engine::Scene& scene) {
         if (m_options.serverAddress.empty())
             m_client.Engine().Log().Log("ConnectToServer: the start screen comes with the screens");
         else
-            objects.push_back(
-                std::make_unique<ConnectStandIn>(m_client, m_options.serverAddress, m_options.serverPort));
-        return objects;
+            scene.CreateObject("ConnectToServer")
+                .AddComponent<ConnectStandIn>(m_client, m_options.serverAddress, m_options.serverPort);
     };
-    m_scene.AddScene(1, "ConnectToServer", startScreen);
-    m_scene.AddScene(2, "Start", startScreen);
+    m_scene.AddScene("ConnectToServer", startScreen);
+    m_scene.AddScene("Start", startScreen);
 }
 
-HeadlessClient::~HeadlessClient() {
-    ClientLinks::Uninstall(m_client);
-}
+HeadlessClient::~HeadlessClient() = default;
 
 void HeadlessClient::Boot() {
-    m_scene.LoadScene(ISceneHost::kBootSceneIndex);
-    m_scene.Flush();
+    m_scene.LoadScene(AppEntry::kBootSceneIndex);
 }
 
 bool HeadlessClient::Finish() {

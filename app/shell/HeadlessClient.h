@@ -1,18 +1,19 @@
 #pragma once
 // One running client without a window: its client context, its services,
-// the links of its connections and the headless scene host with the boot
-// scene ("Boot": the entry object and the boot check) and the start screen's
-// stand-in ("ConnectToServer", and "Start" after a lost connection). The
-// stand-in connects the reception client when a server is given and sends
-// nothing. roboclient runs it on the monotonic clock, tests on virtual time.
+// the links of its connections and, on the engine's scene module, the boot
+// scene ("Boot": the objects "AppEntry" and "ObbCheckAndDownload" with their
+// components) and the start screen's stand-in ("ConnectToServer", and
+// "Start" after a lost connection). The stand-in connects the reception
+// client when a server is given and sends nothing. roboclient runs it on
+// the monotonic clock, tests on virtual time.
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/entry/BootScene.h"
 #include "client/ClientContext.h"
 #include "client/reception/RcClient.h"
+#include "engine/scene/Scene.h"
 #include "engine/services/ClientServices.h"
 
 class HeadlessClient {
@@ -37,7 +38,8 @@ public:
     HeadlessClient(const HeadlessClient&) = delete;
     HeadlessClient& operator=(const HeadlessClient&) = delete;
 
-    // Loads the boot scene, as the process does at start.
+    // Loads the boot scene, as the process does at start; its objects start
+    // in the next frame.
     void Boot();
     // At exit: saves the stored settings and writes the captured log to
     // roboclient.log in the state folder; false (logged) when that failed.
@@ -46,7 +48,7 @@ public:
     MMO::Client::Vantor::ClientContext& Client() { return m_client; }
     Oradun::Engine::Services::ClientServices& Services() { return m_services; }
     Oradun::Engine::EngineContext& Engine() { return m_client.Engine(); }
-    BootScene& Scene() { return m_scene; }
+    Oradun::Engine::Scene& Scene() { return m_scene; }
 
 private:
     static Oradun::Engine::Services::ClientServices::Config ServicesConfig(
@@ -54,7 +56,9 @@ private:
 
     Options m_options;
     MMO::Client::Vantor::ClientContext m_client;
-    Oradun::Engine::Services::ClientServices m_services;
+    // A module of the client's engine context.
+    Oradun::Engine::Services::ClientServices& m_services;
     MMO::Client::Vantor::ClientContext::Scope m_scope;
-    BootScene m_scene;
+    // Made after the services, so its objects end before them.
+    Oradun::Engine::Scene& m_scene;
 };

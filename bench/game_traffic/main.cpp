@@ -23,6 +23,7 @@
 #include "engine/core/EngineContext.h"
 #include "model/events/EventDataReader.h"
 #include "model/events/ItemEvents.h"
+#include "tests/support/engine/OwnerPump.h"
 
 using namespace MMO::Client::Vantor;
 namespace Ev = MMO::Common::Events;
@@ -99,7 +100,7 @@ struct Battle {
             for (const auto& m : moves) game->OnEvent(m);
             if (frame == 0)
                 for (const auto& c : changes) game->OnEvent(c);
-            ctx.Loop().Step(0.1f);  // the pump runs three or four times
+            ctx.Loop().Step(0.1f);  // the bench's pump runs three or four times
         }
     }
 
@@ -107,6 +108,10 @@ struct Battle {
     QuietListener listener;
     std::unique_ptr<NetGame> game;
     std::shared_ptr<SilentPeer> peer;
+    // The bench owns the connection and pumps it, as the entry object does.
+    RcTest::OwnerPump pump{ctx, NetGame::kPumpPeriod, [this] {
+                               if (game) game->OnUpdate();
+                           }};
     std::shared_ptr<MyItem> me;
     std::vector<MMO::Network::Packets::EventData> moves, changes;
     MMO::Network::OperationResponse empty;

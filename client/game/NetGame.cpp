@@ -16,20 +16,16 @@ using MMO::Network::StatusCode;
 using namespace GameStates;
 
 NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, GameConnectionSettings settings)
-    : m_ctx(ctx), m_listener(listener), m_settings(std::move(settings)), m_owner(ctx) {
+    : m_ctx(ctx), m_listener(listener), m_settings(std::move(settings)) {
     CurrState(Disconnected::Create(*this));
     ClientContext* client = ClientContext::TryCurrent();
     if (client && &client->Engine() == &ctx) {
         m_client = client;
         client->NetGameSlot() = this;
     }
-    if (m_client && m_client->PumpedByEntry()) return;
-    m_ctx.Timers().InvokeRepeating(m_owner, "NetGame.OnUpdate", kPumpPeriod, kPumpPeriod,
-                                   [this] { OnUpdate(); });
 }
 
 NetGame::~NetGame() {
-    m_owner.StopAll();
     if (m_peer) m_peer->SetClietNetworkListener(nullptr);
     if (m_client && m_client->NetGameSlot() == this) m_client->NetGameSlot() = nullptr;
 }
@@ -145,6 +141,11 @@ void NetGame::OnStatusChanged(StatusCode statusCode) {
 }
 
 void NetGame::CurrState(std::unique_ptr<IGameState> state) {
+    // The one place the state changes: each change is logged (the first
+    // state, at construction, is none).
+    if (m_state && m_state->State() != state->State())
+        m_ctx.Log().LogFormat("GAME_NET: connect state {} -> {}", EnumName(m_state->State()),
+                              EnumName(state->State()));
     if (m_state) m_state->OnDeactivate();
     m_state = std::move(state);
     m_state->OnActivate();

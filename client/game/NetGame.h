@@ -1,8 +1,8 @@
 #pragma once
 // The client's connection to the game server of one battle: its peer, a
 // three-state machine, the lost-move accounting and the replicated item
-// cache. Main thread only; pumped every kPumpPeriod by the engine's timers
-// or by the app's entry object.
+// cache. Main thread only; its owner (the app's entry object, a tool, a
+// test) pumps it every kPumpPeriod: it schedules nothing of its own.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -35,7 +35,7 @@ public:
     using EType = MMO::Common::Operations::EType;
     using ItemCache = std::map<MMO::Common::Events::EItemType, std::map<int32_t, std::shared_ptr<Item>>>;
 
-    // [Units: s] the connection's pump period.
+    // [Units: s] the period at which the owner pumps the connection.
     static constexpr float kPumpPeriod = 0.03f;
     // [Units: s] a sequenced exchange (Move, LookToPoint) not answered within
     // this much game time is forgotten: a lost datagram is never resent, and
@@ -66,7 +66,7 @@ public:
     // ServerAddress on GamePort. A transport that cannot start is reported
     // as a disconnection.
     bool Init(std::shared_ptr<Peer> peer);
-    // Services the peer, then the state. Called by the pump.
+    // Services the peer, then the state. Called by the owner's pump.
     void OnUpdate();
     // The one path of game-server operations; false when not sent.
     bool RequestOperation(EType code, std::shared_ptr<MMO::Common::IOperationHandler> handler,
@@ -87,6 +87,8 @@ public:
 
     // The state switch: the old state's OnDeactivate, then the new one's
     // OnActivate. Always a new object, even for the same state.
+    // The one place the state changes; a change of state is logged as
+    // "GAME_NET: connect state A -> B".
     void CurrState(std::unique_ptr<GameStates::IGameState> state);
     GameStates::IGameState* CurrState() const { return m_state.get(); }
     GameStates::GameState State() const { return m_state->State(); }
@@ -142,8 +144,7 @@ private:
     std::shared_ptr<MyItem> m_avatar;
     ItemCache m_itemCache;
     std::deque<SequencedExchange> m_sequenced;
-    ClientContext* m_client = nullptr;   // the client it is current in, if any
-    Oradun::Engine::OwnerToken m_owner;  // the pump's timed call
+    ClientContext* m_client = nullptr;  // the client it is current in, if any
 };
 
 }  // namespace MMO::Client::Vantor

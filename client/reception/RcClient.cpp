@@ -2,6 +2,7 @@
 
 #include "client/ClientContext.h"
 #include "client/reception/Rc.h"
+#include "engine/scene/Scene.h"
 
 namespace MMO::Client::Vantor {
 
@@ -15,16 +16,9 @@ RcClient& RcClient::Instance() {
     return *slot;
 }
 
-RcClient::RcClient(ClientContext& ctx) : m_ctx(ctx), m_pumpOwner(ctx.Engine()) {
-    if (ctx.PumpedByEntry()) return;
-    ctx.Engine().Timers().InvokeRepeating(m_pumpOwner, "RcClient.OnUpdate", kPumpPeriod, kPumpPeriod, [this] {
-        ClientContext::Scope scope(m_ctx);
-        OnUpdate();
-    });
-}
+RcClient::RcClient(ClientContext& ctx) : m_ctx(ctx) {}
 
 RcClient::~RcClient() {
-    m_pumpOwner.StopAll();
     if (m_peer) m_peer->Stop();
     m_peer.reset();
     m_rc.reset();
@@ -74,7 +68,7 @@ void RcClient::OnDisconnect(MMO::Network::StatusCode returnCode) {
     m_ctx.Engine().Log().Log(std::string("Disconnect from reseption. Code:") +
                              MMO::Network::ToString(returnCode));
     OnChangeConnectState.Invoke(ERcConnectState::DISCONNECT);
-    m_ctx.SceneLoader().LoadScene("Start");
+    m_ctx.Engine().Module<Oradun::Engine::Scene>().LoadScene("Start");
 }
 
 }  // namespace MMO::Client::Vantor

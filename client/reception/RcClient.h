@@ -9,7 +9,6 @@
 #include "client/NetSettings.h"
 #include "client/Peer.h"
 #include "engine/core/Event.h"
-#include "engine/core/OwnerToken.h"
 
 namespace MMO::Client::Vantor {
 
@@ -18,12 +17,12 @@ class Rc;
 
 class RcClient : public IRcListener {
 public:
-    // [Units: s] period of the connection pump.
+    // [Units: s] the period at which the owner pumps the connection.
     static constexpr float kPumpPeriod = 0.25f;
 
-    // The current context's client, made and Init()ed on first use; the pump
-    // then runs from the context's timed calls, unless the entry object pumps
-    // (ClientContext::PumpedByEntry).
+    // The current context's client, made and Init()ed on first use. It
+    // schedules no pump of its own: its owner (the app's entry object, a
+    // tool, a test) calls OnUpdate every kPumpPeriod.
     static RcClient& Instance();
     ~RcClient() override;
 
@@ -35,7 +34,7 @@ public:
     // Starts connecting; true when the transport accepted it.
     bool Connect();
     void Disconnect();
-    // Services the connection; the pump calls it every kPumpPeriod.
+    // Services the connection; the owner's pump calls it every kPumpPeriod.
     void OnUpdate();
     // Stops the transport without a status change.
     void OnApplicationQuit();
@@ -59,7 +58,6 @@ private:
 
     ClientContext& m_ctx;
     NetSettings m_settings;
-    Oradun::Engine::OwnerToken m_pumpOwner;
     PeerFactory m_peerFactory;
     // The peer is declared after the cache so that it (with the handlers in
     // its manager) ends first.

@@ -48,7 +48,7 @@ bool StatsServer::MakePeer() {
     peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetTop>());
     peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetProfile>());
     m_peer = std::move(peer);
-    m_connected = false;
+    SetConnectState(ERcConnectState::WAITING_FOR_CONNECT);
     return true;
 }
 
@@ -121,7 +121,7 @@ void StatsServer::OnStatusChanged(StatusCode statusCode) {
     switch (statusCode) {
         case StatusCode::Connect: {
             if (!m_peer) break;
-            m_connected = true;
+            SetConnectState(ERcConnectState::CONNECT);
             auto deferred = std::move(m_asynchOperations);
             m_asynchOperations.clear();
             for (auto& d : deferred) {
@@ -149,7 +149,14 @@ void StatsServer::RetirePeer() {
     if (!m_peer) return;
     m_peer->SetClietNetworkListener(nullptr);
     m_retired.push_back(std::move(m_peer));
-    m_connected = false;
+    SetConnectState(ERcConnectState::DISCONNECT);
+}
+
+void StatsServer::SetConnectState(ERcConnectState state) {
+    m_connected = state == ERcConnectState::CONNECT;
+    if (state == m_state) return;
+    m_ctx.Engine().Log().LogFormat("STATS_NET: connect state {} -> {}", EnumName(m_state), EnumName(state));
+    m_state = state;
 }
 
 void StatsServer::FailPending() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/ERcConnectState.h"
 #include "client/NetSettings.h"
 #include "client/Peer.h"
 #include "client/reception/ClientOperation.h"
@@ -48,6 +49,10 @@ public:
     void OnEvent(const MMO::Network::Packets::EventData&) override {}
     void OnOperationResponse(const MMO::Network::OperationResponse& response) override;
     void OnStatusChanged(MMO::Network::StatusCode statusCode) override;
+
+    // DISCONNECT without a peer, WAITING_FOR_CONNECT while its peer connects,
+    // CONNECT once it reported Connect.
+    ERcConnectState ConnectState() const { return m_state; }
     // The stats server pushes no events.
     std::shared_ptr<MMO::Common::Events::IEventHandler> Instance(MMO::Common::Events::EDataType) override {
         return nullptr;
@@ -88,12 +93,16 @@ private:
     // Empties the held and awaited requests and gives their callbacks FAULED,
     // in the order they were asked for.
     void FailPending();
+    // The one place the state changes; each change is logged as
+    // "STATS_NET: connect state A -> B".
+    void SetConnectState(ERcConnectState state);
 
     ClientContext& m_ctx;
     NetSettings m_settings;
     PeerFactory m_peerFactory;
     std::unique_ptr<Peer> m_peer;
     bool m_connected = false;  // m_peer reported Connect
+    ERcConnectState m_state = ERcConnectState::DISCONNECT;
     std::vector<std::unique_ptr<Peer>> m_retired;
     std::vector<DeferredRequest> m_asynchOperations;
     std::map<int32_t, Pending> m_pending;  // by key: the order of the requests

@@ -1,13 +1,18 @@
 #pragma once
-// Everything of the engine core that belongs to one running client: log,
-// clocks, random source, timed calls, routines and the frame loop. Nothing
-// of it is process-wide, so a test runs two clients and a server in one
-// process, each with its own context. The current context is a per-thread
-// pointer that the frame loop sets around each frame and CurrentContextScope
-// sets by hand; the Instance accessors of later layers read it.
+// Everything that belongs to one running client: the engine core (log,
+// clocks, random source, timed calls, routines, frame loop) and, in its
+// module table, the state and services of every later layer (the scene, the
+// platform services, the client's connections). It is the one context of a
+// client: nothing of it is process-wide, so a test runs two clients and a
+// server in one process, each with its own context. The current context is
+// a per-thread pointer that the frame loop sets around each frame and
+// CurrentContextScope sets by hand; the Instance accessors of every layer
+// read it.
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/EngineLog.h"
@@ -74,6 +79,17 @@ public:
             made = std::make_shared<T>(*this);
         else
             made = std::make_shared<T>();
+        T& ref = *made;
+        m_modules.push_back({&ModuleKey<T>::id, std::move(made)});
+        return ref;
+    }
+    // Makes the context's T from args (a module that needs more than the
+    // context: the services with their configuration, an upper layer's state
+    // made from the services); throws std::logic_error when there is one.
+    template <class T, class... Args>
+    T& Emplace(Args&&... args) {
+        if (FindModule<T>()) throw std::logic_error("the engine context has this module already");
+        auto made = std::make_shared<T>(std::forward<Args>(args)...);
         T& ref = *made;
         m_modules.push_back({&ModuleKey<T>::id, std::move(made)});
         return ref;

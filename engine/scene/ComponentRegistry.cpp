@@ -1,5 +1,7 @@
 #include "engine/scene/ComponentRegistry.h"
 
+#include <stdexcept>
+
 namespace Oradun::Engine {
 
 const FieldInfo* ComponentType::FindField(std::string_view field) const {
@@ -11,6 +13,9 @@ const FieldInfo* ComponentType::FindField(std::string_view field) const {
 void ComponentRegistry::Add(ComponentType type) {
     for (auto& t : m_types)
         if (t->name == type.name) {
+            if (t->type != type.type)
+                throw std::logic_error("Component type name \"" + type.name +
+                                       "\" is registered already for another type");
             // Parsed templates point at the old entry: replace it in place.
             *t = std::move(type);
             return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <variant>
 #include <vector>
 
@@ -57,6 +58,8 @@ FieldInfo Field(std::string name, M C::*member) {
 
 struct ComponentType {
     std::string name;
+    // The C++ type `make` builds: one name stands for one type.
+    std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> make;
     std::vector<FieldInfo> fields;
 
@@ -65,11 +68,13 @@ struct ComponentType {
 
 class ComponentRegistry {
 public:
-    // A second registration of a name replaces the first.
+    // Registering the same type under its name again replaces its field
+    // table; a name already taken by another type throws std::logic_error
+    // (a template naming it would otherwise build the wrong component).
     template <class T>
     void Register(std::string name, std::vector<FieldInfo> fields = {}) {
         static_assert(std::is_base_of_v<Component, T> && std::is_default_constructible_v<T>);
-        Add({std::move(name), [] { return std::unique_ptr<Component>(std::make_unique<T>()); },
+        Add({std::move(name), typeid(T), [] { return std::unique_ptr<Component>(std::make_unique<T>()); },
              std::move(fields)});
     }
     void Add(ComponentType type);

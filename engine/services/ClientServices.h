@@ -1,18 +1,17 @@
 #pragma once
 // The platform services of one running client: its folders, stored
 // settings, protected storage, remote settings, HTTP, system information and
-// the quality and audio outputs the options drive. They belong to one engine
-// context: they report to its log, HTTP is pumped by its frame loop, and
-// Current() is the services of the context whose frame is running. Upper
-// layers keep their own per-client state here too (Get<T>), so that two
-// clients in one process share nothing.
+// the quality and audio outputs the options drive. They are a module of the
+// client's engine context (Install): they report to its log, HTTP is pumped
+// by its frame loop, and Current() is the services of the context whose
+// frame is running. Get<T> is the context's module table too, for upper
+// layers' per-client state made from the services, so that two clients in
+// one process share nothing.
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 #include <utility>
-#include <vector>
 
 #include "engine/core/EngineContext.h"
 #include "engine/core/Event.h"
@@ -40,9 +39,17 @@ public:
         std::string applicationVersion;
     };
 
-    // One services object per context; a second one for the same context
-    // throws std::logic_error, as does a missing context.
-    explicit ClientServices(Config config);
+    // Makes the services of config.context, owned by that context (a module
+    // of it, destroyed with it after everything Get<T> made). A second one
+    // for the same context throws std::logic_error, as does a missing context.
+    static ClientServices& Install(Config config);
+
+    // Only through Install.
+    class Key {
+        friend class ClientServices;
+        Key() = default;
+    };
+    ClientServices(Key, Config config);
     ~ClientServices();
     ClientServices(const ClientServices&) = delete;
     ClientServices& operator=(const ClientServices&) = delete;
@@ -64,16 +71,13 @@ public:
     void SetQuality(std::shared_ptr<IQualitySettings> quality) { m_quality = std::move(quality); }
     void SetAudio(std::shared_ptr<IAudioListener> audio) { m_audio = std::move(audio); }
 
-    // The per-client T of an upper layer, made on first use as
-    // T(ClientServices&); destroyed before the services, newest first.
+    // The per-client T of an upper layer: the context's module T, made on
+    // first use as T(ClientServices&); destroyed before the services (the
+    // context's modules go newest first).
     template <class T>
     T& Get() {
-        for (auto& [type, p] : m_slots)
-            if (type == typeid(T)) return *static_cast<T*>(p.get());
-        auto p = std::make_shared<T>(*this);
-        T& ref = *p;
-        m_slots.emplace_back(typeid(T), std::move(p));
-        return ref;
+        if (T* found = m_context.FindModule<T>()) return *found;
+        return m_context.Emplace<T>(*this);
     }
 
     // The services' per-frame work (HTTP transfers); the frame loop runs it
@@ -106,7 +110,6 @@ private:
     SystemInfo m_system;
     std::shared_ptr<IQualitySettings> m_quality = std::make_shared<RecordingQualitySettings>();
     std::shared_ptr<IAudioListener> m_audio = std::make_shared<RecordingAudioListener>();
-    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> m_slots;
     Subscription m_pump;  // last: removed first, before what it pumps goes
 };
 

@@ -41,3 +41,45 @@ TEST(ClientContext, FirstInstanceMakesClientCacheAndPeerWithoutConnecting) {
     EXPECT_EQ(client.ConnectState(), ERcConnectState::DISCONNECT);
     EXPECT_EQ(client.PeerRef()->OpManager().WaitOperationsCount(), 0);
 }
+
+TEST(ClientContext, TheCurrentClientIsTheOwnerOfTheCurrentEngineContext) {
+    ClientContext a, b;
+    // The client's slots are a module of its engine context: one hub.
+    EXPECT_EQ(a.Engine().FindModule<ClientState>(), &a.State());
+    {
+        Oradun::Engine::CurrentContextScope engineOnly(b.Engine());
+        EXPECT_EQ(ClientContext::TryCurrent(), &b);
+        Oradun::Engine::EngineContext bare;
+        Oradun::Engine::CurrentContextScope inner(bare);
+        EXPECT_EQ(ClientContext::TryCurrent(), nullptr);  // an engine context no client owns
+    }
+    // Inside a's frame (the loop makes a's engine context current), a.
+    ClientContext* inFrame = nullptr;
+    auto hook = a.Engine().Loop().AddPhaseHook(Oradun::Engine::EFramePhase::Update,
+                                               [&] { inFrame = ClientContext::TryCurrent(); });
+    {
+        ClientContext::Scope s(b);
+        a.Engine().Loop().Step(0.02f);
+        EXPECT_EQ(&ClientContext::Current(), &b);
+    }
+    EXPECT_EQ(inFrame, &a);
+}
+
+namespace {
+// A module that looks for its client while the engine context ends.
+struct LooksForItsClient {
+    ClientContext** seen = nullptr;
+    ~LooksForItsClient() {
+        if (seen) *seen = ClientContext::TryCurrent();
+    }
+};
+}  // namespace
+
+TEST(ClientContext, ModulesEndWithNoClientAroundThem) {
+    ClientContext* seen = reinterpret_cast<ClientContext*>(1);
+    {
+        ClientContext c;
+        c.Engine().Module<LooksForItsClient>().seen = &seen;
+    }
+    EXPECT_EQ(seen, nullptr);
+}

@@ -7,6 +7,7 @@
 #include "app/assets/AsyncResourceLoader.h"
 #include "app/assets/Factory.h"
 #include "tests/app/assets/PoolFixture.h"
+#include "tests/support/assets/LoadedViews.h"
 
 using namespace Oradun::Engine;
 using namespace ResourceManagment;
@@ -23,9 +24,9 @@ struct LoaderTest : ::testing::Test {
     void Frame() { w.t.ctx.Loop().Step(0.02f); }
     void Delay(std::string name, int frames) { w.Delay(std::move(name), frames); }
     // A right-hand slot of its own.
-    Battle::WeaponSlot& Slot() {
+    RcTest::WeaponSlot& Slot() {
         SceneObject& holder = w.scene.CreateObject("slotHolder");
-        auto& slot = holder.AddComponent<Battle::WeaponSlot>();
+        auto& slot = holder.AddComponent<RcTest::WeaponSlot>();
         slot.m_isRight = true;
         return slot;
     }
@@ -35,17 +36,19 @@ struct LoaderTest : ::testing::Test {
 
 TEST_F(LoaderTest, AwaitCallBeforeAndAfterCompletion) {
     std::string order;
-    auto h = loader().InstanceWeaponView([&](ResourceHandle<Battle::WeaponView>&) { order += "created,"; }, 0,
-                                         Slot());
-    h->AwaitCall([&](Battle::WeaponView* v) { order += v ? "await-before," : "null,"; });
+    auto h =
+        loader().InstanceWeaponView([&](ResourceHandle<IWeaponView>&) { order += "created,"; }, 0, Slot());
+    h->AwaitCall([&](IWeaponView* v) { order += v ? "await-before," : "null,"; });
     EXPECT_FALSE(h->IsValid);
     EXPECT_EQ(h->WeaponView(), nullptr);
     Frame();
     EXPECT_TRUE(h->IsValid);
     ASSERT_NE(h->WeaponView(), nullptr);
-    EXPECT_TRUE(h->WeaponView()->m_initialised);
-    EXPECT_TRUE(h->WeaponView()->m_isRight);
-    h->AwaitCall([&](Battle::WeaponView* v) { order += v ? "await-after," : "null,"; });
+    auto* view = RcTest::As<RcTest::WeaponView>(h->WeaponView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->m_initialised);
+    EXPECT_TRUE(view->m_isRight);
+    h->AwaitCall([&](IWeaponView* v) { order += v ? "await-after," : "null,"; });
     EXPECT_EQ(order, "created,await-before,await-after,");
     EXPECT_TRUE(w.t.log.Contains("WeaponViewPostLoadProcessor: start:0"));
     EXPECT_TRUE(w.t.log.Contains("WeaponViewPostLoadProcessor: success: 0"));
@@ -53,7 +56,7 @@ TEST_F(LoaderTest, AwaitCallBeforeAndAfterCompletion) {
 }
 
 TEST_F(LoaderTest, TwoRequestsOfOneWeaponGiveTwoViews) {
-    Battle::WeaponSlot& slot = Slot();
+    RcTest::WeaponSlot& slot = Slot();
     auto a = loader().InstanceWeaponView(nullptr, 1, slot);
     auto b = loader().InstanceWeaponView(nullptr, 1, slot);
     Frame();
@@ -65,15 +68,15 @@ TEST_F(LoaderTest, ARobotWithTwoShownFilledSlotsCompletesOneFrameAfterBothViews)
     Delay("Weapons/RifleView", 2);
     VehicleLoadout loadout{0, {{1, 0}, {2, 1}, {3, 0}, {4, std::nullopt}}};
     int robotFrame = -1, frame = 0;
-    auto robot = loader().InstanceVehicle([&](ResourceHandle<Battle::TankView>&) { robotFrame = frame; },
-                                          loadout, &parent.GetTransform(), true);
+    auto robot = loader().InstanceVehicle([&](ResourceHandle<ITankView>&) { robotFrame = frame; }, loadout,
+                                          &parent.GetTransform(), true);
     std::shared_ptr<ResourceWeaponView> left, right;
     int viewsFrame = -1;
     for (frame = 1; frame <= 8 && robotFrame < 0; ++frame) {
         Frame();
         if (robot->IsValid) break;
-        Battle::TankView* view = nullptr;
-        if (SceneObject* scout = w.scene.FindByName("Scout")) view = scout->GetComponent<Battle::TankView>();
+        RcTest::TankView* view = nullptr;
+        if (SceneObject* scout = w.scene.FindByName("Scout")) view = scout->GetComponent<RcTest::TankView>();
         if (view && !left) {
             left = view->GetWeaponSlot(1)->Attached();
             right = view->GetWeaponSlot(2)->Attached();
@@ -83,9 +86,10 @@ TEST_F(LoaderTest, ARobotWithTwoShownFilledSlotsCompletesOneFrameAfterBothViews)
     }
     ASSERT_GE(viewsFrame, 0);
     EXPECT_EQ(robotFrame, viewsFrame + 1);
-    ASSERT_NE(robot->TankView(), nullptr);
-    EXPECT_EQ(robot->TankView()->VehicleId, 0);
-    EXPECT_EQ(&robot->TankView()->Object().GetTransform().Parent()->Object(), &parent);
+    auto* tank = RcTest::As<RcTest::TankView>(robot->TankView());
+    ASSERT_NE(tank, nullptr);
+    EXPECT_EQ(tank->VehicleId, 0);
+    EXPECT_EQ(&tank->Object().GetTransform().Parent()->Object(), &parent);
     EXPECT_TRUE(w.t.log.Contains("slot not found: 4"));
     EXPECT_TRUE(w.t.log.Contains("VehiclePostLoadProcessor: success:0"));
 }
@@ -93,9 +97,8 @@ TEST_F(LoaderTest, ARobotWithTwoShownFilledSlotsCompletesOneFrameAfterBothViews)
 TEST_F(LoaderTest, UnloadBeforeArrivalCallsNothingAndLeavesNoInstance) {
     Delay("Weapons/PistolView", 2);
     bool called = false;
-    auto h =
-        loader().InstanceWeaponView([&](ResourceHandle<Battle::WeaponView>&) { called = true; }, 0, Slot());
-    h->onLoad.Add([&](Battle::WeaponView*) { called = true; });
+    auto h = loader().InstanceWeaponView([&](ResourceHandle<IWeaponView>&) { called = true; }, 0, Slot());
+    h->onLoad.Add([&](IWeaponView*) { called = true; });
     Frame();
     h->Unload();
     w.t.ctx.Loop().RunFrames(5, 0.02f);
@@ -108,11 +111,11 @@ TEST_F(LoaderTest, UnloadBeforeArrivalCallsNothingAndLeavesNoInstance) {
 }
 
 TEST_F(LoaderTest, AThrowingCreationCallbackIsLoggedAndItsListenersAreNotCalled) {
-    Battle::WeaponSlot& slot = Slot();
+    RcTest::WeaponSlot& slot = Slot();
     auto h = loader().InstanceWeaponView(
-        [](ResourceHandle<Battle::WeaponView>&) { throw std::runtime_error("creation broke"); }, 0, slot);
+        [](ResourceHandle<IWeaponView>&) { throw std::runtime_error("creation broke"); }, 0, slot);
     bool heard = false;
-    h->onLoad.Add([&](Battle::WeaponView*) { heard = true; });
+    h->onLoad.Add([&](IWeaponView*) { heard = true; });
     // A tree waiting for it is not told either.
     auto waiting = loader().InstanceWeaponView(nullptr, 1, slot);
     waiting->WaitResource(h);
@@ -129,7 +132,7 @@ TEST_F(LoaderTest, ARobotWhoseViewTreeIsReplacedWhileLoadingStillCompletes) {
     w.t.ctx.Loop().RunFrames(1, 0.02f);
     SceneObject* scout = w.scene.FindByName("Scout");
     ASSERT_NE(scout, nullptr);
-    Battle::WeaponSlot* slot = scout->GetComponent<Battle::TankView>()->GetWeaponSlot(1);
+    RcTest::WeaponSlot* slot = scout->GetComponent<RcTest::TankView>()->GetWeaponSlot(1);
     auto first = slot->Attached();
     ASSERT_NE(first, nullptr);
     auto second = slot->Attach(1);  // replaces the loading pistol view
@@ -150,6 +153,7 @@ TEST(LoaderTeardown, ViewsInTheSceneOutliveTheStoreSafely) {
     RcTest::TestContext t;
     t.ctx.Module<Oradun::Engine::AssetStore>().SetContentRoot(RC_CONTENT_DIR);
     t.ctx.Module<Battle::Factory>();
+    RcTest::RegisterLoadedViews(t.ctx.Module<Oradun::Engine::Scene>().Types());
     auto& loader = t.ctx.Module<ResourceManagment::AsyncResourceLoader>();
     ResourceManagment::VehicleLoadout loadout{0, {{1, 0}, {2, 1}}};
     auto robot = loader.InstanceVehicle(nullptr, loadout, nullptr, true);

@@ -1,6 +1,6 @@
 #pragma once
-// One context with the pooled component registered and templates given by
-// JSON text, for the pool and catalogue tests.
+// One context with the pooled component and the stand-in views registered
+// and templates given by JSON text, for the pool, catalogue and loader tests.
 #include <memory>
 #include <string>
 
@@ -10,12 +10,16 @@
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "tests/support/assets/LoadedViews.h"
 #include "tests/support/engine/TestContext.h"
 
 namespace RcTest {
 
 struct PoolWorld {
-    PoolWorld() { Battle::ObjectInPool::Register(scene.Types()); }
+    PoolWorld() {
+        Battle::ObjectInPool::Register(scene.Types());
+        RegisterLoadedViews(scene.Types());
+    }
     std::shared_ptr<const Oradun::Engine::ObjectTemplate> Template(const std::string& json) {
         auto tmpl = std::make_shared<const Oradun::Engine::ObjectTemplate>(
             Oradun::Engine::ObjectTemplate::Parse(json, scene.Types()));

@@ -12,6 +12,7 @@
 #include "engine/animation/AnimatorComponent.h"
 #include "tests/app/assets/PoolFixture.h"
 #include "tests/app/assets/TableSwap.h"
+#include "tests/support/assets/LoadedViews.h"
 
 using namespace Oradun::Engine;
 using namespace ResourceManagment;
@@ -48,7 +49,6 @@ public:
 struct ShopLoadTest : ::testing::Test {
     ShopLoadTest() {
         w.store.SetContentRoot(RC_CONTENT_DIR);
-        loader();  // registers the view types the templates name
         w.scene.Types().Register<RigAnimator>("RigAnimator");
         w.Template(
             R"({"name": "Robots/RiggedTest", "components": [{"type": "TankView"}, {"type": "RigAnimator"}]})");
@@ -88,8 +88,8 @@ struct ShopLoadTest : ::testing::Test {
     AsyncResourceLoader& loader() { return w.t.ctx.Module<AsyncResourceLoader>(); }
     void Frame() { w.t.ctx.Loop().Step(0.02f); }
     void Delay(std::string name, int frames) { w.Delay(std::move(name), frames); }
-    static Battle::WeaponView* ViewIn(Battle::WeaponSlot* slot) {
-        return slot ? slot->Object().GetComponentInChildren<Battle::WeaponView>() : nullptr;
+    static RcTest::WeaponView* ViewIn(RcTest::WeaponSlot* slot) {
+        return slot ? slot->Object().GetComponentInChildren<RcTest::WeaponView>() : nullptr;
     }
 
     RcTest::PoolWorld w;
@@ -101,13 +101,13 @@ struct ShopLoadTest : ::testing::Test {
 TEST_F(ShopLoadTest, TheRobotCompletesAtTheLoaderStepAfterItsLastShopWeaponArrived) {
     Delay("Weapons/RifleView", 3);
     int created = 0;
-    auto robot = loader().InstanceVehicle([&](ResourceHandle<Battle::TankView>&) { ++created; }, 7,
-                                          &parent.GetTransform());
+    auto robot =
+        loader().InstanceVehicle([&](ResourceHandle<ITankView>&) { ++created; }, 7, &parent.GetTransform());
     int robotArrived = -1, pistolArrived = -1, rifleArrived = -1, completed = -1;
     for (int frame = 1; frame <= 8 && completed < 0; ++frame) {
         Frame();
         SceneObject* scout = w.scene.FindByName("Scout");
-        Battle::TankView* view = scout ? scout->GetComponent<Battle::TankView>() : nullptr;
+        RcTest::TankView* view = scout ? scout->GetComponent<RcTest::TankView>() : nullptr;
         if (view && robotArrived < 0) robotArrived = frame;
         if (view && pistolArrived < 0 && ViewIn(view->GetWeaponSlot(1))) pistolArrived = frame;
         if (view && rifleArrived < 0 && ViewIn(view->GetWeaponSlot(2))) rifleArrived = frame;
@@ -121,11 +121,11 @@ TEST_F(ShopLoadTest, TheRobotCompletesAtTheLoaderStepAfterItsLastShopWeaponArriv
     EXPECT_EQ(completed, rifleArrived);
     EXPECT_EQ(created, 1);
 
-    Battle::TankView* view = robot->TankView();
+    RcTest::TankView* view = RcTest::As<RcTest::TankView>(robot->TankView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(&view->Object().GetTransform().Parent()->Object(), &parent);
-    Battle::WeaponView* left = ViewIn(view->GetWeaponSlot(1));
-    Battle::WeaponView* right = ViewIn(view->GetWeaponSlot(2));
+    RcTest::WeaponView* left = ViewIn(view->GetWeaponSlot(1));
+    RcTest::WeaponView* right = ViewIn(view->GetWeaponSlot(2));
     ASSERT_TRUE(left && right);
     EXPECT_TRUE(left->m_initialised && !left->m_isRight);
     EXPECT_TRUE(right->m_initialised && right->m_isRight);
@@ -144,7 +144,8 @@ TEST_F(ShopLoadTest, AnOfferWithoutShopWeaponsCompletesWithItsOwnInstanceAndIsPo
     Frame();
     EXPECT_TRUE(guard->IsValid);
     ASSERT_NE(rigged->TankView(), nullptr);
-    Animator* animator = rigged->TankView()->Object().GetComponent<RigAnimator>()->GetAnimator();
+    Animator* animator =
+        ResourceManagment::ViewObject(*rigged->TankView()).GetComponent<RigAnimator>()->GetAnimator();
     ASSERT_NE(animator, nullptr);
     EXPECT_EQ(animator->GetInteger(Animator::StringToHash("WeaponType_int")), 0);
     EXPECT_FLOAT_EQ(animator->GetLayerWeight(0), 1.0f);
@@ -164,8 +165,8 @@ TEST_F(ShopLoadTest, AnOfferTheDatabaseDoesNotNameIsLoggedAndInstantiatesNothing
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shopItemId);
         bool called = false;
-        auto h = loader().InstanceVehicle([&](ResourceHandle<Battle::TankView>&) { called = true; },
-                                          c.shopItemId, &parent.GetTransform());
+        auto h = loader().InstanceVehicle([&](ResourceHandle<ITankView>&) { called = true; }, c.shopItemId,
+                                          &parent.GetTransform());
         EXPECT_TRUE(w.t.log.Contains(c.error));
         EXPECT_EQ(w.store.PendingCount(), 0u);
         w.t.ctx.Loop().RunFrames(3, 0.02f);
@@ -181,9 +182,9 @@ TEST_F(ShopLoadTest, AnOfferTheDatabaseDoesNotNameIsLoggedAndInstantiatesNothing
 TEST_F(ShopLoadTest, UnloadingBeforeTheWeaponsArriveCallsNothingAndLeavesNoInstance) {
     Delay("Weapons/RifleView", 3);
     bool called = false;
-    auto robot = loader().InstanceVehicle([&](ResourceHandle<Battle::TankView>&) { called = true; }, 7,
+    auto robot = loader().InstanceVehicle([&](ResourceHandle<ITankView>&) { called = true; }, 7,
                                           &parent.GetTransform());
-    robot->onLoad.Add([&](Battle::TankView*) { called = true; });
+    robot->onLoad.Add([&](ITankView*) { called = true; });
     w.t.ctx.Loop().RunFrames(2, 0.02f);  // robot and pistol view arrived, rifle view pending
     ASSERT_NE(w.scene.FindByName("Scout"), nullptr);
     robot->Unload();

@@ -12,6 +12,7 @@
 #include "model/inventory/ItemEquipmentSlotInfo.h"
 #include "tests/app/assets/PoolFixture.h"
 #include "tests/client/game/GameTestSupport.h"
+#include "tests/support/assets/LoadedViews.h"
 
 using namespace Oradun::Engine;
 using namespace ResourceManagment;
@@ -33,10 +34,10 @@ struct ControllerLoadTest : ::testing::Test {
         game = std::make_unique<MMO::Client::Vantor::NetGame>(w.t.ctx, &listener, settings);
         owner = std::make_shared<MMO::Client::Vantor::MyItem>(1, MMO::Client::Vantor::Item::EItemType::Avatar,
                                                               *game);
-        robot.AddComponent<Battle::ItemView>();
+        robot.AddComponent<RcTest::ItemView>();
         SceneObject& mount = w.scene.CreateObject("mount");
         mount.GetTransform().SetParent(&robot.GetTransform(), false);
-        slot = &mount.AddComponent<Battle::WeaponSlot>();
+        slot = &mount.AddComponent<RcTest::WeaponSlot>();
         slot->m_slotId = 2;
     }
     std::shared_ptr<BaseWeapon> Weapon(int weaponId) {
@@ -46,28 +47,28 @@ struct ControllerLoadTest : ::testing::Test {
         return std::make_shared<BaseWeapon>(info, *owner);
     }
     AsyncResourceLoader& loader() { return w.t.ctx.Module<AsyncResourceLoader>(); }
-    Battle::ItemView* itemView() { return robot.GetComponent<Battle::ItemView>(); }
+    RcTest::ItemView* itemView() { return robot.GetComponent<RcTest::ItemView>(); }
 
     RcTest::PoolWorld w;
     RcGameTest::RecordingListener listener;
     std::unique_ptr<MMO::Client::Vantor::NetGame> game;
     std::shared_ptr<MMO::Client::Vantor::MyItem> owner;
     SceneObject& robot = w.scene.CreateObject("robot");
-    Battle::WeaponSlot* slot = nullptr;
+    RcTest::WeaponSlot* slot = nullptr;
 };
 
 TEST_F(ControllerLoadTest, TheLoadCompletesUnderTheSlotWithTheControllerBound) {
     auto weapon = Weapon(kWeaponId);
     int created = 0;
-    auto h = loader().InstanceWeaponController([&](ResourceHandle<Battle::WeaponController>&) { ++created; },
-                                               weapon, *slot, itemView(), 2);
-    Battle::WeaponController* heard = nullptr;
-    h->AwaitCall([&](Battle::WeaponController* c) { heard = c; });
+    auto h = loader().InstanceWeaponController([&](ResourceHandle<IWeaponController>&) { ++created; }, weapon,
+                                               *slot, itemView(), 2);
+    IWeaponController* heard = nullptr;
+    h->AwaitCall([&](IWeaponController* c) { heard = c; });
     EXPECT_EQ(h->WeaponController(), nullptr);
     w.t.ctx.Loop().Step(0.02f);
 
     ASSERT_TRUE(h->IsValid);
-    Battle::WeaponController* c = h->WeaponController();
+    RcTest::WeaponController* c = RcTest::As<RcTest::WeaponController>(h->WeaponController());
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(heard, c);
     EXPECT_EQ(created, 1);
@@ -88,8 +89,8 @@ TEST_F(ControllerLoadTest, TheLoadCompletesUnderTheSlotWithTheControllerBound) {
     auto again = loader().InstanceWeaponController(nullptr, weapon, *slot, itemView(), 2);
     w.t.ctx.Loop().Step(0.02f);
     ASSERT_NE(again->WeaponController(), nullptr);
-    EXPECT_NE(again->WeaponController(), c);
-    EXPECT_EQ(again->WeaponController()->InstanceId, 1);
+    EXPECT_NE(again->WeaponController(), static_cast<IWeaponController*>(c));
+    EXPECT_EQ(RcTest::As<RcTest::WeaponController>(again->WeaponController())->InstanceId, 1);
     EXPECT_EQ(loader().LoadingCount(), 0u);
 }
 
@@ -103,10 +104,9 @@ TEST_F(ControllerLoadTest, AFailedOrEndlessInstantiationNeverCallsBackUntilUnloa
         SCOPED_TRACE(c.name);
         w.store.SetInstantiator([&c](const InstantiateState&) { return c.step; });
         bool called = false;
-        auto h = loader().InstanceWeaponController(
-            [&](ResourceHandle<Battle::WeaponController>&) { called = true; }, Weapon(kWeaponId), *slot,
-            itemView(), 2);
-        h->onLoad.Add([&](Battle::WeaponController*) { called = true; });
+        auto h = loader().InstanceWeaponController([&](ResourceHandle<IWeaponController>&) { called = true; },
+                                                   Weapon(kWeaponId), *slot, itemView(), 2);
+        h->onLoad.Add([&](IWeaponController*) { called = true; });
         w.t.ctx.Loop().RunFrames(5, 0.02f);
         EXPECT_FALSE(called);
         EXPECT_FALSE(h->IsValid);

@@ -32,8 +32,7 @@ TEST_F(AppEntryTest, StartUpRunsInOrderAndGoesOnToTheStartScreen) {
     EXPECT_TRUE(f.client.log.Contains("roboclient V:test"));
     EXPECT_TRUE(f.client.log.Contains("AdsManager - init"));
     EXPECT_TRUE(f.client.log.Contains("AppEntry init success..."));
-    f.Loop().Step(0.01f);  // the scene load happens at the end of the frame
-    EXPECT_EQ(f.scene.CurrentScene(), "ConnectToServer");
+    EXPECT_EQ(f.scene.ActiveSceneName(), "ConnectToServer");  // the check loaded it in the first frame
     EXPECT_EQ(f.Entries(), (std::vector<AppEntry*>{entry}));  // kept across the load
     EXPECT_EQ(f.Loop().RunFor(5.0, 0.05f), 100);
     EXPECT_TRUE(f.client.log.Contains("Location: unknown"));
@@ -58,10 +57,9 @@ TEST_F(AppEntryTest, AFaultAtAnyStepTakesTheFailurePathAndRestartsAfterThreeSeco
             if (fault && step == faultStep) throw std::runtime_error("injected at " + std::to_string(step));
         };
         g.Boot();
-        ASSERT_EQ(g.scene.Find<AppEntry>().size(), 1u);
-        AppEntry* failed = g.scene.Find<AppEntry>()[0];
+        // The failed entry did not keep itself: the check's load took it away.
+        EXPECT_TRUE(g.Entries().empty());
         EXPECT_EQ(AppEntry::Instance(), nullptr);
-        EXPECT_FALSE(failed->LogHooked());
         int failedEvents = 0, successEvents = 0;
         for (const auto& s : g.sink->sent) {
             failedEvents += s.name == "app_entry_failed";
@@ -94,9 +92,10 @@ TEST_F(AppEntryTest, AFaultAtAnyStepTakesTheFailurePathAndRestartsAfterThreeSeco
         EXPECT_EQ(g.bootLoads, 1);
         g.Loop().RunFor(0.06, 0.01f);
         EXPECT_EQ(g.bootLoads, 2);  // the boot scene ran again
+        g.Loop().Step(0.01f);       // and its objects started in the next frame
         ASSERT_NE(AppEntry::Instance(), nullptr);
         EXPECT_TRUE(AppEntry::Instance()->LogHooked());
-        EXPECT_EQ(g.scene.Find<AppEntry>().size(), 1u);
+        EXPECT_EQ(g.Entries().size(), 1u);
         // The network library's settings were stored once and stay.
         if (faultStep > 8) {
             EXPECT_TRUE(MMO::Network::NetCore::Config().m_isVantorClient);
@@ -180,14 +179,18 @@ TEST_F(AppEntryTest, QuitStopsTheReceptionFirstThenTheGameConnection) {
 
 TEST_F(AppEntryTest, DestroySceneObjectWaitsForItsDelay) {
     f.Boot();
-    auto check = f.scene.Find<ObbCheckAndDownload>();
-    ASSERT_EQ(check.size(), 1u);
-    AppEntry::DestroySceneObject(*check[0], 0.5f);
-    f.Loop().RunFor(0.4, 0.1f);
     // The start screen's load took the check away already; the entry stays.
-    EXPECT_TRUE(f.scene.Find<ObbCheckAndDownload>().empty());
+    EXPECT_TRUE(f.Find<ObbCheckAndDownload>().empty());
+    Oradun::Engine::SceneObject* screen = f.scene.FindByName("StartScreen");
+    ASSERT_NE(screen, nullptr);
+    const Oradun::Engine::ObjectHandle handle = screen->Handle();
+    AppEntry::DestroySceneObject(*screen, 0.5f);
+    f.Loop().RunFor(0.4, 0.1f);
+    EXPECT_TRUE(f.scene.IsAlive(handle));
+    f.Loop().RunFor(0.2, 0.1f);
+    EXPECT_FALSE(f.scene.IsAlive(handle));
     AppEntry* entry = AppEntry::Instance();
-    AppEntry::DestroySceneObject(*entry, 0.5f);
+    AppEntry::DestroySceneObject(entry->Object(), 0.5f);
     f.Loop().RunFor(0.4, 0.1f);
     EXPECT_EQ(f.Entries().size(), 1u);
     f.Loop().RunFor(0.2, 0.1f);
@@ -202,9 +205,11 @@ TEST_F(AppEntryTest, DestroySceneObjectWaitsForItsDelay) {
 TEST_F(AppEntryTest, RestartSceneReloadsTheBootScene) {
     f.Boot();
     AppEntry::Instance()->RestartScene();
-    f.Loop().Step(0.01f);
-    EXPECT_EQ(f.scene.CurrentScene(), "Boot");
+    EXPECT_EQ(f.scene.ActiveSceneName(), "Boot");
     EXPECT_EQ(f.bootLoads, 2);
+    f.Loop().Step(0.01f);  // its check starts and goes on to the start screen
+    EXPECT_EQ(f.scene.ActiveSceneName(), "ConnectToServer");
+    EXPECT_EQ(f.Entries().size(), 1u);
 }
 
 }  // namespace
@@ -213,21 +218,18 @@ namespace {
 
 TEST(PermissionDlgTest, TheDesktopGrantsAtOnceAndTheBootSceneRunsAgain) {
     Tests::EntryFixture f;
-    f.scene.AddScene(2, "Permission", [&f] {
-        std::vector<std::unique_ptr<SceneBehaviour>> objects;
-        objects.push_back(std::make_unique<PermissionDlg>(*f.client.services));
-        return objects;
+    f.scene.AddScene("Permission", [&f](Oradun::Engine::Scene& s) {
+        s.CreateObject("PermissionDlg").AddComponent<PermissionDlg>(*f.client.services);
     });
     f.scene.LoadScene("Permission");
-    f.scene.Flush();
-    auto dialogs = f.scene.Find<PermissionDlg>();
+    auto dialogs = f.Find<PermissionDlg>();
     ASSERT_EQ(dialogs.size(), 1u);
     dialogs[0]->OnPressContinue();
     EXPECT_TRUE(f.client.log.Contains("Permission continue pressed"));
     f.Loop().Step(0.01f);
     ASSERT_FALSE(f.sink->sent.empty());
     EXPECT_EQ(f.sink->sent[0].name, "permission_success");  // then the boot scene's start-up
-    EXPECT_EQ(f.scene.CurrentScene(), "Boot");
+    EXPECT_EQ(f.scene.ActiveSceneName(), "Boot");
     EXPECT_EQ(f.bootLoads, 1);
 }
 

@@ -1,6 +1,6 @@
-// The entry object drives the client's own connections, account cache and
-// loader through the links: pump rates, pause and quit on the reception
-// client, the game-server connection while one exists, the account view.
+// The entry object drives the client's own connections and account cache
+// through the links: pump rates, pause and quit on the reception client,
+// the game-server connection while one exists, the account view.
 #include <gtest/gtest.h>
 
 #include "app/ads/AdsManager.h"
@@ -8,7 +8,6 @@
 #include "app/analytics/AnalyticsManager.h"
 #include "app/assets/AsyncResourceLoader.h"
 #include "app/assets/Factory.h"
-#include "app/assets/LoadedViews.h"
 #include "app/entry/AppEntry.h"
 #include "app/entry/Connections.h"
 #include "client/ClientContext.h"
@@ -22,6 +21,7 @@
 #include "engine/scene/Scene.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/client/game/GameTestSupport.h"
+#include "tests/support/assets/LoadedViews.h"
 
 using MMO::Client::Vantor::ClientContext;
 using MMO::Client::Vantor::GameConnectionSettings;
@@ -41,16 +41,16 @@ TEST(ClientLinksTest, TheEntryPumpsTheReceptionClientFourTimesASecondAndNothingE
     }
     f.Loop().RunFor(1.0, 0.05f);
     EXPECT_EQ(f.peer->services, 0);
-    f.client->Boot();  // the stand-in connects a fresh peer
+    f.Boot();  // the stand-in connects a fresh peer in the next frame
     f.Loop().RunFor(3.0, 1.0f / 60);
-    EXPECT_EQ(f.client->Scene().CurrentScene(), "ConnectToServer");
+    EXPECT_EQ(f.client->Scene().ActiveSceneName(), "ConnectToServer");
     EXPECT_EQ(f.peersMade, 2);
     EXPECT_EQ(f.peer->services, 12);
 }
 
 TEST(ClientLinksTest, QuitStopsTheReceptionTransport) {
     Tests::ShellFixture f;
-    f.client->Boot();
+    f.Boot();
     f.Loop().RunFor(1.0, 0.1f);
     EXPECT_EQ(f.peer->stops, 0);
     f.Loop().Quit();
@@ -62,31 +62,31 @@ TEST(ClientLinksTest, ALongPauseDisconnectsTheReceptionClientAndItsLossLoadsStar
     for (const double pause : {35.0, 35.1}) {
         SCOPED_TRACE(pause);
         Tests::ShellFixture f;
-        f.client->Boot();
+        f.Boot();
         f.Loop().RunFor(1.0, 0.1f);
-        const int loads = f.client->Scene().LoadCount();
+        const int loads = f.loads;
         f.Loop().NotifyPause(true);
         f.time->Advance(pause);
         f.Loop().NotifyPause(false);
         EXPECT_EQ(f.peer->disconnects, pause > 35.0 ? 1 : 0);
         f.Loop().Step(0.01f);
-        EXPECT_EQ(f.client->Scene().LoadCount() > loads, pause > 35.0);
+        EXPECT_EQ(f.loads > loads, pause > 35.0);
     }
-    // The disconnection the peer then reports goes through the scene door.
+    // The disconnection the peer then reports loads the scene module's "Start".
     Tests::ShellFixture f;
-    f.client->Boot();
+    f.Boot();
     f.Loop().Step(0.01f);
     {
         ClientContext::Scope s(f.client->Client());
         RcClient::Instance().Rc().OnStatusChanged(StatusCode::Disconnect);
     }
     f.Loop().Step(0.01f);
-    EXPECT_EQ(f.client->Scene().CurrentScene(), "Start");
+    EXPECT_EQ(f.client->Scene().ActiveSceneName(), "Start");
 }
 
 TEST(ClientLinksTest, TheStandInConnectsToTheGivenServer) {
     Tests::ShellFixture f("127.0.0.1");
-    f.client->Boot();
+    f.Boot();
     f.Loop().Step(0.01f);
     ASSERT_EQ(f.peersMade, 2);  // made at start, then the stand-in's Init
     EXPECT_EQ(f.peer->connects, (std::vector<std::string>{"127.0.0.1:5161"}));
@@ -100,7 +100,7 @@ TEST(ClientLinksTest, TheGameLinkIsTheClientsNetGameWhileOneExists) {
     EXPECT_EQ(links.game(), nullptr);
     EXPECT_EQ(links.stats(), nullptr);
     EXPECT_NE(links.reception(), nullptr);
-    f.client->Boot();
+    f.Boot();
 
     RcGameTest::RecordingListener listener;
     auto game = std::make_unique<NetGame>(f.client->Engine(), &listener, GameConnectionSettings{});
@@ -122,7 +122,7 @@ TEST(ClientLinksTest, TheStatsLinkIsTheClientsStatsConnectionOnceMade) {
     Tests::ShellFixture f;
     auto& links = f.client->Services().Get<AppLinks>();
     EXPECT_EQ(links.stats(), nullptr);
-    f.client->Boot();
+    f.Boot();
     RcTest::FakeRcPeer* statsPeer = nullptr;
     std::unique_ptr<MMO::Client::Vantor::StatsServer> stats;
     {
@@ -175,18 +175,19 @@ TEST(ClientLinksTest, TheAccountViewReadsTheNewestCache) {
     EXPECT_FALSE(view->RemoveAds());
 }
 
-TEST(ClientLinksTest, TheLoaderCompletesFromTheEntrysFrameWorkAlone) {
+// The loader completes from its own hook in the loader phase, whether or
+// not an entry object runs: nothing else drives it.
+TEST(ClientLinksTest, TheLoaderCompletesOnItsOwnHookInALinkedClient) {
     Tests::ShellFixture f;
     auto& engine = f.client->Engine();
     engine.Module<Oradun::Engine::AssetStore>().SetContentRoot(RC_CONTENT_DIR);
     engine.Module<Battle::Factory>();
+    RcTest::RegisterLoadedViews(engine.Module<Oradun::Engine::Scene>().Types());
     auto& slot =
-        engine.Module<Oradun::Engine::Scene>().CreateObject("slotHolder").AddComponent<Battle::WeaponSlot>();
+        engine.Module<Oradun::Engine::Scene>().CreateObject("slotHolder").AddComponent<RcTest::WeaponSlot>();
     auto view = ResourceManagment::AsyncResourceLoader::Instance().InstanceWeaponView(nullptr, 0, slot);
-    f.Loop().RunFrames(3, 0.02f);
-    EXPECT_FALSE(view->IsValid);  // no entry object yet, and the loader has no hook of its own
-    f.client->Boot();
-    f.Loop().Step(0.02f);
+    EXPECT_FALSE(view->IsValid);
+    f.Loop().Step(0.02f);  // no entry object
     EXPECT_TRUE(view->IsValid);
     EXPECT_EQ(ResourceManagment::AsyncResourceLoader::Instance().LoadingCount(), 0u);
 }

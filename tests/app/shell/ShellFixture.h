@@ -28,8 +28,15 @@ struct ShellFixture {
         };
         client = std::make_unique<HeadlessClient>(std::move(o));
         log = std::make_unique<Oradun::Engine::LogCapture>(client->Engine().Log());
+        loaded = client->Scene().sceneLoaded.AddListener([this](const std::string&, int) { ++loads; });
     }
     Oradun::Engine::FrameLoop& Loop() { return client->Engine().Loop(); }
+    // Loads the boot scene and runs the first frame (of no game time), in
+    // which its objects start.
+    void Boot() {
+        client->Boot();
+        Loop().Step(0.0f);
+    }
 
     std::shared_ptr<Oradun::Engine::ManualTimeSource> time =
         std::make_shared<Oradun::Engine::ManualTimeSource>();
@@ -40,6 +47,9 @@ struct ShellFixture {
     int peersMade = 0;
     std::unique_ptr<HeadlessClient> client;
     std::unique_ptr<Oradun::Engine::LogCapture> log;
+    // Scene loads of any scene.
+    int loads = 0;
+    Oradun::Engine::Subscription loaded;
 };
 
 }  // namespace Tests

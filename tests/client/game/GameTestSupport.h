@@ -7,6 +7,7 @@
 
 #include "client/game/NetGame.h"
 #include "model/net/MessageFrames.h"
+#include "tests/support/engine/OwnerPump.h"
 #include "tests/support/engine/TestContext.h"
 
 namespace RcGameTest {
@@ -101,6 +102,10 @@ struct GameFixture {
     RecordingListener listener;
     std::unique_ptr<MMO::Client::Vantor::NetGame> game;
     std::shared_ptr<FakePeer> peer;
+    // The test owns the connection and pumps it, as the entry object does.
+    RcTest::OwnerPump pump{t.ctx, MMO::Client::Vantor::NetGame::kPumpPeriod, [this] {
+                               if (game) game->OnUpdate();
+                           }};
 };
 
 }  // namespace RcGameTest

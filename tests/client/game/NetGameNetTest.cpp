@@ -52,6 +52,10 @@ struct NetFixture {
     RcGameTest::RecordingListener listener;
     std::unique_ptr<NetGame> game;
     std::shared_ptr<MMO::Client::Vantor::Peer> peer;
+    // The test owns the connection and pumps it.
+    RcTest::OwnerPump pump{t.ctx, NetGame::kPumpPeriod, [this] {
+                               if (game) game->OnUpdate();
+                           }};
 };
 
 int UnusedPort() {

@@ -76,6 +76,22 @@ TEST(NetGame, InitConnectsOnTheGamePortWithTheKey) {
     EXPECT_TRUE(RcTest::NoLogLineContains(f.t.log, ConnectionKey()));
 }
 
+// Every change of state is logged once, in one place, and never the key.
+TEST(NetGame, EveryStateChangeIsLoggedOnceWithoutTheKey) {
+    GameFixture f(false);
+    f.game->Init(f.peer);
+    f.game->OnStatusChanged(StatusCode::Connect);
+    f.game->OnStatusChanged(StatusCode::Disconnect);
+    f.game->Init(f.peer);
+    std::vector<std::string> changes;
+    for (const auto& line : f.t.log.Lines())
+        if (line.message.starts_with("GAME_NET: connect state ")) changes.push_back(line.message.substr(24));
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"Disconnected -> WaitForConnect", "WaitForConnect -> Connected",
+                                        "Connected -> Disconnected", "Disconnected -> WaitForConnect"}));
+    EXPECT_TRUE(RcTest::NoLogLineContains(f.t.log, ConnectionKey()));
+}
+
 // Before the transport is up the code is not registered: refused, logged,
 // and the move still counts as lost.
 TEST(NetGame, MoveBeforeConnectingIsRefusedAndCounted) {
@@ -339,10 +355,27 @@ TEST(NetGame, UnansweredSequencedExchangesExpire) {
     EXPECT_GT(f.peer->serviced, 0);
 }
 
-// The pump services the peer every 0.03 s of game time.
-TEST(NetGame, PumpRunsOnTheEngineTimers) {
+// The owner's pump (the fixture's, as the entry object's) services the peer
+// every 0.03 s of game time.
+TEST(NetGame, TheOwnersPumpServicesThePeerEvery30Ms) {
     GameFixture f;
     const int before = f.peer->serviced;
     f.t.ctx.Loop().RunFor(0.3f, 0.1f);
     EXPECT_EQ(f.peer->serviced - before, 10);
+}
+
+// Without an owner's pump nothing services the peer: the connection
+// schedules no pump of its own.
+TEST(NetGame, SchedulesNoPumpOfItsOwn) {
+    RcTest::TestContext t;
+    RcGameTest::RecordingListener listener;
+    NetGame game(t.ctx, &listener, GameConnectionSettings("127.0.0.1"));
+    auto peer = std::make_shared<RcGameTest::FakePeer>(&game);
+    game.Init(peer);
+    game.OnStatusChanged(MMO::Network::StatusCode::Connect);
+    const int before = peer->serviced;
+    t.ctx.Loop().RunFor(0.3f, 0.1f);
+    EXPECT_EQ(peer->serviced, before);
+    game.OnUpdate();
+    EXPECT_EQ(peer->serviced, before + 1);
 }

@@ -14,6 +14,7 @@
 #include "client/reception/Rc.h"
 #include "client/reception/RcClient.h"
 #include "tests/model/serializer/TestBytes.h"
+#include "tests/support/engine/OwnerPump.h"
 #include "tests/support/reception/QuickPeer.h"
 #include "tests/support/reception/TestReceptionServer.h"
 
@@ -36,9 +37,11 @@ struct ClanNet : ::testing::Test {
         client->Init();
         client->Settings().ServerAddress = "127.0.0.1";
         client->Settings().ServerPort = server.Port();
+        pump = std::make_unique<RcTest::OwnerPump>(ctx->Engine(), RcClient::kPumpPeriod,
+                                                   [this] { client->OnUpdate(); });
     }
     ~ClanNet() override { server.app->Release(); }
-    // Pumps in 0.25 s frames until done or about 5 s.
+    // Frames of 0.25 s (the test pumps the client once in each) until done or about 5 s.
     template <class F>
     bool RunUntil(F done) {
         for (int i = 0; i < 500; ++i) {
@@ -58,6 +61,7 @@ struct ClanNet : ::testing::Test {
     std::unique_ptr<ClientContext> ctx;
     std::unique_ptr<ClientContext::Scope> scope;
     RcClient* client = nullptr;
+    std::unique_ptr<RcTest::OwnerPump> pump;
 };
 
 }  // namespace

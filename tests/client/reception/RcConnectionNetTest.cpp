@@ -4,7 +4,6 @@
 
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
-#include "client/EngineSceneLoader.h"
 #include "client/reception/DataDownload.h"
 #include "client/reception/Operations.h"
 #include "client/reception/Rc.h"
@@ -13,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "model/operations/catalog/LoginOperations.h"
 #include "tests/support/engine/LogAssert.h"
+#include "tests/support/engine/OwnerPump.h"
 #include "tests/support/reception/QuickPeer.h"
 #include "tests/support/reception/TestReceptionServer.h"
 
@@ -33,8 +33,12 @@ struct NetClient {
         client->SetPeerFactory(
             [](MMO::Network::IClietNetworkListener* l) { return RcTest::MakeQuickPeer(l, true); });
         client->Init();
+        pump = std::make_unique<RcTest::OwnerPump>(ctx->Engine(), RcClient::kPumpPeriod,
+                                                   [this] { client->OnUpdate(); });
+        loaded = ctx->Engine().Module<Oradun::Engine::Scene>().sceneLoaded.AddListener(
+            [this](const std::string& name, int) { scenes.push_back(name); });
     }
-    // Pumps in 0.25 s frames (the 0.25 s timed call) until done or ~5 s.
+    // Frames of 0.25 s (the test pumps the client once in each) until done or ~5 s.
     template <class F>
     bool RunUntil(F done) {
         for (int i = 0; i < 500; ++i) {
@@ -52,6 +56,10 @@ struct NetClient {
     RcClient* client = nullptr;
     std::vector<ERcConnectState> states;
     Oradun::Engine::Subscription sub;
+    std::unique_ptr<RcTest::OwnerPump> pump;
+    // The scenes the engine's scene module loaded.
+    std::vector<std::string> scenes;
+    Oradun::Engine::Subscription loaded;
 };
 
 }  // namespace
@@ -68,7 +76,7 @@ TEST(RcConnectionNet, ConnectGivesOneConnectNotification) {
     EXPECT_EQ(c.states,
               (std::vector<ERcConnectState>{ERcConnectState::WAITING_FOR_CONNECT, ERcConnectState::CONNECT}));
     EXPECT_TRUE(c.log->Contains("Connected to reseption."));
-    EXPECT_TRUE(c.ctx->BuiltInSceneLoader().loaded.empty());
+    EXPECT_TRUE(c.scenes.empty());
 }
 
 TEST(RcConnectionNet, RefusedConnectEndsInDisconnectAndStartScene) {
@@ -80,6 +88,7 @@ TEST(RcConnectionNet, RefusedConnectEndsInDisconnectAndStartScene) {
     NetClient c;
     ClientContext::Scope s(*c.ctx);
     c.client->Rc().Group = std::make_shared<Group>(1, "a");
+    c.ctx->Engine().Module<Oradun::Engine::Scene>().AddScene("Start", {});
     c.client->Settings().ServerAddress = "127.0.0.1";
     c.client->Settings().ServerPort = port;
     ASSERT_TRUE(c.client->Connect());
@@ -87,11 +96,11 @@ TEST(RcConnectionNet, RefusedConnectEndsInDisconnectAndStartScene) {
     EXPECT_EQ(c.states, (std::vector<ERcConnectState>{ERcConnectState::WAITING_FOR_CONNECT,
                                                       ERcConnectState::DISCONNECT}));
     EXPECT_EQ(c.client->Rc().Group, nullptr);
-    EXPECT_EQ(c.ctx->BuiltInSceneLoader().loaded, (std::vector<std::string>{"Start"}));
+    EXPECT_EQ(c.scenes, (std::vector<std::string>{"Start"}));
 }
 
-// With the engine's scenes plugged in, the lost connection loads the real
-// "Start" scene: the hangar's objects go, the start screen's come.
+// The lost connection loads the engine's "Start" scene: the hangar's objects
+// go, the start screen's come.
 TEST(RcConnectionNet, LostConnectionLoadsTheEngineStartScene) {
     int port = 0;
     {
@@ -103,8 +112,6 @@ TEST(RcConnectionNet, LostConnectionLoadsTheEngineStartScene) {
     auto& scene = c.ctx->Engine().Module<Oradun::Engine::Scene>();
     scene.AddScene("Start", [](Oradun::Engine::Scene& sc) { sc.CreateObject("StartUi"); });
     scene.CreateObject("HangarUi");
-    EngineSceneLoader loader(c.ctx->Engine());
-    c.ctx->SetSceneLoader(&loader);
     c.client->Settings().ServerAddress = "127.0.0.1";
     c.client->Settings().ServerPort = port;
     ASSERT_TRUE(c.client->Connect());
@@ -112,8 +119,7 @@ TEST(RcConnectionNet, LostConnectionLoadsTheEngineStartScene) {
     EXPECT_EQ(scene.ActiveSceneName(), "Start");
     EXPECT_NE(scene.FindByName("StartUi"), nullptr);
     EXPECT_EQ(scene.FindByName("HangarUi"), nullptr);
-    EXPECT_TRUE(c.ctx->BuiltInSceneLoader().loaded.empty());
-    c.ctx->SetSceneLoader(nullptr);
+    EXPECT_EQ(c.scenes, (std::vector<std::string>{"Start"}));
 }
 
 TEST(RcConnectionNet, FullLoginKeepsSecretsOutOfTheLog) {

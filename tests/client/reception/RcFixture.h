@@ -7,6 +7,7 @@
 #include "client/reception/Rc.h"
 #include "client/reception/RcClient.h"
 #include "engine/core/LogCapture.h"
+#include "tests/support/engine/OwnerPump.h"
 #include "tests/support/reception/FakeRcPeer.h"
 
 namespace RcTest {
@@ -47,6 +48,8 @@ struct RcFixture : ::testing::Test {
     Oradun::Engine::LogCapture log{ctx.Engine().Log()};
     MMO::Client::Vantor::RcClient& client = MMO::Client::Vantor::RcClient::Instance();
     FakeRcPeer* peer = nullptr;
+    // The test owns the client and pumps it, as the entry object does.
+    OwnerPump pump{ctx.Engine(), MMO::Client::Vantor::RcClient::kPumpPeriod, [this] { client.OnUpdate(); }};
 };
 
 }  // namespace RcTest

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "client/ClientContext.h"
+#include "client/ConnectionKey.h"
 #include "client/reception/StatsServer.h"
 #include "engine/core/LogCapture.h"
 #include "model/operations/catalog/StatsOperations.h"
+#include "tests/support/engine/LogAssert.h"
 #include "tests/support/reception/FakeRcPeer.h"
 #include "tests/support/reception/QuickPeer.h"
 #include "tests/support/reception/TestStatsServer.h"
@@ -87,6 +89,13 @@ struct StatsNet : ::testing::Test {
         }
         return done();
     }
+    // The state changes logged so far, "A -> B" each.
+    std::vector<std::string> StateChanges() const {
+        std::vector<std::string> out;
+        for (const auto& line : log.Lines())
+            if (line.message.starts_with("STATS_NET: connect state ")) out.push_back(line.message.substr(25));
+        return out;
+    }
     bool Answered(size_t n) {
         return RunUntil([&] {
             size_t got = 0;
@@ -131,6 +140,8 @@ TEST_F(StatsNet, FailedConnectFailsTheHeldRequestsThenTheNextRequestConnectsAnew
     EXPECT_EQ(stats->PeerRef(), nullptr);
     EXPECT_EQ(stats->DeferredCount(), 0u);
     EXPECT_TRUE(log.Contains("Stats server disconnected"));
+    EXPECT_EQ(StateChanges(), (std::vector<std::string>{"DISCONNECT -> WAITING_FOR_CONNECT",
+                                                        "WAITING_FOR_CONNECT -> DISCONNECT"}));
 
     RcTest::TestStatsServer server(port);
     server.app->Answer(EType::Cl2St_GetTop, Top(4));
@@ -139,6 +150,22 @@ TEST_F(StatsNet, FailedConnectFailsTheHeldRequestsThenTheNextRequestConnectsAnew
     EXPECT_EQ(results[2], EOpRet::SUCCESS);
     EXPECT_EQ(peersMade, 2);
     ASSERT_TRUE(RunUntil([&] { return stats->PeerRef() == nullptr; }));
+}
+
+// Every change of state is logged once, in one place, and never the key.
+TEST_F(StatsNet, EveryStateChangeIsLoggedOnceWithoutTheKey) {
+    RcTest::TestStatsServer server;
+    server.app->Answer(EType::Cl2St_GetTop, Top(1));
+    Make(server.Port());
+    EXPECT_EQ(stats->ConnectState(), ERcConnectState::DISCONNECT);
+    AskTop(1);
+    EXPECT_EQ(stats->ConnectState(), ERcConnectState::WAITING_FOR_CONNECT);
+    ASSERT_TRUE(Answered(1));
+    EXPECT_EQ(stats->ConnectState(), ERcConnectState::DISCONNECT);  // closed after the last answer
+    EXPECT_EQ(StateChanges(),
+              (std::vector<std::string>{"DISCONNECT -> WAITING_FOR_CONNECT", "WAITING_FOR_CONNECT -> CONNECT",
+                                        "CONNECT -> DISCONNECT"}));
+    EXPECT_TRUE(RcTest::NoLogLineContains(log, ConnectionKey()));
 }
 
 TEST_F(StatsNet, HeldRequestsGoOutInOrderAndTheLastAnswerCloses) {

@@ -209,6 +209,23 @@ TEST(ObjectTemplate, ErrorsQuoteOnlyAPrefixOfTheText) {
     }
 }
 
+TEST(ComponentRegistry, ANameStandsForOneType) {
+    Fixture f;
+    // The same type again keeps the name and takes the new field table.
+    f.scene.Types().Register<Mover>("Mover", {Field("m_count", &Mover::m_count)});
+    EXPECT_NE(f.scene.Types().Find("Mover")->FindField("m_count"), nullptr);
+    EXPECT_EQ(f.scene.Types().Find("Mover")->FindField("m_speed"), nullptr);
+    // Another type under a taken name is refused, and the name keeps its type.
+    try {
+        f.scene.Types().Register<Fragile>("Mover");
+        ADD_FAILURE() << "a second type under one name was accepted";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Component type name \"Mover\" is registered already for another type");
+    }
+    auto made = f.scene.Types().Find("Mover")->make();
+    EXPECT_NE(dynamic_cast<Mover*>(made.get()), nullptr);
+}
+
 TEST(ObjectTemplate, ThrowingComponentLeavesNothingHalfMade) {
     Fixture f;
     const ObjectTemplate tmpl = f.Parse(

@@ -49,12 +49,12 @@ TEST(ClientServicesTest, EachContextFindsItsOwnServices) {
     ClientServices* a = &ClientServices::Current();
     {
         Tests::TestClient second;
-        EXPECT_EQ(&ClientServices::Current(), second.services.get());
+        EXPECT_EQ(&ClientServices::Current(), second.services);
         // Inside a frame of the first client, the first one's services.
         auto hook = first.engine.ctx.Loop().AddPhaseHook(Oradun::Engine::EFramePhase::Update,
                                                          [&] { EXPECT_EQ(&ClientServices::Current(), a); });
         first.engine.ctx.Loop().Step(0.016f);
-        EXPECT_EQ(&ClientServices::Current(), second.services.get());
+        EXPECT_EQ(&ClientServices::Current(), second.services);
     }
     EXPECT_EQ(&ClientServices::Current(), a);
 }
@@ -71,8 +71,30 @@ TEST(ClientServicesTest, OneServicesObjectPerContext) {
     ClientServices::Config c;
     c.context = &client.engine.ctx;
     c.root = client.Root();
-    EXPECT_THROW(ClientServices{std::move(c)}, std::logic_error);
-    EXPECT_THROW(ClientServices{ClientServices::Config{}}, std::logic_error);
+    EXPECT_THROW(ClientServices::Install(std::move(c)), std::logic_error);
+    EXPECT_THROW(ClientServices::Install(ClientServices::Config{}), std::logic_error);
+    // The services are the context's module: what Get<T> makes is one too.
+    EXPECT_EQ(client.engine.ctx.FindModule<ClientServices>(), client.services);
+}
+
+// A per-client object of an upper layer that reaches the services while it ends.
+struct EndsWithServices {
+    explicit EndsWithServices(ClientServices& s) : ctx(s.Context()) {}
+    ~EndsWithServices() { *servicesSeenAtEnd = ctx.FindModule<ClientServices>() != nullptr; }
+    Oradun::Engine::EngineContext& ctx;
+    bool* servicesSeenAtEnd = nullptr;
+};
+
+TEST(ClientServicesTest, WhatGetMakesEndsBeforeTheServices) {
+    bool seen = false;
+    {
+        Tests::TestClient client;
+        auto& made = client.services->Get<EndsWithServices>();
+        EXPECT_EQ(&client.services->Get<EndsWithServices>(), &made);
+        EXPECT_EQ(client.engine.ctx.FindModule<EndsWithServices>(), &made);
+        made.servicesSeenAtEnd = &seen;
+    }
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

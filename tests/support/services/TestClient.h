@@ -12,6 +12,9 @@
 namespace Tests {
 
 class TestClient {
+    // First: the folder outlives the services, which the context ends.
+    TempFolder m_tmp;
+
 public:
     TestClient() : TestClient(std::filesystem::path()) {}
     // Over an existing root, to see what an earlier run left.
@@ -21,12 +24,8 @@ public:
         c.context = &engine.ctx;
         c.root = m_root;
         c.applicationVersion = "test";
-        services = std::make_unique<Oradun::Engine::Services::ClientServices>(std::move(c));
+        services = &Oradun::Engine::Services::ClientServices::Install(std::move(c));
         m_scope = std::make_unique<Oradun::Engine::Services::ClientServices::Scope>(*services);
-    }
-    ~TestClient() {
-        m_scope.reset();
-        services.reset();
     }
 
     const std::filesystem::path& Root() const { return m_root; }
@@ -39,10 +38,10 @@ public:
 
     RcTest::TestContext engine;
     Oradun::Engine::LogCapture& log = engine.log;
-    std::unique_ptr<Oradun::Engine::Services::ClientServices> services;
+    // A module of engine.ctx, which owns it.
+    Oradun::Engine::Services::ClientServices* services = nullptr;
 
 private:
-    TempFolder m_tmp;
     std::filesystem::path m_root;
     std::unique_ptr<Oradun::Engine::Services::ClientServices::Scope> m_scope;
 };
