@@ -239,7 +239,9 @@ bool ClientOperationsManager::DropExchange(int32_t id) {
         entry = TakeExchange(id);
     }
     if (!entry) return false;
-    entry->m_handler->Dispose();
+    Oradun::ScopeExit dispose([&] { entry->m_handler->Dispose(); });
+    entry->m_handler->OnExchangeEnd(
+        {EExchangeEnd::TIMED_OUT, ReturnCode::OnNoResponce, "dropped unanswered"});
     return true;
 }
 

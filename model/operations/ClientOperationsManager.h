@@ -81,9 +81,10 @@ public:
                           FinishCallback finishCallback, bool bReliable = true,
                           int32_t* exchangeId = nullptr);
 
-    // Forgets an exchange that will never be answered: its handler is
-    // disposed and its callback never runs, as for a lost answer. False when
-    // the id is not awaited (answered already).
+    // Forgets an exchange that will never be answered: its handler hears
+    // TIMED_OUT ("dropped unanswered") and is disposed, and its callback
+    // never runs, as for a lost answer. False when the id is not awaited
+    // (answered already).
     bool DropExchange(int32_t id);
 
     // The connection has ended: every exchange in flight leaves the table,

@@ -18,10 +18,10 @@ namespace MMO::Common {
 // NOT_SENT: the request never left (refused, too many in flight, error);
 // COMPLETION_FAILED: the answer was read but the completion step raised an
 //   error (which goes on to the connection; no callback runs).
-#define RC_EEXCHANGEEND_LIST(X)                                                              \
-    X(ANSWERED, 0)                                                                           \
-    X(FAILURE_CODE, 1) X(UNREADABLE, 2) X(TIMED_OUT, 3) X(CONNECTION_LOST, 4) X(NOT_SENT, 5) \
-        X(COMPLETION_FAILED, 6)
+#define RC_EEXCHANGEEND_LIST(X) \
+    X(ANSWERED, 0)              \
+    X(FAILURE_CODE, 1)          \
+    X(UNREADABLE, 2) X(TIMED_OUT, 3) X(CONNECTION_LOST, 4) X(NOT_SENT, 5) X(COMPLETION_FAILED, 6)
 RC_ENUM(EExchangeEnd, int32_t, RC_EEXCHANGEEND_LIST)
 
 struct ExchangeEnd {

@@ -256,6 +256,23 @@ TEST_F(LoginTest, TransportThatWillNotStartGivesOneDisconnect) {
     EXPECT_TRUE(log.Contains("Invalid operation request! Cl2Rc_GetClanInfo"));
 }
 
+// A registered code whose request the transport refuses fails its
+// exchange; it is no invalid request.
+TEST_F(LoginTest, RefusedSendFailsTheCallbackWithoutAnInvalidRequestLine) {
+    peer->refuseSends = true;
+    int calls = 0;
+    MMO::Common::EOpRet result = MMO::Common::EOpRet::SUCCESS;
+    auto h = Operations::Cl2Rc_GetClanInfo::SendRequest(rc(), 1, [&](const auto&, MMO::Common::EOpRet r) {
+        ++calls;
+        result = r;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result, MMO::Common::EOpRet::FAULED);
+    ASSERT_TRUE(h->ExchangeResult());
+    EXPECT_EQ(h->ExchangeResult()->kind, MMO::Common::EExchangeEnd::NOT_SENT);
+    EXPECT_FALSE(log.Contains("Invalid operation request!"));
+}
+
 TEST_F(LoginTest, InitTwiceStopsTheFirstPeerAndForgetsTheFirstCache) {
     RcTest::FakeRcPeer* first = peer;
     auto firstStops = std::make_shared<int>(0);

@@ -39,12 +39,14 @@ struct ReceivedRequest {
 };
 
 // What the server does with one code. A function gets the request's body and
-// gives the response record's bytes (or nullopt: no answer).
+// gives the response record's bytes (or nullopt: no answer). answerAs, when
+// set, is the operation code the answer names instead of the request's.
 struct ScriptedAnswer {
     enum class Kind { Bytes, Function, Failure, Silence } kind = Kind::Silence;
     std::vector<uint8_t> bytes;
     std::function<std::optional<std::vector<uint8_t>>(std::span<const uint8_t>)> fn;
     MMO::Common::ReturnCode failure = MMO::Common::ReturnCode::InvalidOperation;
+    std::optional<uint8_t> answerAs;
 };
 
 class ReceptionApp : public MMO::Network::IServerApplication,
@@ -87,6 +89,14 @@ public:
         }
         using RC = MMO::Common::ReturnCode;
         if (!scripted) return MMO::Network::OperationResponse(request, RC::OperationNotSupported, nullptr, 0);
+        auto response = Respond(request, answer, data);
+        if (answer.answerAs) response.OperationCode = *answer.answerAs;
+        return response;
+    }
+
+    MMO::Network::OperationResponse Respond(const MMO::Network::OperationRequest& request,
+                                            const ScriptedAnswer& answer, std::span<const uint8_t> data) {
+        using RC = MMO::Common::ReturnCode;
         switch (answer.kind) {
             case ScriptedAnswer::Kind::Bytes:
                 return MMO::Network::OperationResponse(request, RC::Ok,
@@ -111,6 +121,15 @@ public:
         ScriptedAnswer a;
         a.kind = ScriptedAnswer::Kind::Bytes;
         a.bytes = record.To();
+        Set(code, std::move(a));
+    }
+    // Answers Ok with these bytes as the body, whatever they hold; answerAs
+    // names another operation in the answer.
+    void AnswerBytes(EType code, std::vector<uint8_t> body, std::optional<EType> answerAs = std::nullopt) {
+        ScriptedAnswer a;
+        a.kind = ScriptedAnswer::Kind::Bytes;
+        a.bytes = std::move(body);
+        if (answerAs) a.answerAs = static_cast<uint8_t>(*answerAs);
         Set(code, std::move(a));
     }
     // fn(request) -> response record.
