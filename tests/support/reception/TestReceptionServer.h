@@ -150,6 +150,7 @@ public:
         Set(code, std::move(a));
     }
     void Silence(EType code) { Set(code, ScriptedAnswer{}); }
+    void Script(EType code, ScriptedAnswer a) { Set(code, std::move(a)); }
 
     // Pushes an event record to every connected client; the number reached.
     template <class E>
