@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/ConnectionKey.h"
+#include "model/net/MessageFrames.h"
 #include "model/operations/EType.h"
 #include "model/operations/OperationData.h"
 #include "model/server/ClientPeer.h"
@@ -69,7 +70,7 @@ public:
     }
 
     std::optional<MMO::Network::OperationResponse> OnOperationRequest(
-        MMO::Network::PeerBase&, const MMO::Network::OperationRequest& request,
+        MMO::Network::PeerBase& peer, const MMO::Network::OperationRequest& request,
         const MMO::Network::SendParameters*) override {
         std::span<const uint8_t> data;
         if (request.Parameters) data = *request.Parameters;
@@ -90,7 +91,16 @@ public:
         using RC = MMO::Common::ReturnCode;
         if (!scripted) return MMO::Network::OperationResponse(request, RC::OperationNotSupported, nullptr, 0);
         auto response = Respond(request, answer, data);
-        if (answer.answerAs) response.OperationCode = *answer.answerAs;
+        // The server end always answers with the request's code: an answer
+        // for another operation goes out as a frame of its own.
+        if (answer.answerAs && response.ReturnCode != RC::OnNoResponce) {
+            std::span<const uint8_t> body;
+            if (response.ReturnCode == RC::Ok && response.Parameters) body = *response.Parameters;
+            if (auto* client = dynamic_cast<TestClientPeer*>(&peer))
+                client->SendRawFrame(MMO::Network::MessageFrames::WriteResponse(
+                    response.ReturnCode, *answer.answerAs, request.UniqId, body));
+            return MMO::Network::OperationResponse(request, RC::OnNoResponce, nullptr, 0);
+        }
         return response;
     }
 
