@@ -68,6 +68,8 @@ TEST(NetGame, StartsDisconnectedAndIsTheCurrentOneOfItsClient) {
 TEST(NetGame, InitConnectsOnTheGamePortWithTheKey) {
     GameFixture f(false);
     EXPECT_TRUE(f.game->Init(f.peer));
+    EXPECT_EQ(NetGame::kExchangeTimeoutSeconds, 15.0);
+    EXPECT_EQ(f.peer->OpManager().ExchangeTimeoutMs(), 15000u);
     EXPECT_EQ(f.game->State(), GameState::WaitForConnect);
     EXPECT_EQ(f.peer->connectAddress, "127.0.0.1");
     EXPECT_EQ(f.peer->connectPort, 5140);

@@ -299,6 +299,19 @@ TEST_F(ClientManagerTest, ExchangesTimeOutOnTheManagersClock) {
     EXPECT_EQ(manager.ExpireExchanges(), 0);
 }
 
+TEST(ClientOperationsManager, DefaultDeadlineAndBound) {
+    EXPECT_EQ(ClientOperationsManager::kDefaultExchangeTimeoutMs, 30000u);
+    EXPECT_EQ(ClientOperationsManager::kDefaultMaxExchanges, 1024u);
+    FakeServerPeer peer;
+    ClientOperationsManager manager(&peer);
+    EXPECT_EQ(manager.ExchangeTimeoutMs(), 30000u);
+    EXPECT_EQ(manager.MaxExchanges(), 1024u);
+    manager.SetExchangeTimeout(0);
+    manager.SetMaxExchanges(0);
+    EXPECT_EQ(manager.ExchangeTimeoutMs(), 1u);
+    EXPECT_EQ(manager.MaxExchanges(), 1u);
+}
+
 TEST_F(ClientManagerTest, TheTableOfExchangesIsBounded) {
     manager.SetMaxExchanges(4);
     Completion done;
