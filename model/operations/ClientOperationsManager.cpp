@@ -114,6 +114,8 @@ int ClientOperationsManager::ExpireExchanges() {
             m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
         }
     }
+    m_logLimiter.Flush();
+    if (expired.empty()) return 0;
     std::sort(expired.begin(), expired.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const ExchangeEnd end{EExchangeEnd::TIMED_OUT, MMO::Common::kTimedOutCode,
                           "no answer within " + std::to_string(timeoutMs) + " ms"};
@@ -127,7 +129,6 @@ int ClientOperationsManager::ExpireExchanges() {
             if (!firstError) firstError = std::current_exception();
         }
     }
-    m_logLimiter.Flush();
     if (firstError) std::rethrow_exception(firstError);
     return static_cast<int>(expired.size());
 }
@@ -285,9 +286,9 @@ bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, s
             sentType = entry->m_eType;
         }
     }
-    const std::string name = ExchangeName(iOpId, sentType);
     auto unreadable = [&](const std::string& reason) {
-        m_logLimiter.Warn(kLogSource, "unreadable answer", "Unreadable answer to " + name + ": " + reason);
+        m_logLimiter.Warn(kLogSource, "unreadable answer",
+                          "Unreadable answer to " + ExchangeName(iOpId, sentType) + ": " + reason);
         EndFailed(handler, callback, {EExchangeEnd::UNREADABLE, MMO::Common::kUnreadableAnswerCode, reason},
                   /*failureStep=*/true);
         return true;
