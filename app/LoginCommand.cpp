@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "client/ClientContext.h"
@@ -32,6 +33,27 @@ bool PumpUntil(ClientContext& ctx, F done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Why an exchange brought no answer to read; nullopt when it did.
+std::optional<std::string> ExchangeFailure(const MMO::Common::ExchangeEnd& end) {
+    using MMO::Common::EExchangeEnd;
+    switch (end.kind) {
+        case EExchangeEnd::ANSWERED:
+            return std::nullopt;
+        case EExchangeEnd::CONNECTION_LOST:
+            return "connection lost";
+        case EExchangeEnd::UNREADABLE:
+        case EExchangeEnd::COMPLETION_FAILED:
+            return "answer unreadable";
+        case EExchangeEnd::TIMED_OUT:
+            return "no login answer (time-out)";
+        case EExchangeEnd::FAILURE_CODE:
+            return std::string("login failed: ") + MMO::Common::ToString(end.code);
+        case EExchangeEnd::NOT_SENT:
+            break;
+    }
+    return "login request not sent";
 }
 
 void PrintSummary(Rc& rc) {
@@ -95,19 +117,22 @@ int RunLogin(const std::optional<std::string>& server) {
         std::fprintf(stderr, "roboclient: no connection to the reception server\n");
         return 1;
     }
-    bool answered = false;
     MMO::Common::Operations::ELoginType type = MMO::Common::Operations::ELoginType::eFAULED;
     // No stored access token yet: the server makes a new account.
-    Operations::Login::SendRequest(
+    auto login = Operations::Login::SendRequest(
         client.Rc(), "", "", MMO::Common::Operations::kClientPlatformId, "Unknown", "Unknown", "",
         [&](const auto& h, MMO::Common::EOpRet ret) {
-            answered = true;
             if (ret != MMO::Common::EOpRet::SUCCESS) return;
             type = std::static_pointer_cast<MMO::Common::Operations::Login::Response>(h->GetResponse())
                        ->m_eLoginType;
         });
-    if (!PumpUntil(ctx, [&] { return answered; })) {
+    // The exchange says how it ended, also when the connection goes first.
+    if (!PumpUntil(ctx, [&] { return login->ExchangeResult().has_value(); })) {
         std::fprintf(stderr, "roboclient: no login answer\n");
+        return 1;
+    }
+    if (const auto failure = ExchangeFailure(*login->ExchangeResult())) {
+        std::fprintf(stderr, "roboclient: %s\n", failure->c_str());
         return 1;
     }
     if (type != MMO::Common::Operations::ELoginType::eNORMAL) {

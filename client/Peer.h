@@ -1,6 +1,9 @@
 #pragma once
 // The client's peer of one server connection, with its own operations
 // manager.
+#include <cstdint>
+
+#include "engine/core/GameClock.h"
 #include "model/net/ServerPeer.h"
 #include "model/operations/ClientOperationsManager.h"
 
@@ -13,6 +16,15 @@ public:
         : ServerPeer(listener), m_operationManager(this), IsRc(isRc) {}
 
     MMO::Network::Operations::ClientOperationsManager& OpManager() { return m_operationManager; }
+
+    // The exchanges of this connection fail after timeoutSeconds of clock's
+    // real time (stepped by tests). The clock is not owned and must outlive
+    // the peer.
+    void SetExchangeDeadline(const Oradun::Engine::GameClock& clock, double timeoutSeconds) {
+        m_operationManager.SetClock(
+            [&clock] { return static_cast<uint64_t>(clock.RealTimeSinceStartupDouble() * 1000.0); });
+        m_operationManager.SetExchangeTimeout(static_cast<uint64_t>(timeoutSeconds * 1000.0));
+    }
 
 private:
     MMO::Network::Operations::ClientOperationsManager m_operationManager;

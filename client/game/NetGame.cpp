@@ -43,6 +43,7 @@ NetGame* NetGame::TryInstance() {
 
 bool NetGame::Init(std::shared_ptr<Peer> peer) {
     m_peer = std::move(peer);
+    if (m_peer) m_peer->SetExchangeDeadline(m_ctx.Clock(), kExchangeTimeoutSeconds);
     CurrState(WaitingForConnect::Create(*this));
     m_ctx.Log().Log("Connect to game server: " + m_settings.ServerAddress);
     bool started = false;
@@ -60,6 +61,11 @@ void NetGame::OnUpdate() {
     if (!m_peer) return;
     m_peer->Service();
     DropExpiredSequencedExchanges();
+    try {
+        if (m_peer) OpManager()->ExpireExchanges();
+    } catch (const std::exception& e) {
+        m_ctx.Log().LogException(e, "NetGame::OnUpdate");
+    }
     m_state->OnUpdate();
 }
 

@@ -40,8 +40,11 @@ public:
     // [Units: s] a sequenced exchange (Move, LookToPoint) not answered within
     // this much game time is forgotten: a lost datagram is never resent, and
     // at 10 a second each the table would otherwise grow for the whole
-    // battle. Reliable exchanges stay until answered.
+    // battle. Reliable exchanges stay until answered or past their deadline.
     static constexpr float kSequencedExchangeLifetime = 5.0f;
+    // [Units: s] of the engine's real time a reliable exchange waits for its
+    // answer before it fails with a time-out.
+    static constexpr double kExchangeTimeoutSeconds = 15.0;
     // The link counts as broken past this many unanswered moves...
     static constexpr int kBrokenLinkLostMoves = 20;
     // [Units: s] ...once this long has passed since the last answer.
@@ -66,7 +69,8 @@ public:
     // ServerAddress on GamePort. A transport that cannot start is reported
     // as a disconnection.
     bool Init(std::shared_ptr<Peer> peer);
-    // Services the peer, then the state. Called by the owner's pump.
+    // Services the peer, ends the exchanges past their time, then runs the
+    // state. Called by the owner's pump.
     void OnUpdate();
     // The one path of game-server operations; false when not sent.
     bool RequestOperation(EType code, std::shared_ptr<MMO::Common::IOperationHandler> handler,

@@ -14,19 +14,33 @@ struct DataDownload::Core : std::enable_shared_from_this<Core> {
     uint8_t dataType = 0;
     Limits limits;
     Rc* rc = nullptr;
+    ClientContext* ctx = nullptr;  // for the log: outlives every cache
     Finish onFinish;
     EDataDownloadState state = EDataDownloadState::IDLE;
     std::vector<uint8_t> data;
     int32_t position = 0;
     std::string error;
+    // Counts the starts: an end heard for an earlier run changes nothing.
+    uint64_t run = 0;
 
     void RequestNext() {
         auto h = std::make_shared<Operations::Cl2Rc_DownloadData::Handler>(rc);
         h->Request()->m_dataType = dataType;
         h->Request()->m_position = position;
         std::weak_ptr<Core> weak = shared_from_this();
-        auto answered = [weak](const std::shared_ptr<MMO::Common::IOperationHandler>& handler, EOpRet ret) {
-            if (auto self = weak.lock()) self->OnChunk(handler, ret);
+        const uint64_t thisRun = run;
+        // Ends without a callback: the connection went, or the completion
+        // step failed. Every other end comes through the callback.
+        h->SetEndObserver([weak, thisRun, chunk = position](const MMO::Common::ExchangeEnd& end) {
+            using MMO::Common::EExchangeEnd;
+            if (end.kind != EExchangeEnd::CONNECTION_LOST && end.kind != EExchangeEnd::COMPLETION_FAILED)
+                return;
+            if (auto self = weak.lock(); self && self->run == thisRun)
+                self->Fail("chunk " + std::to_string(chunk) + " failed: " + end.reason);
+        });
+        auto answered = [weak, thisRun](const std::shared_ptr<MMO::Common::IOperationHandler>& handler,
+                                        EOpRet ret) {
+            if (auto self = weak.lock(); self && self->run == thisRun) self->OnChunk(handler, ret);
         };
         if (!rc->RequestOperation(Shared::Cl2Rc_DownloadData::kType, std::move(h), std::move(answered),
                                   Shared::Cl2Rc_DownloadData::kReliable))
@@ -35,7 +49,11 @@ struct DataDownload::Core : std::enable_shared_from_this<Core> {
 
     void OnChunk(const std::shared_ptr<MMO::Common::IOperationHandler>& handler, EOpRet ret) {
         if (state != EDataDownloadState::RUNNING) return;
-        if (ret != EOpRet::SUCCESS) return Fail("chunk " + std::to_string(position) + " failed");
+        if (ret != EOpRet::SUCCESS) {
+            const auto& end = handler->ExchangeResult();
+            return Fail("chunk " + std::to_string(position) + " failed" +
+                        (end && !end->reason.empty() ? ": " + end->reason : std::string()));
+        }
         auto response =
             std::static_pointer_cast<Shared::Cl2Rc_DownloadData::Response>(handler->GetResponse());
         const std::size_t size = response->m_data ? response->m_data->size() : 0;
@@ -57,7 +75,7 @@ struct DataDownload::Core : std::enable_shared_from_this<Core> {
         state = EDataDownloadState::FAILED;
         error = std::move(why);
         data = {};
-        rc->Context().Engine().Log().LogWarning("Data download stopped: " + error);
+        ctx->Engine().Log().LogWarning("Data download stopped: " + error);
         Finished();
     }
 
@@ -81,6 +99,8 @@ DataDownload::~DataDownload() = default;
 bool DataDownload::Start(Rc& rc, Finish onFinish) {
     if (m_core->state == EDataDownloadState::RUNNING) return false;
     m_core->rc = &rc;
+    m_core->ctx = &rc.Context();
+    ++m_core->run;
     m_core->onFinish = std::move(onFinish);
     m_core->state = EDataDownloadState::RUNNING;
     m_core->data.clear();

@@ -2,8 +2,9 @@
 // The chunked download of one data set from the reception server: chunk n+1
 // is asked for only after chunk n has arrived, and the chunks are appended in
 // order until the server marks the last one. A download past the size or
-// chunk limit of Cl2Rc_DownloadData, or a failed chunk, stops with nothing
-// kept.
+// chunk limit of Cl2Rc_DownloadData, a failed chunk (failure code,
+// unreadable answer, no answer before the exchange's deadline) or a lost
+// connection stops it with nothing kept; it can then be started again.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,7 +44,8 @@ public:
     DataDownload(const DataDownload&) = delete;
     DataDownload& operator=(const DataDownload&) = delete;
 
-    // Asks rc for chunk 0. False, with nothing sent, while a download runs.
+    // Asks rc for chunk 0. False, with nothing sent, while a download runs;
+    // after it completed or failed, starts anew from chunk 0.
     bool Start(Rc& rc, Finish onFinish);
 
     EDataDownloadState State() const;

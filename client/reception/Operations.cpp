@@ -447,10 +447,10 @@ std::shared_ptr<Cl2Rc_TryEndUpgrade::Handler> Cl2Rc_TryEndUpgrade::SendRequest(i
 EOpRet Cl2Rc_TryEndUpgrade::Handler::OnStart() {
     const auto& a = *m_response;
     const auto& up = m_rc->GetActiveUpgrade();
-    // Checked first: a finish without a running upgrade changes nothing.
+    // The server's balance holds whatever became of the upgrade.
+    m_rc->Money(a.m_money);
     if (a.m_retCode == 0 && !(up && up->Item))
         throw std::runtime_error("Cl2Rc_TryEndUpgrade: finished while no upgrade is active");
-    m_rc->Money(a.m_money);
     if (a.m_retCode == 0) {
         auto item = up->Item;
         item->m_upgradeLevel = a.m_upgradeLevel;

@@ -45,6 +45,7 @@ bool Rc::Init(Peer* peer) {
     m_peer = peer;
     auto& log = m_ctx.Engine().Log();
     log.Log("Connect to RC: " + m_settings->ServerAddress);
+    if (m_peer) m_peer->SetExchangeDeadline(m_ctx.Engine().Clock(), kExchangeTimeoutSeconds);
     if (!m_peer || !m_peer->Connect(m_settings->ServerAddress, m_settings->ServerPort, ConnectionKey()))
         return false;
     SetConnectState(ERcConnectState::WAITING_FOR_CONNECT);
@@ -83,15 +84,26 @@ void Rc::RegisterOperations() {
 }
 
 void Rc::Update() {
-    if (m_peer) m_peer->Service();
+    if (!m_peer) return;
+    m_peer->Service();
+    // A dispatch point like a response: a failing callback ends its own
+    // exchange only.
+    try {
+        m_peer->OpManager().ExpireExchanges();
+    } catch (const std::exception& e) {
+        m_ctx.Engine().Log().LogException(e, "Rc.Update");
+    }
 }
 
 bool Rc::RequestOperation(Ops::EType eType, std::shared_ptr<MMO::Common::IOperationHandler> handler,
                           Operations::Callback callback, bool bReliable) {
     if (!m_peer) return false;
-    if (m_peer->OpManager().RequestOperation(eType, std::move(handler), std::move(callback), bReliable))
+    int32_t id = 0;
+    if (m_peer->OpManager().RequestOperation(eType, std::move(handler), std::move(callback), bReliable, &id))
         return true;
-    m_ctx.Engine().Log().Log(std::string("Invalid operation request! ") + Ops::ToString(eType));
+    // An exchange that took an id was refused later and has told its
+    // callback; only a code without an operation is an invalid request.
+    if (id == 0) m_ctx.Engine().Log().Log(std::string("Invalid operation request! ") + Ops::ToString(eType));
     return false;
 }
 

@@ -56,14 +56,21 @@ public:
     static Rc* TryInstance();
 
     // ---- connection ----
+    // [Units: s] of the engine's real time an exchange waits for its answer
+    // before it fails with a time-out.
+    static constexpr double kExchangeTimeoutSeconds = 30.0;
+
     // Connects the peer (not owned) and registers the reception operations;
     // false, still DISCONNECT and nothing registered, when the transport
     // cannot start.
     bool Init(Peer* peer);
-    // Services the peer: status changes, responses and events arrive here.
+    // Services the peer (status changes, responses and events arrive here),
+    // then fails the exchanges past their deadline.
     void Update();
     // The one path of the reception operations. False without a peer
-    // (nothing logged) or for a code the peer does not take (logged).
+    // (nothing logged), for a code the peer does not take (logged "Invalid
+    // operation request! "), or when the request could not leave (its
+    // callback has had FAULED).
     bool RequestOperation(MMO::Common::Operations::EType eType,
                           std::shared_ptr<MMO::Common::IOperationHandler> handler,
                           Operations::Callback callback, bool bReliable);

@@ -45,6 +45,7 @@ bool StatsServer::MakePeer() {
                                       std::to_string(m_settings.StatsServerPort));
         return false;
     }
+    peer->SetExchangeDeadline(m_ctx.Engine().Clock(), kExchangeTimeoutSeconds);
     peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetTop>());
     peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetProfile>());
     m_peer = std::move(peer);
@@ -65,13 +66,16 @@ bool StatsServer::RequestOperation(Ops::EType eType, std::shared_ptr<MMO::Common
         m_asynchOperations.push_back({key, eType, std::move(handler), bReliable});
         return true;
     }
-    if (Send(key, eType, std::move(handler), bReliable)) return true;
-    m_ctx.Engine().Log().Log(std::string("Invalid operation request! ") + Ops::ToString(eType));
+    int32_t exchangeId = 0;
+    if (Send(key, eType, std::move(handler), bReliable, exchangeId)) return true;
+    // One that took an id was refused later and has told its callback.
+    if (exchangeId == 0)
+        m_ctx.Engine().Log().Log(std::string("Invalid operation request! ") + Ops::ToString(eType));
     return false;
 }
 
 bool StatsServer::Send(int32_t key, Ops::EType type, std::shared_ptr<MMO::Common::IOperationHandler> handler,
-                       bool reliable) {
+                       bool reliable, int32_t& exchangeId) {
     bool sent = false;
     // A refused request is never answered; one that failed to leave has had
     // its FAULED already.
@@ -85,7 +89,7 @@ bool StatsServer::Send(int32_t key, Ops::EType type, std::shared_ptr<MMO::Common
         m_pending.erase(it);
         if (cb) cb(h, ret);
     };
-    int32_t exchangeId = 0;
+    exchangeId = 0;
     sent = m_peer->OpManager().RequestOperation(type, std::move(handler), std::move(finish), reliable,
                                                 &exchangeId);
     if (sent)
@@ -95,6 +99,18 @@ bool StatsServer::Send(int32_t key, Ops::EType type, std::shared_ptr<MMO::Common
 
 void StatsServer::OnUpdate() {
     if (m_peer) m_peer->Service();
+    if (m_peer) {
+        int expired = 0;
+        try {
+            expired = m_peer->OpManager().ExpireExchanges();
+        } catch (const std::exception& e) {
+            m_ctx.Engine().Log().LogError(std::string("Stats server operation error: ") + e.what());
+            expired = 1;
+        }
+        // Nothing is awaited any more: the connection closes as after an answer.
+        if (expired > 0 && m_peer && m_connected && m_peer->OpManager().WaitOperationsCount() == 0)
+            RetirePeer();
+    }
     m_retired.clear();  // outside their own service call: each stops its transport here
 }
 
@@ -126,7 +142,8 @@ void StatsServer::OnStatusChanged(StatusCode statusCode) {
             m_asynchOperations.clear();
             for (auto& d : deferred) {
                 try {
-                    Send(d.key, d.type, std::move(d.handler), d.reliable);
+                    int32_t exchangeId = 0;
+                    Send(d.key, d.type, std::move(d.handler), d.reliable, exchangeId);
                 } catch (const std::exception& e) {
                     log.LogError(std::string("Stats server operation error: ") + e.what());
                 }

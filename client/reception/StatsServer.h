@@ -31,6 +31,10 @@ public:
     StatsServer(const StatsServer&) = delete;
     StatsServer& operator=(const StatsServer&) = delete;
 
+    // [Units: s] of the engine's real time an exchange waits for its answer
+    // before it fails with a time-out.
+    static constexpr double kExchangeTimeoutSeconds = 30.0;
+
     // The current context's newest; throws std::logic_error when none.
     static StatsServer& Instance();
     static StatsServer* TryInstance();
@@ -42,7 +46,9 @@ public:
     bool RequestOperation(MMO::Common::Operations::EType eType,
                           std::shared_ptr<MMO::Common::IOperationHandler> handler,
                           Operations::Callback callback, bool bReliable);
-    // Services the peer when there is one; the 0.25 s pump calls it.
+    // Services the peer when there is one and fails its exchanges past their
+    // deadline (dropping the peer when none is left); the 0.25 s pump calls
+    // it.
     void OnUpdate();
 
     void SetDisconnected(MMO::Network::StatusCode) override {}
@@ -85,8 +91,9 @@ private:
 
     bool MakePeer();
     // Hands one request to the current peer's manager; false when refused.
+    // exchangeId gets the id the exchange took, 0 for a code not registered.
     bool Send(int32_t key, MMO::Common::Operations::EType type,
-              std::shared_ptr<MMO::Common::IOperationHandler> handler, bool reliable);
+              std::shared_ptr<MMO::Common::IOperationHandler> handler, bool reliable, int32_t& exchangeId);
     // Stops listening to the current peer and lets it end after the pump's
     // service call, which may be running inside it.
     void RetirePeer();

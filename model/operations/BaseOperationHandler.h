@@ -1,7 +1,9 @@
 #pragma once
 
 #include <concepts>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "model/operations/IOperationHandler.h"
@@ -29,6 +31,25 @@ public:
     std::shared_ptr<OperationData> GetResponse() const override { return m_response; }
     void OnFauled(ReturnCode code) override { (void)code; }
     void Dispose() override {}
+    void OnExchangeEnd(const ExchangeEnd& end) final {
+        if (m_exchangeEnd) return;  // told once
+        m_exchangeEnd = end;
+        auto observer = std::move(m_endObserver);
+        m_endObserver = nullptr;
+        if (observer) observer(*m_exchangeEnd);
+    }
+    const std::optional<ExchangeEnd>& ExchangeResult() const final { return m_exchangeEnd; }
+
+    // Runs once with the exchange's end, also for a lost connection, where
+    // no callback runs; at once when the exchange has ended already.
+    using EndObserver = std::function<void(const ExchangeEnd&)>;
+    void SetEndObserver(EndObserver observer) {
+        if (m_exchangeEnd) {
+            if (observer) observer(*m_exchangeEnd);
+            return;
+        }
+        m_endObserver = std::move(observer);
+    }
 
     EOpRet Update() { return OnUpdate(); }
     void End() { OnEnd(); }
@@ -45,6 +66,10 @@ protected:
 
     std::shared_ptr<T_REQUEST> m_request;
     std::shared_ptr<T_RESPONSE> m_response;
+
+private:
+    std::optional<ExchangeEnd> m_exchangeEnd;
+    EndObserver m_endObserver;
 };
 
 }  // namespace MMO::Common

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "model/operations/BaseOperationHandler.h"
+#include "model/operations/OperationErrors.h"
 
 namespace MMO::Common {
 
@@ -18,8 +21,19 @@ public:
     }
 
 protected:
+    // An answer without a record, or one that does not decode, raises
+    // UnreadableAnswerError: a default record must never reach the
+    // completion step as if the server had sent it.
     void ReadPeerData(std::span<const uint8_t> arData, int32_t dataOffset) override {
-        this->m_response = OperationData::From<T_RESPONSE>(arData, dataOffset);
+        if (dataOffset < 0 || static_cast<std::size_t>(dataOffset) >= arData.size())
+            throw UnreadableAnswerError("the answer holds no record");
+        if (arData[static_cast<std::size_t>(dataOffset)] != 0)
+            throw UnreadableAnswerError("the answer's record is absent");
+        try {
+            this->m_response = OperationData::From<T_RESPONSE>(arData, dataOffset);
+        } catch (const Oradun::Vorb::VorbError& e) {
+            throw UnreadableAnswerError(std::string("the answer does not decode: ") + e.what());
+        }
     }
 };
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 
+#include "model/net/LogLimiter.h"
 #include "model/net/OperationResponse.h"
 #include "model/net/ServerPeer.h"
 #include "model/operations/ActiveOperationData.h"
@@ -23,11 +26,27 @@ inline constexpr int32_t kServerStartedExchangeId = -1;
 // remembers them, sends the request frames and dispatches the responses.
 // Requests may be sent from any thread; responses are dispatched on the
 // thread that services the connection.
+//
+// Every exchange ends, and its handler hears how (OnExchangeEnd): answered,
+// answered with a failure code, answered unreadably, timed out, lost with
+// its connection, or never sent. At most MaxExchanges() wait at once.
 class ClientOperationsManager : public MMO::Common::IOperationsManager {
 public:
+    // [Units: ms] how long an exchange waits for its answer unless the
+    // connection sets its own time-out.
+    static constexpr uint64_t kDefaultExchangeTimeoutMs = 30000;
+    // Exchanges in flight at most unless the connection sets its own bound.
+    static constexpr std::size_t kDefaultMaxExchanges = 1024;
+
+    // Milliseconds of a steady clock; connections hand in the engine's real
+    // time so that tests can step it.
+    using Clock = std::function<uint64_t()>;
+
     // The peer is not owned and must outlive the manager. The manager lets
     // go of its exchanges when the peer's connection ends (OnConnectionLost).
     explicit ClientOperationsManager(ServerPeer* peer);
+    // Exchanges still in flight end as CONNECTION_LOST ("connection
+    // closed"), without callbacks; errors of their handlers are swallowed.
     ~ClientOperationsManager() override;
     ClientOperationsManager(const ClientOperationsManager&) = delete;
     ClientOperationsManager& operator=(const ClientOperationsManager&) = delete;
@@ -39,8 +58,12 @@ public:
                                     int32_t dataOffset, MMO::Common::ReturnCode& returnCode) override;
     // Finds and removes the exchange iOpId (or, for -1, makes a handler of
     // the registered operation), runs the handler and the callback outside
-    // the lock and disposes the handler. False when nothing matches. Errors
-    // of the handler or the callback propagate after the disposal.
+    // the lock and disposes the handler. False when nothing matches. An
+    // answer without a readable record, or one whose eType is not the code
+    // the exchange was sent with, fails the exchange (UNREADABLE: OnFauled
+    // with kUnreadableAnswerCode, the callback with FAULED) and is logged,
+    // limited. Errors of the completion step or the callback propagate
+    // after the disposal.
     bool OnOperationResponsed(MMO::Common::Operations::EType eType, int32_t iOpId,
                               std::span<const uint8_t> data, int32_t dataOffset,
                               MMO::Common::ReturnCode returnCode) override;
@@ -48,30 +71,50 @@ public:
     bool OnOperationResponsed(const MMO::Network::OperationResponse& response);
 
     // Sends one request. False, with nothing sent or kept, when eType is not
-    // registered. When the request cannot be serialized or sent, the exchange
-    // is dropped again and the callback gets FAULED before the error (or the
-    // false result of the connection) reaches the caller. exchangeId, when
-    // given, receives the id the exchange took (0 when none was taken).
+    // registered. When the request cannot be serialized or sent, or
+    // MaxExchanges() wait already, the exchange ends NOT_SENT and the callback
+    // gets FAULED before the error (or false) reaches the caller. exchangeId,
+    // when given, receives the id the exchange took (0 only for a code that
+    // is not registered).
     bool RequestOperation(MMO::Common::Operations::EType eType,
                           std::shared_ptr<MMO::Common::IOperationHandler> handler,
                           FinishCallback finishCallback, bool bReliable = true,
                           int32_t* exchangeId = nullptr);
 
-    // Forgets an exchange that will never be answered: its handler is
-    // disposed and its callback never runs, as for a lost answer. False when
-    // the id is not awaited (answered already).
+    // Forgets an exchange that will never be answered: its handler hears
+    // TIMED_OUT ("dropped unanswered") and is disposed, and its callback
+    // never runs, as for a lost answer. False when the id is not awaited
+    // (answered already).
     bool DropExchange(int32_t id);
 
-    // The connection has ended: every exchange in flight leaves the table
-    // and its handler is disposed; no callback runs, as no answer will come.
-    // An error of a Dispose propagates after all handlers were disposed.
+    // The connection has ended: every exchange in flight leaves the table,
+    // its handler hears CONNECTION_LOST and is disposed; no callback runs, as
+    // no answer will come. An error of a handler propagates after all were
+    // told.
     void OnConnectionLost();
+
+    // Fails every exchange whose deadline has passed: OnFauled with
+    // kTimedOutCode, TIMED_OUT, the callback with FAULED; each is logged,
+    // limited. The connection calls it from its pump. Returns how many ended;
+    // an error of a handler or callback propagates after all were ended.
+    int ExpireExchanges();
+
+    // null: the steady clock. Set before the first request.
+    void SetClock(Clock clock);
+    // [Limit: >= 1] [Units: ms] for requests made afterwards.
+    void SetExchangeTimeout(uint64_t timeoutMs);
+    uint64_t ExchangeTimeoutMs() const;
+    // [Limit: >= 1]
+    void SetMaxExchanges(std::size_t maxExchanges);
+    std::size_t MaxExchanges() const;
 
     // Exchanges in flight.
     int WaitOperationsCount() const { return m_waitCount.load(std::memory_order_acquire); }
 
 private:
-    void FailExchange(int32_t id);
+    // Ends exchange id, if it still waits, as NOT_SENT.
+    void FailUnsent(int32_t id, std::string reason);
+    uint64_t NowMs() const;  // caller holds m_locker
     // Removes exchange id from the table (caller holds m_locker); nullopt
     // when it is not awaited.
     std::optional<ActiveOperationData> TakeExchange(int32_t id);
@@ -82,6 +125,13 @@ private:
     MMO::Common::OperationTable m_arOperations;
     std::unordered_map<int32_t, ActiveOperationData> m_arActiveOperations;
     std::atomic<int> m_waitCount{0};  // size of m_arActiveOperations, readable without the lock
+    Clock m_clock;
+    uint64_t m_exchangeTimeoutMs = kDefaultExchangeTimeoutMs;
+    std::size_t m_maxExchanges = kDefaultMaxExchanges;
+    // No exchange's deadline comes before it (it may be earlier than the
+    // earliest one still waiting: answers do not move it).
+    uint64_t m_earliestDeadlineMs = UINT64_MAX;
+    LogLimiter m_logLimiter;
 };
 
 }  // namespace MMO::Network::Operations

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "model/net/ReturnCode.h"
 #include "model/operations/EOpRet.h"
+#include "model/operations/ExchangeEnd.h"
 #include "model/operations/OperationData.h"
 
 namespace MMO::Common {
@@ -22,6 +24,12 @@ public:
     // The exchange failed with code; the response record is not read.
     virtual void OnFauled(ReturnCode code) = 0;
     virtual void Dispose() = 0;
+    // The client manager tells a handler once how its exchange ended: after
+    // the failure or completion step and before the callback, and also where
+    // no callback runs (a lost connection).
+    virtual void OnExchangeEnd(const ExchangeEnd& end) = 0;
+    // What OnExchangeEnd was told; nullopt while the exchange runs.
+    virtual const std::optional<ExchangeEnd>& ExchangeResult() const = 0;
 };
 
 }  // namespace MMO::Common

@@ -21,4 +21,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A received response that does not hold a record of the expected type:
+// no record at all (its presence byte is not 0, or the body is empty), or
+// bytes that do not decode. Raised before the completion step runs.
+class UnreadableAnswerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 }  // namespace MMO::Common

@@ -69,7 +69,7 @@ std::shared_ptr<Operations::IReceiveOperationHandler> ClientPeer::OperationHandl
     return m_opHandler;
 }
 
-void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Delivery deliveryMethod,
+bool ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Delivery deliveryMethod,
                                   const ServerConfig& config) {
     const uint8_t code = operationRequest.OperationCode;
     auto handler = OperationHandler();
@@ -77,15 +77,15 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
         LogLimited(LogLevel::Error, "null handler",
                    "Null operations handler! OP:" + CodeName(code) + " [Disconnect]");
         Disconnect();
-        return;
+        return false;
     }
     auto response = handler->OnOperationRequest(*this, operationRequest, nullptr);
     if (!response) {
         LogLimited(LogLevel::Warn, "null response",
                    "Null operation responce! OP:" + CodeName(code) + " [Ignore]");
-        return;
+        return true;
     }
-    if (response->ReturnCode == MMO::Common::ReturnCode::OnNoResponce) return;
+    if (response->ReturnCode == MMO::Common::ReturnCode::OnNoResponce) return true;
 
     std::span<const uint8_t> body;
     if (response->ReturnCode == MMO::Common::ReturnCode::Ok && response->Parameters) {
@@ -93,7 +93,7 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
         if (response->DataOffset < 0 || static_cast<std::size_t>(response->DataOffset) > bytes.size()) {
             LogLimited(LogLevel::Error, "body offset",
                        "Response body offset out of range OP:" + CodeName(code));
-            return;
+            return true;
         }
         body = std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(response->DataOffset));
     }
@@ -102,15 +102,16 @@ void ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
     auto peer = TransportPeerRef();
     if (!peer) {
         LogLimited(LogLevel::Error, "null peer", "Peer is null OP:" + CodeName(code));
-        return;
+        return true;
     }
     const auto length = static_cast<int64_t>(frame.size());
     // A client that has left gets nothing, and nothing is counted for it.
-    if (!peer->Send(deliveryMethod, std::move(frame))) return;
+    if (!peer->Send(deliveryMethod, std::move(frame))) return true;
     if (config.m_benchmark) {
         std::lock_guard lock(config.m_benchmark->m_lock);
         config.m_benchmark->m_operationsSendBytes[code] += length;
     }
+    return true;
 }
 
 bool ClientPeer::BeginRequest(const ServerConfig& config, std::size_t bytes) {

@@ -56,8 +56,9 @@ public:
     }
 
     // Handles one request on the calling worker thread and sends its
-    // response with the request's delivery method.
-    void ReceiveOperation(const OperationRequest& operationRequest, Delivery deliveryMethod,
+    // response with the request's delivery method. False when no handler
+    // ran it (none set: the client is disconnected).
+    bool ReceiveOperation(const OperationRequest& operationRequest, Delivery deliveryMethod,
                           const ServerConfig& config);
 
     // The event frame of data: 'e', the event code, the record's bytes.

@@ -284,9 +284,9 @@ void ServerContext::RunOperation(const OperationThreadEnv& env) {
         // The request belongs to the connection it came from; a ClientPeer
         // that is no longer bound to it must not answer it, and one whose
         // disconnection has been handled runs nothing more.
+        // Only a request that a handler ran counts as completed.
         if (env.clientPeer->NativePeer() == env.nativePeer && !env.clientPeer->DisconnectHandled())
-            env.clientPeer->ReceiveOperation(env.request, env.deliveryMethod, *env.config);
-        completed = true;
+            completed = env.clientPeer->ReceiveOperation(env.request, env.deliveryMethod, *env.config);
     } catch (...) {
         if (env.config && env.config->m_logLimiter && env.nativePeer)
             MMO::Common::ErrorText::LogCurrent(*env.config->m_logLimiter, env.nativePeer->EndPoint().Address);

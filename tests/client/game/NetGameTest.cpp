@@ -68,6 +68,8 @@ TEST(NetGame, StartsDisconnectedAndIsTheCurrentOneOfItsClient) {
 TEST(NetGame, InitConnectsOnTheGamePortWithTheKey) {
     GameFixture f(false);
     EXPECT_TRUE(f.game->Init(f.peer));
+    EXPECT_EQ(NetGame::kExchangeTimeoutSeconds, 15.0);
+    EXPECT_EQ(f.peer->OpManager().ExchangeTimeoutMs(), 15000u);
     EXPECT_EQ(f.game->State(), GameState::WaitForConnect);
     EXPECT_EQ(f.peer->connectAddress, "127.0.0.1");
     EXPECT_EQ(f.peer->connectPort, 5140);
@@ -174,7 +176,9 @@ TEST(NetGame, TheDeliveryTable) {
     Operations::Cl2Sv_ChangeWeaponState::SendRequest(*f.game, 1, MMO::Common::Events::EWeaponState::FIRE,
                                                      nullptr);
     Operations::Cl2Sv_TryChangeVehicle::SendRequest(*f.game, 1, nullptr);
-    Operations::Cl2Sv_TrySpawn::SendRequest(*f.game, 1, nullptr);
+    std::optional<MMO::Common::EOpRet> spawn;
+    auto spawnHandler =
+        Operations::Cl2Sv_TrySpawn::SendRequest(*f.game, 1, [&](auto&, auto r) { spawn = r; });
     Operations::Cl2Sv_SendEmojiMessage::SendRequest(*f.game, "smile", nullptr);
     Operations::Cl2Sv_Jump::SendRequest(*f.game, nullptr);
     Operations::Cl2Sv_ChangeActiveWeapon::SendRequest(*f.game, 1, nullptr);
@@ -335,7 +339,7 @@ TEST(NetGame, BrokenLinkOnTheEngineClock) {
 }
 
 // Lost sequenced exchanges leave the in-flight table after their lifetime;
-// reliable ones stay.
+// reliable ones stay until their deadline, then fail with a time-out.
 TEST(NetGame, UnansweredSequencedExchangesExpire) {
     GameFixture f;
     auto avatar = std::make_shared<MyItem>(7, Item::EItemType::Avatar, *f.game);
@@ -344,7 +348,9 @@ TEST(NetGame, UnansweredSequencedExchangesExpire) {
         Operations::Move::SendRequest(*f.game, 0.1f, {}, 0, 0, [&](auto&, auto) { ++called; });
         Operations::LookToPoint::SendRequest(*f.game, *avatar, {}, nullptr);
     }
-    Operations::Cl2Sv_TrySpawn::SendRequest(*f.game, 1, nullptr);
+    std::optional<MMO::Common::EOpRet> spawn;
+    auto spawnHandler =
+        Operations::Cl2Sv_TrySpawn::SendRequest(*f.game, 1, [&](auto&, auto r) { spawn = r; });
     EXPECT_EQ(f.game->OpManager()->WaitOperationsCount(), 21);
     f.t.ctx.Loop().RunFor(NetGame::kSequencedExchangeLifetime - 0.5f, 0.1f);
     EXPECT_EQ(f.game->OpManager()->WaitOperationsCount(), 21);
@@ -353,6 +359,12 @@ TEST(NetGame, UnansweredSequencedExchangesExpire) {
     EXPECT_EQ(f.game->TrackedSequencedExchanges(), 0u);
     EXPECT_EQ(called, 0);  // a lost answer never calls back
     EXPECT_GT(f.peer->serviced, 0);
+    f.t.ctx.Loop().RunFor(float(NetGame::kExchangeTimeoutSeconds) - NetGame::kSequencedExchangeLifetime,
+                          0.1f);
+    EXPECT_EQ(f.game->OpManager()->WaitOperationsCount(), 0);
+    EXPECT_EQ(spawn, MMO::Common::EOpRet::FAULED);
+    ASSERT_TRUE(spawnHandler->ExchangeResult());
+    EXPECT_EQ(spawnHandler->ExchangeResult()->kind, MMO::Common::EExchangeEnd::TIMED_OUT);
 }
 
 // The owner's pump (the fixture's, as the entry object's) services the peer

@@ -4,6 +4,8 @@
 
 #include "client/ConnectionKey.h"
 #include "client/reception/Operations.h"
+#include "client/reception/StatsServer.h"
+#include "client/reception/TopOperations.h"
 #include "database/Data.h"
 #include "model/inventory/SItemInfo.h"
 #include "model/operations/catalog/LoginOperations.h"
@@ -254,6 +256,46 @@ TEST_F(LoginTest, TransportThatWillNotStartGivesOneDisconnect) {
     Operations::Cl2Rc_GetClanInfo::SendRequest(rc(), 1, {});  // nothing registered
     EXPECT_TRUE(peer->sent.empty());
     EXPECT_TRUE(log.Contains("Invalid operation request! Cl2Rc_GetClanInfo"));
+}
+
+// Each connection's exchanges end at its own deadline, on the engine's
+// real time.
+TEST_F(LoginTest, ReceptionAndStatsExchangeDeadlines) {
+    EXPECT_EQ(Rc::kExchangeTimeoutSeconds, 30.0);
+    EXPECT_EQ(StatsServer::kExchangeTimeoutSeconds, 30.0);
+    EXPECT_EQ(peer->OpManager().ExchangeTimeoutMs(), 30000u);
+    NetSettings settings;
+    StatsServer stats(settings);
+    stats.SetPeerFactory(
+        [](MMO::Network::IClietNetworkListener* l) { return std::make_unique<RcTest::FakeRcPeer>(l); });
+    stats.RequestOperation(MMO::Common::Operations::EType::Cl2St_GetTop,
+                           std::make_shared<Operations::Cl2St_GetTop::Handler>(&stats), nullptr, true);
+    ASSERT_NE(stats.PeerRef(), nullptr);
+    EXPECT_EQ(stats.PeerRef()->OpManager().ExchangeTimeoutMs(), 30000u);
+    // The clock is the engine's real time.
+    const int waiting = peer->OpManager().WaitOperationsCount();
+    Operations::Cl2Rc_GetClanInfo::SendRequest(rc(), 1, {});
+    time->Advance(Rc::kExchangeTimeoutSeconds - 0.5);
+    EXPECT_EQ(peer->OpManager().ExpireExchanges(), 0);
+    time->Advance(1.0);
+    EXPECT_EQ(peer->OpManager().ExpireExchanges(), waiting + 1);
+}
+
+// A registered code whose request the transport refuses fails its
+// exchange; it is no invalid request.
+TEST_F(LoginTest, RefusedSendFailsTheCallbackWithoutAnInvalidRequestLine) {
+    peer->refuseSends = true;
+    int calls = 0;
+    MMO::Common::EOpRet result = MMO::Common::EOpRet::SUCCESS;
+    auto h = Operations::Cl2Rc_GetClanInfo::SendRequest(rc(), 1, [&](const auto&, MMO::Common::EOpRet r) {
+        ++calls;
+        result = r;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result, MMO::Common::EOpRet::FAULED);
+    ASSERT_TRUE(h->ExchangeResult());
+    EXPECT_EQ(h->ExchangeResult()->kind, MMO::Common::EExchangeEnd::NOT_SENT);
+    EXPECT_FALSE(log.Contains("Invalid operation request!"));
 }
 
 TEST_F(LoginTest, InitTwiceStopsTheFirstPeerAndForgetsTheFirstCache) {

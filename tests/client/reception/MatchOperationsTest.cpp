@@ -2,6 +2,7 @@
 // account cache, and the chunked download, on an in-process peer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -218,9 +219,77 @@ TEST_F(Download, FailedChunkEndsTheDownload) {
     AnswerChunk({1}, false);
     RcTest::Fail(rc(), Last(EType::Cl2Rc_DownloadData), MMO::Common::ReturnCode::InvalidOperation);
     EXPECT_EQ(d.State(), EDataDownloadState::FAILED);
-    EXPECT_EQ(d.Error(), "chunk 1 failed");
+    EXPECT_EQ(d.Error(), "chunk 1 failed: answered InvalidOperation");
     EXPECT_EQ(Positions().size(), 2u);
     EXPECT_EQ(finished, 1);
+}
+
+// A download never waits for ever: a lost connection, a server that stays
+// silent past the exchange's deadline and an unreadable chunk each end it
+// with an error, and it then starts again from chunk 0.
+TEST_F(Download, LostConnectionSilentServerOrBadChunkEndItAndItStartsAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(Download&)> breakIt;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"connection lost", [](Download& f) { f.peer->OpManager().OnConnectionLost(); },
+         "chunk 1 failed: connection lost"},
+        {"silent server",
+         [](Download& f) {
+             f.Step(float(Rc::kExchangeTimeoutSeconds) - 1.0f);
+             EXPECT_EQ(f.finished, 0);  // not yet
+             f.Step(1.5f);
+         },
+         "chunk 1 failed: no answer within 30000 ms"},
+        {"unreadable chunk",
+         [](Download& f) {
+             f.rc().OnOperationResponse(MMO::Network::OperationResponse(
+                 f.Last(EType::Cl2Rc_DownloadData), MMO::Common::ReturnCode::Ok,
+                 MMO::Network::MakeByteBuffer(std::vector<uint8_t>{0x01}), 0));
+         },
+         "chunk 1 failed: the answer's record is absent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer->sent.clear();
+        finished = 0;
+        DataDownload d;
+        ASSERT_TRUE(d.Start(rc(), Count()));
+        AnswerChunk({1}, false);
+        c.breakIt(*this);
+        EXPECT_EQ(d.State(), EDataDownloadState::FAILED);
+        EXPECT_EQ(d.Error(), c.error);
+        EXPECT_TRUE(d.Data().empty());
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(peer->OpManager().WaitOperationsCount(), 0);
+        // Started again, from the first chunk.
+        ASSERT_TRUE(d.Start(rc(), Count()));
+        EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 1, 0}));
+        AnswerChunk({7}, true);
+        EXPECT_EQ(d.State(), EDataDownloadState::COMPLETE);
+        EXPECT_EQ(d.Data(), (std::vector<uint8_t>{7}));
+        EXPECT_EQ(finished, 2);
+    }
+}
+
+// A chunk of a download that was given up and started again belongs to the
+// old run and adds nothing to the new one.
+TEST_F(Download, TheEndOfAnEarlierRunChangesNothing) {
+    DataDownload d;
+    ASSERT_TRUE(d.Start(rc(), Count()));
+    const auto oldRequest = Last(EType::Cl2Rc_DownloadData);
+    Step(float(Rc::kExchangeTimeoutSeconds) + 1.0f);
+    ASSERT_EQ(d.State(), EDataDownloadState::FAILED);
+    ASSERT_TRUE(d.Start(rc(), Count()));
+    Shared::Cl2Rc_DownloadData::Response late;
+    late.m_data = std::vector<uint8_t>{9};
+    late.m_complete = true;
+    RcTest::Answer(rc(), oldRequest, late);  // its exchange timed out: ignored
+    EXPECT_EQ(d.State(), EDataDownloadState::RUNNING);
+    AnswerChunk({4}, true);
+    EXPECT_EQ(d.Data(), (std::vector<uint8_t>{4}));
 }
 
 TEST_F(Download, AnswerAfterTheDownloadEndedIsIgnored) {

@@ -106,14 +106,17 @@ TEST_F(CacheOps, UpgradeStartAgainstErrorCodes) {
 
 TEST_F(CacheOps, EndUpgradeWithAndWithoutARunningUpgrade) {
     Shared::Cl2Rc_TryEndUpgrade::Response r;
-    r.m_money = 40;
+    r.m_money = 45;
     r.m_upgradeLevel = 3;
-    // None running: checked, logged, no callback, nothing changed.
+    // None running: the server's money still counts; then logged, and no
+    // callback, no item changed.
     Op::Cl2Rc_TryEndUpgrade::SendRequest(7, true, Count());
     RcTest::Answer(rc(), Last(EType::Cl2Rc_TryEndUpgrade), r);
     EXPECT_EQ(callbacks, 0);
-    EXPECT_EQ(rc().Money(), 0);
+    EXPECT_EQ(rc().Money(), 45);
+    EXPECT_EQ(rc().Storage->FindItem(7)->m_upgradeLevel, 0);
     EXPECT_TRUE(log.Contains("no upgrade is active"));
+    r.m_money = 40;
 
     auto item = rc().Storage->FindItem(7);
     auto up = std::make_shared<ActiveUpgrade>();

@@ -2,6 +2,14 @@
 // reception server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
 #include "client/reception/DataDownload.h"
@@ -177,4 +185,118 @@ TEST(RcConnectionNet, ThreeChunkDownloadIsAskedChunkByChunk) {
     auto got = server.app->Received(EType::Cl2Rc_DownloadData);
     ASSERT_EQ(got.size(), 3u);
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(got[size_t(i)].As<Download::Request>()->m_position, i);
+}
+
+namespace {
+
+// Chunks 0 to 2 of n+1 bytes of value n, chunk 2 the last; from chunk
+// `silentFrom` on (when not negative) the server does not answer.
+void ServeThreeChunks(RcTest::TestReceptionServer& server, std::shared_ptr<std::atomic<int>> silentFrom) {
+    using Download = Shared::Cl2Rc_DownloadData;
+    RcTest::ScriptedAnswer a;
+    a.kind = RcTest::ScriptedAnswer::Kind::Function;
+    a.fn = [silentFrom](std::span<const uint8_t> body) -> std::optional<std::vector<uint8_t>> {
+        auto req = MMO::Common::OperationData::From<Download::Request>(body, 0);
+        const int silent = silentFrom->load();
+        if (silent >= 0 && req->m_position >= silent) return std::nullopt;
+        Download::Response r;
+        r.m_complete = req->m_position >= 2;
+        r.m_data =
+            std::vector<uint8_t>(size_t(std::clamp(req->m_position, 0, 2)) + 1, uint8_t(req->m_position));
+        return r.To();
+    };
+    server.app->Script(EType::Cl2Rc_DownloadData, std::move(a));
+}
+
+}  // namespace
+
+// A download ends with an error when its connection drops mid-way (at once,
+// long before any deadline) or when its server falls silent (at the
+// exchange's deadline), and it can then be started again.
+TEST(RcConnectionNet, DownloadEndsOnADroppedConnectionOrASilentServerAndStartsAgain) {
+    RcTest::TestReceptionServer server;
+    auto silentFrom = std::make_shared<std::atomic<int>>(2);
+    ServeThreeChunks(server, silentFrom);
+    NetClient c;
+    ClientContext::Scope s(*c.ctx);
+    c.client->Settings().ServerAddress = "127.0.0.1";
+    c.client->Settings().ServerPort = server.Port();
+    auto connect = [&] {
+        c.client->Init();
+        ASSERT_TRUE(c.client->Connect());
+        ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::CONNECT; }));
+    };
+    auto now = [&] { return c.ctx->Engine().Clock().RealTimeSinceStartupDouble(); };
+    const std::vector<uint8_t> whole{0, 1, 1, 2, 2, 2};
+    DataDownload d;
+    int finished = 0;
+    auto count = [&](const DataDownload&) { ++finished; };
+
+    // Dropped while chunk 2 is awaited.
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(d.Start(c.client->Rc(), count));
+    ASSERT_TRUE(c.RunUntil([&] { return server.app->Received(EType::Cl2Rc_DownloadData).size() == 3; }));
+    const double droppedAt = now();
+    server.app->Peers().back()->Disconnect();
+    ASSERT_TRUE(c.RunUntil([&] { return finished == 1; }));
+    EXPECT_EQ(d.State(), EDataDownloadState::FAILED);
+    EXPECT_EQ(d.Error(), "chunk 2 failed: connection lost");
+    EXPECT_LT(now() - droppedAt, 5.0);
+    EXPECT_TRUE(d.Data().empty());
+    silentFrom->store(-1);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(d.Start(c.client->Rc(), count));
+    ASSERT_TRUE(c.RunUntil([&] { return finished == 2; }));
+    EXPECT_EQ(d.State(), EDataDownloadState::COMPLETE);
+    EXPECT_EQ(d.Data(), whole);
+
+    // Silent from chunk 2 on: the exchange's deadline ends it.
+    silentFrom->store(2);
+    const double startedAt = now();
+    ASSERT_TRUE(d.Start(c.client->Rc(), count));
+    ASSERT_TRUE(c.RunUntil([&] { return finished == 3; }));
+    EXPECT_EQ(d.State(), EDataDownloadState::FAILED);
+    EXPECT_EQ(d.Error(), "chunk 2 failed: no answer within 30000 ms");
+    EXPECT_GE(now() - startedAt, Rc::kExchangeTimeoutSeconds);
+    EXPECT_EQ(c.client->ConnectState(), ERcConnectState::CONNECT);
+    silentFrom->store(-1);
+    ASSERT_TRUE(d.Start(c.client->Rc(), count));
+    ASSERT_TRUE(c.RunUntil([&] { return finished == 4; }));
+    EXPECT_EQ(d.State(), EDataDownloadState::COMPLETE);
+    EXPECT_EQ(d.Data(), whole);
+}
+
+// Against a server that never answers, the exchanges in flight never pass
+// the bound (those beyond it fail at once) and all end at their deadline.
+TEST(RcConnectionNet, SilentServersExchangesTimeOutAndTheTableStaysBounded) {
+    RcTest::TestReceptionServer server;
+    server.app->Silence(EType::Cl2Rc_GetBoxesState);
+    NetClient c;
+    ClientContext::Scope s(*c.ctx);
+    c.client->Settings().ServerAddress = "127.0.0.1";
+    c.client->Settings().ServerPort = server.Port();
+    ASSERT_TRUE(c.client->Connect());
+    ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::CONNECT; }));
+    auto& manager = c.client->PeerRef()->OpManager();
+    constexpr int kBound = 100;
+    manager.SetMaxExchanges(kBound);
+    std::map<MMO::Common::EExchangeEnd, int> ends;
+    int failed = 0;
+    for (int i = 0; i < kBound + 20; ++i) {
+        Operations::Cl2Rc_GetBoxesState::SendRequest(c.client->Rc(),
+                                                     [&](const auto& h, MMO::Common::EOpRet r) {
+                                                         failed += r == MMO::Common::EOpRet::FAULED;
+                                                         ++ends[h->ExchangeResult()->kind];
+                                                     });
+        EXPECT_LE(manager.WaitOperationsCount(), kBound);
+    }
+    EXPECT_EQ(ends[MMO::Common::EExchangeEnd::NOT_SENT], 20);
+    EXPECT_EQ(manager.WaitOperationsCount(), kBound);
+    ASSERT_TRUE(
+        c.RunUntil([&] { return server.app->Received(EType::Cl2Rc_GetBoxesState).size() == kBound; }));
+    ASSERT_TRUE(c.RunUntil([&] { return failed == kBound + 20; }));
+    EXPECT_EQ(ends[MMO::Common::EExchangeEnd::TIMED_OUT], kBound);
+    EXPECT_EQ(manager.WaitOperationsCount(), 0);
+    EXPECT_FALSE(c.log->Contains("Invalid operation request!"));
+    EXPECT_EQ(c.client->ConnectState(), ERcConnectState::CONNECT);
 }

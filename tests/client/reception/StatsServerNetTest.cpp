@@ -277,3 +277,44 @@ TEST_F(StatsNet, RequestWhileAwaitingKeepsTheConnectionUntilBothAnswers) {
     EXPECT_EQ(stats->PeerRef(), nullptr);
     EXPECT_EQ(peersMade, 1);
 }
+
+// A silent stats server: the request fails at its deadline on the engine's
+// clock and the connection closes, as after an answer.
+TEST(StatsNetDeadline, SilentServerTimesOutAndTheConnectionCloses) {
+    RcTest::TestStatsServer server;
+    server.app->Silence(EType::Cl2St_GetTop);
+    auto time = std::make_shared<Oradun::Engine::ManualTimeSource>();
+    Oradun::Engine::EngineContext::Options o;
+    o.time = time;
+    ClientContext ctx(o);
+    ClientContext::Scope scope(ctx);
+    NetSettings settings;
+    settings.StatsServerAddress = "127.0.0.1";
+    settings.StatsServerPort = server.Port();
+    StatsServer stats(settings);
+    stats.SetPeerFactory(
+        [](MMO::Network::IClietNetworkListener* l) { return RcTest::MakeQuickPeer(l, false); });
+    std::optional<EOpRet> result;
+    auto h = std::make_shared<TopHandler>(&stats);
+    stats.RequestOperation(
+        EType::Cl2St_GetTop, h, [&](const auto&, EOpRet r) { result = r; }, true);
+    auto pumpUntil = [&](auto done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            stats.OnUpdate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return server.app->Received(EType::Cl2St_GetTop).size() == 1; }));
+    time->Advance(StatsServer::kExchangeTimeoutSeconds - 1.0);
+    stats.OnUpdate();
+    EXPECT_FALSE(result);
+    time->Advance(1.0);
+    stats.OnUpdate();
+    EXPECT_EQ(result, EOpRet::FAULED);
+    ASSERT_TRUE(h->ExchangeResult());
+    EXPECT_EQ(h->ExchangeResult()->kind, MMO::Common::EExchangeEnd::TIMED_OUT);
+    EXPECT_EQ(stats.PeerRef(), nullptr);
+    ASSERT_TRUE(
+        pumpUntil([&] { return server.app->Peers().size() == 1 && server.app->Peers()[0]->disconnected; }));
+}

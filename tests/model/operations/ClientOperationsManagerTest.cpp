@@ -3,9 +3,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "model/net/NetCore.h"
 #include "model/operations/ClientOperationsManager.h"
 #include "tests/model/operations/TestOperations.h"
 
+using MMO::Common::EExchangeEnd;
 using MMO::Common::EOpRet;
 using MMO::Common::IOperationHandler;
 using MMO::Common::NotImplementedError;
@@ -62,7 +64,19 @@ protected:
     ClientOperationsManager manager{&peer};
     std::shared_ptr<EchoOperation> op = std::make_shared<EchoOperation>();
     ClientTrace trace;
-    void SetUp() override { ASSERT_TRUE(manager.Register(op)); }
+    std::shared_ptr<RcTest::CapturingLogger> logger = std::make_shared<RcTest::CapturingLogger>();
+    uint64_t nowMs = 0;  // the manager's clock
+    void SetUp() override {
+        MMO::Network::NetConfig config;
+        config.m_logger = logger;
+        MMO::Network::NetCore::InitLibriry(config);
+        manager.SetClock([this] { return nowMs; });
+        ASSERT_TRUE(manager.Register(op));
+    }
+    void TearDown() override { MMO::Network::NetCore::InitLibriry(MMO::Network::NetConfig{}); }
+    static EExchangeEnd EndOf(const IOperationHandler& h) {
+        return h.ExchangeResult() ? h.ExchangeResult()->kind : static_cast<EExchangeEnd>(-1);
+    }
 };
 
 }  // namespace
@@ -118,6 +132,7 @@ TEST_F(ClientManagerTest, SuccessfulResponseRunsTheHandlerAndTheCallbackOnce) {
     EXPECT_EQ(handler->Response()->m_text, "back");
     EXPECT_EQ(trace.starts, 1);
     EXPECT_EQ(trace.disposed, 1);
+    EXPECT_EQ(EndOf(*handler), EExchangeEnd::ANSWERED);
     EXPECT_EQ(manager.WaitOperationsCount(), 0);
     // A repeat of the same id finds nothing and runs nothing.
     EXPECT_FALSE(manager.OnOperationResponsed(kEchoCode, 1, frame, 7, ReturnCode::Ok));
@@ -143,6 +158,53 @@ TEST_F(ClientManagerTest, FailureCodeReachesOnFauledAndTheCallback) {
         EXPECT_EQ(done.calls, 1);
         EXPECT_EQ(done.last, EOpRet::FAULED);
         EXPECT_EQ(handler->Response()->m_value, 77);  // not read
+        ASSERT_TRUE(handler->ExchangeResult());
+        EXPECT_EQ(handler->ExchangeResult()->kind, EExchangeEnd::FAILURE_CODE);
+        EXPECT_EQ(handler->ExchangeResult()->code, code);
+        EXPECT_EQ(manager.WaitOperationsCount(), 0);
+    }
+}
+
+// A default record must never reach the completion step as if the server had
+// sent it: no record, bytes that do not decode and an answer named for
+// another operation all fail the exchange with a reason, logged.
+TEST_F(ClientManagerTest, AnswerWithoutAReadableRecordFailsItsExchange) {
+    const auto valid = ResponseBody(9, "ok");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> body;
+        EType answeredAs;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"absent record", {0x01}, kEchoCode, "absent"},
+        {"empty body", {}, kEchoCode, "no record"},
+        {"garbage", {0xFF, 0x13, 0x37, 0x00}, kEchoCode, "absent"},
+        {"over-long number", {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, kEchoCode, "does not decode"},
+        {"another operation", valid, EType::Login, "answered as Login, sent as Cl2Rc_GetUserInfo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientTrace t;
+        Completion done;
+        auto handler = std::make_shared<EchoClientHandler>(&t);
+        handler->Response()->m_value = 77;
+        int32_t id = 0;
+        ASSERT_TRUE(manager.RequestOperation(kEchoCode, handler, Record(done), true, &id));
+        EXPECT_TRUE(manager.OnOperationResponsed(c.answeredAs, id, c.body, 0, ReturnCode::Ok));
+        EXPECT_EQ(t.starts, 0);
+        EXPECT_EQ(t.fauled, 1);
+        EXPECT_EQ(t.lastFailCode, static_cast<int>(MMO::Common::kUnreadableAnswerCode));
+        EXPECT_EQ(t.disposed, 1);
+        EXPECT_EQ(done.calls, 1);
+        EXPECT_EQ(done.last, EOpRet::FAULED);
+        EXPECT_EQ(handler->Response()->m_value, 77);
+        ASSERT_TRUE(handler->ExchangeResult());
+        EXPECT_EQ(handler->ExchangeResult()->kind, EExchangeEnd::UNREADABLE);
+        EXPECT_NE(handler->ExchangeResult()->reason.find(c.reason), std::string::npos)
+            << handler->ExchangeResult()->reason;
+        EXPECT_TRUE(logger->Contains(
+            "warn", "Unreadable answer to Cl2Rc_GetUserInfo (exchange " + std::to_string(id) + "): "));
         EXPECT_EQ(manager.WaitOperationsCount(), 0);
     }
 }
@@ -150,12 +212,6 @@ TEST_F(ClientManagerTest, FailureCodeReachesOnFauledAndTheCallback) {
 TEST_F(ClientManagerTest, UnknownIdsAreIgnored) {
     EXPECT_FALSE(manager.OnOperationResponsed(kEchoCode, 1, {}, 0, ReturnCode::Ok));
     EXPECT_FALSE(manager.OnOperationResponsed(kEchoCode, 12345, {}, 0, ReturnCode::InvalidOperation));
-    // The response's code is not compared with the request's.
-    Completion done;
-    ASSERT_TRUE(manager.RequestOperation(kEchoCode, std::make_shared<EchoClientHandler>(), Record(done)));
-    const auto body = ResponseBody(1, "");
-    EXPECT_TRUE(manager.OnOperationResponsed(EType::Login, 1, body, 0, ReturnCode::Ok));
-    EXPECT_EQ(done.calls, 1);
 }
 
 TEST_F(ClientManagerTest, ExchangeWithoutCallbackStillCompletes) {
@@ -202,14 +258,121 @@ TEST_F(ClientManagerTest, HandlerErrorDisposesAndPropagatesAndTheEntryIsGone) {
     EXPECT_THROW(manager.OnOperationResponsed(kEchoCode, 1, body, 0, ReturnCode::Ok), std::runtime_error);
     EXPECT_EQ(trace.disposed, 1);
     EXPECT_EQ(done.calls, 0);
+    // No callback, but a waiter learns that the exchange is over.
+    EXPECT_EQ(EndOf(*handler), EExchangeEnd::COMPLETION_FAILED);
     EXPECT_FALSE(manager.OnOperationResponsed(kEchoCode, 1, body, 0, ReturnCode::Ok));
-    // A truncated response body fails the same way.
-    auto h2 = std::make_shared<EchoClientHandler>(&trace);
-    ASSERT_TRUE(manager.RequestOperation(kEchoCode, h2, Record(done)));
-    EXPECT_ANY_THROW(
-        manager.OnOperationResponsed(kEchoCode, 2, body, static_cast<int32_t>(body.size()), ReturnCode::Ok));
-    EXPECT_EQ(trace.disposed, 2);
     EXPECT_EQ(manager.WaitOperationsCount(), 0);
+}
+
+TEST_F(ClientManagerTest, ExchangesTimeOutOnTheManagersClock) {
+    manager.SetExchangeTimeout(1000);
+    std::vector<std::shared_ptr<EchoClientHandler>> handlers;
+    Completion done;
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3) nowMs = 500;
+        handlers.push_back(std::make_shared<EchoClientHandler>(&trace));
+        ASSERT_TRUE(manager.RequestOperation(kEchoCode, handlers.back(), Record(done)));
+    }
+    nowMs = 999;
+    EXPECT_EQ(manager.ExpireExchanges(), 0);
+    EXPECT_EQ(done.calls, 0);
+    nowMs = 1000;
+    EXPECT_EQ(manager.ExpireExchanges(), 3);
+    EXPECT_EQ(done.calls, 3);
+    EXPECT_EQ(done.last, EOpRet::FAULED);
+    EXPECT_EQ(trace.fauled, 3);
+    EXPECT_EQ(trace.lastFailCode, static_cast<int>(MMO::Common::kTimedOutCode));
+    EXPECT_EQ(trace.disposed, 3);
+    EXPECT_EQ(EndOf(*handlers[0]), EExchangeEnd::TIMED_OUT);
+    EXPECT_EQ(handlers[0]->ExchangeResult()->reason, "no answer within 1000 ms");
+    EXPECT_FALSE(handlers[3]->ExchangeResult());
+    EXPECT_EQ(manager.WaitOperationsCount(), 1);
+    EXPECT_TRUE(
+        logger->Contains("warn", "Cl2Rc_GetUserInfo (exchange 1) timed out: no answer within 1000 ms"));
+    // A late answer finds nothing.
+    const auto body = ResponseBody(1, "");
+    EXPECT_FALSE(manager.OnOperationResponsed(kEchoCode, 1, body, 0, ReturnCode::Ok));
+    EXPECT_EQ(trace.starts, 0);
+    nowMs = 1500;
+    EXPECT_EQ(manager.ExpireExchanges(), 1);
+    EXPECT_EQ(manager.WaitOperationsCount(), 0);
+    EXPECT_EQ(manager.ExpireExchanges(), 0);
+}
+
+TEST(ClientOperationsManager, DefaultDeadlineAndBound) {
+    EXPECT_EQ(ClientOperationsManager::kDefaultExchangeTimeoutMs, 30000u);
+    EXPECT_EQ(ClientOperationsManager::kDefaultMaxExchanges, 1024u);
+    FakeServerPeer peer;
+    ClientOperationsManager manager(&peer);
+    EXPECT_EQ(manager.ExchangeTimeoutMs(), 30000u);
+    EXPECT_EQ(manager.MaxExchanges(), 1024u);
+    manager.SetExchangeTimeout(0);
+    manager.SetMaxExchanges(0);
+    EXPECT_EQ(manager.ExchangeTimeoutMs(), 1u);
+    EXPECT_EQ(manager.MaxExchanges(), 1u);
+}
+
+TEST_F(ClientManagerTest, TheTableOfExchangesIsBounded) {
+    manager.SetMaxExchanges(4);
+    Completion done;
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        auto handler = std::make_shared<EchoClientHandler>(&trace);
+        int32_t id = 0;
+        EXPECT_EQ(manager.RequestOperation(kEchoCode, handler, Record(done), true, &id), i <= 4);
+        EXPECT_EQ(id, i);  // a registered code always takes an id
+        if (i <= 4) continue;
+        EXPECT_EQ(done.calls, i - 4);
+        EXPECT_EQ(done.last, EOpRet::FAULED);
+        ASSERT_TRUE(handler->ExchangeResult());
+        EXPECT_EQ(handler->ExchangeResult()->kind, EExchangeEnd::NOT_SENT);
+        EXPECT_EQ(handler->ExchangeResult()->reason, "4 exchanges in flight already");
+    }
+    EXPECT_EQ(peer.sent.size(), 4u);
+    EXPECT_EQ(manager.WaitOperationsCount(), 4);
+    EXPECT_EQ(trace.disposed, 2);
+    // An answer makes room again.
+    const auto body = ResponseBody(1, "");
+    EXPECT_TRUE(manager.OnOperationResponsed(kEchoCode, 1, body, 0, ReturnCode::Ok));
+    EXPECT_TRUE(manager.RequestOperation(kEchoCode, std::make_shared<EchoClientHandler>(), nullptr));
+    EXPECT_EQ(manager.WaitOperationsCount(), 4);
+}
+
+TEST_F(ClientManagerTest, LostOrClosedConnectionTellsEveryWaiterButNoCallback) {
+    Completion done;
+    std::vector<MMO::Common::ExchangeEnd> heard;
+    auto first = std::make_shared<EchoClientHandler>(&trace);
+    first->SetEndObserver([&](const MMO::Common::ExchangeEnd& end) { heard.push_back(end); });
+    auto second = std::make_shared<EchoClientHandler>(&trace);
+    ASSERT_TRUE(manager.RequestOperation(kEchoCode, first, Record(done)));
+    ASSERT_TRUE(manager.RequestOperation(kEchoCode, second, Record(done)));
+    manager.OnConnectionLost();
+    EXPECT_EQ(done.calls, 0);
+    EXPECT_EQ(trace.fauled, 0);
+    EXPECT_EQ(trace.disposed, 2);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].kind, EExchangeEnd::CONNECTION_LOST);
+    EXPECT_EQ(heard[0].reason, "connection lost");
+    EXPECT_EQ(EndOf(*second), EExchangeEnd::CONNECTION_LOST);
+    EXPECT_EQ(manager.WaitOperationsCount(), 0);
+    // An observer set after the end hears it at once.
+    int late = 0;
+    second->SetEndObserver([&](const MMO::Common::ExchangeEnd&) { ++late; });
+    EXPECT_EQ(late, 1);
+
+    // A manager that goes away with its connection ends what still waits.
+    auto third = std::make_shared<EchoClientHandler>(&trace);
+    {
+        FakeServerPeer other;
+        ClientOperationsManager closing(&other);
+        ASSERT_TRUE(closing.Register(std::make_shared<EchoOperation>()));
+        ASSERT_TRUE(closing.RequestOperation(kEchoCode, third, Record(done)));
+    }
+    ASSERT_TRUE(third->ExchangeResult());
+    EXPECT_EQ(third->ExchangeResult()->kind, EExchangeEnd::CONNECTION_LOST);
+    EXPECT_EQ(third->ExchangeResult()->reason, "connection closed");
+    EXPECT_EQ(done.calls, 0);
+    EXPECT_EQ(trace.disposed, 3);
 }
 
 TEST_F(ClientManagerTest, UnsentRequestLeavesTheTableAndTellsItsCallback) {
@@ -231,6 +394,8 @@ TEST_F(ClientManagerTest, UnsentRequestLeavesTheTableAndTellsItsCallback) {
         EXPECT_EQ(done.calls, 1);
         EXPECT_EQ(done.last, EOpRet::FAULED);
         EXPECT_EQ(t.disposed, 1);
+        EXPECT_EQ(t.fauled, 0);
+        EXPECT_EQ(EndOf(*handler), EExchangeEnd::NOT_SENT);
         EXPECT_EQ(manager.WaitOperationsCount(), 0);
     }
     // The failed exchanges used ids 1 and 2; the next one is 3.

@@ -346,6 +346,32 @@ TEST_F(ContextTest, MissingHandlerOrResponse) {
     ASSERT_TRUE(c.Send(3));
     ASSERT_TRUE(PumpUntil({&c}, [&] { return c.ended; }));
     EXPECT_TRUE(logger->Contains("error", "Null operations handler! OP:Cl2Rc_GetUserInfo [Disconnect]"));
+    // Only the request whose handler returned counts as completed.
+    ASSERT_TRUE(PumpUntil({}, [&] { return server.config->m_benchmark->OperationsInProgress() == 0; }));
+    EXPECT_EQ(server.config->m_benchmark->OperationsCompleted(), 1);
+}
+
+// Requests still queued when their client's disconnection is handled never
+// run, and the completed count says so.
+TEST_F(ContextTest, RequestsOfAClientThatHasLeftAreNotCountedAsCompleted) {
+    TestServer server(app);
+    constexpr int kRequests = 8;
+    {
+        TestClient a;
+        a.Connect(server.Port());
+        ASSERT_TRUE(PumpUntil({&a}, [&] { return a.connected; }));
+        for (int i = 0; i < kRequests; ++i) ASSERT_TRUE(a.Send(i, EchoMode::Echo, 500000));
+        // Two run at once per client; the rest wait in its queue.
+        ASSERT_TRUE(PumpUntil({&a}, [&] { return app->Seen().size() >= 1u; }));
+        PumpFor({&a}, std::chrono::milliseconds(100));
+        a.peer.Stop();
+    }
+    ASSERT_TRUE(
+        PumpUntil({}, [&] { return app->Peers().size() == 1 && app->Peers()[0]->disconnected.load(); }));
+    ASSERT_TRUE(PumpUntil({}, [&] { return server.config->m_benchmark->OperationsInProgress() == 0; }));
+    const auto ran = app->Seen().size();
+    EXPECT_LT(ran, size_t(kRequests));
+    EXPECT_EQ(server.config->m_benchmark->OperationsCompleted(), int64_t(ran));
 }
 
 TEST_F(ContextTest, ServerStartedResponseWithoutCreateHandlerIsLoggedByTheConnection) {

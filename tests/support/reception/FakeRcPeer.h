@@ -23,6 +23,7 @@ public:
     }
     bool RequestOperation(const MMO::Network::OperationRequest& op, bool reliable) override {
         (void)reliable;
+        if (refuseSends) return false;
         sent.push_back(op);
         return true;
     }
@@ -46,6 +47,7 @@ public:
     }
 
     bool connectResult = true;
+    bool refuseSends = false;  // the transport refuses every request
     std::vector<std::string> connects;
     std::string lastKey;
     std::vector<MMO::Network::OperationRequest> sent;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/ConnectionKey.h"
+#include "model/net/MessageFrames.h"
 #include "model/operations/EType.h"
 #include "model/operations/OperationData.h"
 #include "model/server/ClientPeer.h"
@@ -39,12 +40,14 @@ struct ReceivedRequest {
 };
 
 // What the server does with one code. A function gets the request's body and
-// gives the response record's bytes (or nullopt: no answer).
+// gives the response record's bytes (or nullopt: no answer). answerAs, when
+// set, is the operation code the answer names instead of the request's.
 struct ScriptedAnswer {
     enum class Kind { Bytes, Function, Failure, Silence } kind = Kind::Silence;
     std::vector<uint8_t> bytes;
     std::function<std::optional<std::vector<uint8_t>>(std::span<const uint8_t>)> fn;
     MMO::Common::ReturnCode failure = MMO::Common::ReturnCode::InvalidOperation;
+    std::optional<uint8_t> answerAs;
 };
 
 class ReceptionApp : public MMO::Network::IServerApplication,
@@ -67,7 +70,7 @@ public:
     }
 
     std::optional<MMO::Network::OperationResponse> OnOperationRequest(
-        MMO::Network::PeerBase&, const MMO::Network::OperationRequest& request,
+        MMO::Network::PeerBase& peer, const MMO::Network::OperationRequest& request,
         const MMO::Network::SendParameters*) override {
         std::span<const uint8_t> data;
         if (request.Parameters) data = *request.Parameters;
@@ -87,6 +90,23 @@ public:
         }
         using RC = MMO::Common::ReturnCode;
         if (!scripted) return MMO::Network::OperationResponse(request, RC::OperationNotSupported, nullptr, 0);
+        auto response = Respond(request, answer, data);
+        // The server end always answers with the request's code: an answer
+        // for another operation goes out as a frame of its own.
+        if (answer.answerAs && response.ReturnCode != RC::OnNoResponce) {
+            std::span<const uint8_t> body;
+            if (response.ReturnCode == RC::Ok && response.Parameters) body = *response.Parameters;
+            if (auto* client = dynamic_cast<TestClientPeer*>(&peer))
+                client->SendRawFrame(MMO::Network::MessageFrames::WriteResponse(
+                    response.ReturnCode, *answer.answerAs, request.UniqId, body));
+            return MMO::Network::OperationResponse(request, RC::OnNoResponce, nullptr, 0);
+        }
+        return response;
+    }
+
+    MMO::Network::OperationResponse Respond(const MMO::Network::OperationRequest& request,
+                                            const ScriptedAnswer& answer, std::span<const uint8_t> data) {
+        using RC = MMO::Common::ReturnCode;
         switch (answer.kind) {
             case ScriptedAnswer::Kind::Bytes:
                 return MMO::Network::OperationResponse(request, RC::Ok,
@@ -113,6 +133,15 @@ public:
         a.bytes = record.To();
         Set(code, std::move(a));
     }
+    // Answers Ok with these bytes as the body, whatever they hold; answerAs
+    // names another operation in the answer.
+    void AnswerBytes(EType code, std::vector<uint8_t> body, std::optional<EType> answerAs = std::nullopt) {
+        ScriptedAnswer a;
+        a.kind = ScriptedAnswer::Kind::Bytes;
+        a.bytes = std::move(body);
+        if (answerAs) a.answerAs = static_cast<uint8_t>(*answerAs);
+        Set(code, std::move(a));
+    }
     // fn(request) -> response record.
     template <class Req, class Resp>
     void AnswerWith(EType code, std::function<Resp(const Req&)> fn) {
@@ -131,6 +160,7 @@ public:
         Set(code, std::move(a));
     }
     void Silence(EType code) { Set(code, ScriptedAnswer{}); }
+    void Script(EType code, ScriptedAnswer a) { Set(code, std::move(a)); }
 
     // Pushes an event record to every connected client; the number reached.
     template <class E>

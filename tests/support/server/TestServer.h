@@ -34,6 +34,12 @@ public:
         ClientPeer::OnDisconnect(reasonCode, reasonDetail);
         disconnected = true;
     }
+    // Sends frame as it is, past the protocol's writers: for answers that no
+    // honest server sends.
+    bool SendRawFrame(std::vector<uint8_t> frame) {
+        auto peer = TransportPeerRef();
+        return peer && peer->Send(MMO::Network::Delivery::ReliableOrdered, std::move(frame));
+    }
     std::atomic<bool> disconnected{false};
 };
 
