@@ -3,7 +3,10 @@
 // changes the account cache, its completion step. Each class: a static
 // SendRequest, a nested Handler, and the registered instance itself
 // (ClientOperation, adding nothing).
+#include <exception>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "client/reception/ClientOperation.h"
@@ -32,8 +35,28 @@ public:
     public:
         using RcHandler::RcHandler;
 
+        // How the answer failed, for callers that say why (the login
+        // command): the frame's return code, and the error of an answer
+        // whose record could not be read.
+        const std::optional<MMO::Common::ReturnCode>& FailureCode() const { return m_failureCode; }
+        const std::optional<std::string>& ReadError() const { return m_readError; }
+
+        void OnFauled(MMO::Common::ReturnCode code) override { m_failureCode = code; }
+
     protected:
         EOpRet OnStart() override;
+        void ReadPeerData(std::span<const uint8_t> arData, int32_t dataOffset) override {
+            try {
+                RcHandler::ReadPeerData(arData, dataOffset);
+            } catch (const std::exception& e) {
+                m_readError = e.what();
+                throw;
+            }
+        }
+
+    private:
+        std::optional<MMO::Common::ReturnCode> m_failureCode;
+        std::optional<std::string> m_readError;
     };
     // platform: the byte the request carries (kClientPlatformId on a desktop).
     static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& accessGuid,
