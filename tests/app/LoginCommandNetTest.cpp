@@ -58,6 +58,10 @@ TEST(LoginCommandNet, AUserNameWithControlCharactersPrintsAsOneEscapedLine) {
               "account 7 Ace\\n\\x1b[2J\\x1b]0;owned\\x07line2\\r\\\\\n"
               "golds 12\nmoney 3\nxp 0 level 1\nrobots 0 items 0\nclan none\n");
     EXPECT_EQ(output.err, "");
+    // A desktop logs in as a platform that is not Android: IOS, 2.
+    const auto logins = server.app->Received(EType::Login);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].As<Shared::Login::Request>()->m_platformId, 2);
 }
 
 // The server answers the login, each case in its own bad way.
