@@ -10,9 +10,10 @@
 //   roboclient --version                   the client and protocol versions
 //   roboclient summary                     versions, content and folders
 //   roboclient tables-json [--pretty]      the replicated tables as JSON text
-//   roboclient login [--server HOST:PORT]   log in headless (the local peer
+//   roboclient login [--server HOST:PORT] [--data-dir DIR]
+//                                          log in headless (the local peer
 //                                          without --server) and print the
-//                                          account summary
+//                                          account summary, or why not
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <csignal>
@@ -150,12 +151,22 @@ int main(int argc, char** argv) {
     CLI::App* tablesJson =
         app.add_subcommand("tables-json", "Print the built-in replicated tables as JSON text");
     tablesJson->add_flag("--pretty", pretty, "Indent the text");
-    std::optional<std::string> server;
+    Roboclient::LoginOptions loginOptions;
     CLI::App* login = app.add_subcommand("login", "Log in headless and print the account summary");
-    login->add_option("--server", server, "The reception server as HOST:PORT; without it the local peer");
+    login->add_option("--server", loginOptions.server,
+                      "The reception server as HOST:PORT; without it the local peer");
+    login->add_option("--data-dir,--root", headless.dataDir,
+                      "One folder for settings (the local peer's balances) instead of the XDG folders");
     CLI11_PARSE(app, argc, argv);
     try {
-        if (login->parsed()) return Roboclient::RunLogin(server);
+        if (login->parsed()) {
+            if (headless.dataDir) loginOptions.dataDir = std::filesystem::path(*headless.dataDir);
+            Roboclient::LoginOutput output;
+            const int rc = Roboclient::RunLogin(loginOptions, output);
+            std::fputs(output.out.c_str(), stdout);
+            std::fputs(output.err.c_str(), stderr);
+            return rc;
+        }
         if (tablesJson->parsed()) {
             PrintTablesJson(pretty);
         } else if (summary->parsed()) {

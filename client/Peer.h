@@ -1,8 +1,11 @@
 #pragma once
 // The client's peer of one server connection, with its own operations
-// manager.
+// manager. Its transport's error lines count against the limiter of the
+// engine context it is made in (PeerLog).
 #include <cstdint>
 
+#include "client/PeerLog.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameClock.h"
 #include "model/net/ServerPeer.h"
 #include "model/operations/ClientOperationsManager.h"
@@ -13,7 +16,12 @@ class Peer : public MMO::Network::ServerPeer {
 public:
     // The listener is not owned. isRc: the reception connection.
     Peer(MMO::Network::IClietNetworkListener* listener, bool isRc)
-        : ServerPeer(listener), m_operationManager(this), IsRc(isRc) {}
+        : ServerPeer(listener), m_operationManager(this), IsRc(isRc) {
+        if (auto* ctx = Oradun::Engine::EngineContext::TryCurrent()) {
+            SetLogLimiter(PeerLog::Of(*ctx).Limiter());
+            m_operationManager.SetLogLimiter(PeerLog::Of(*ctx).Limiter());
+        }
+    }
 
     MMO::Network::Operations::ClientOperationsManager& OpManager() { return m_operationManager; }
 

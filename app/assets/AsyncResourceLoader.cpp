@@ -5,6 +5,7 @@
 #include "database/StaticDb.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/scene/Scene.h"
+#include "model/serializer/TypeName.h"
 
 using namespace Oradun::Engine;
 
@@ -300,7 +301,8 @@ void AsyncResourceLoader::Update() {
         try {
             tree->InvokeCallbacks();
         } catch (const std::exception& e) {
-            m_ctx.Log().LogError(std::string(typeid(e).name()) + ": " + e.what() + " | Message:" + e.what());
+            m_ctx.Log().LogError(Oradun::ReadableTypeName(typeid(e)) + ": " + e.what() +
+                                 " | Message:" + e.what());
         }
     }
     for (const auto& tree : removed) std::erase(m_loading, tree);

@@ -5,19 +5,37 @@
 #include <mutex>
 
 #include "engine/core/EngineContext.h"
+#include "engine/core/TerminalText.h"
+#include "model/net/LogLimiter.h"
 
 namespace {
 
 using Oradun::Engine::ELogType;
 
-// The network layer may log from its own thread, where no client is
-// current; those lines go to stderr.
+// Lines of the network thread, where no client is current, reach the
+// console directly: held like a client's log (a few a second per level, then
+// the suppressed count) and escaped, since a peer can cause them.
+struct ConsoleLines {
+    MMO::Network::LogLimiter limiter{{}, [](MMO::Network::LogLevel, const std::string& line) {
+                                         std::fprintf(stderr, "%s\n",
+                                                      Oradun::Engine::EscapeForTerminal(line).c_str());
+                                     }};
+    ~ConsoleLines() { limiter.FlushAll(); }  // the last count before the process ends
+};
+
+MMO::Network::LogLimiter& ConsoleLimiter() {
+    static ConsoleLines lines;
+    return lines.limiter;
+}
+
 void Write(ELogType type, const std::string& text) {
     if (auto* ctx = Oradun::Engine::EngineContext::TryCurrent()) {
         ctx->Log().Write(type, text);
         return;
     }
-    std::fprintf(stderr, "%s\n", text.c_str());
+    auto& limiter = ConsoleLimiter();
+    limiter.Flush();
+    limiter.Write(MMO::Network::LogLevel::Info, "network thread", EnumName(type), text);
 }
 
 std::once_flag g_installOnce;

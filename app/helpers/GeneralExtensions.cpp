@@ -1,13 +1,11 @@
 #include "app/helpers/GeneralExtensions.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 #include "engine/core/EngineContext.h"
+#include "model/serializer/TypeName.h"
 
 namespace Utils {
 
@@ -25,11 +23,7 @@ constexpr int64_t kChunk = 4096;
 }  // namespace
 
 std::string detail::TypeName(const std::type_info& type) {
-    int status = 0;
-    char* text = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && text ? text : type.name();
-    std::free(text);
-    return name;
+    return Oradun::ReadableTypeName(type);
 }
 
 Oradun::Vorb::DateTime GeneralExtensions::MakeTime(double fromSecondsFromNow) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/EngineContext.h"
+#include "engine/core/TerminalText.h"
 
 namespace Utils {
 
@@ -13,7 +14,7 @@ void Write(Oradun::Engine::ELogType type, std::string_view message) {
         ctx->Log().Write(type, message);
         return;
     }
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "%s\n", Oradun::Engine::EscapeForTerminal(message).c_str());
 }
 
 }  // namespace

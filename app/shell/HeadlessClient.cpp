@@ -7,6 +7,7 @@
 #include "app/entry/Connections.h"
 #include "app/entry/ObbCheckAndDownload.h"
 #include "app/shell/ClientLinks.h"
+#include "client/PeerLog.h"
 #include "engine/services/AppFolders.h"
 #include "engine/services/AtomicFile.h"
 
@@ -88,6 +89,8 @@ void HeadlessClient::Boot() {
 
 bool HeadlessClient::Finish() {
     auto& log = m_client.Engine().Log();
+    // The last "N similar lines suppressed" belong in the saved log.
+    MMO::Client::Vantor::PeerLog::FlushAllOf(m_client.Engine());
     m_services.Settings().Save();
     const auto path = m_services.Folders().state / "roboclient.log";
     std::string error;

@@ -51,8 +51,9 @@ bool Connected::OnEventReceive(const MMO::Network::Packets::EventData& eventData
     if (!handler) {
         const auto code = static_cast<MMO::Common::Events::EDataType>(eventData.Code());
         auto name = EnumName(code);
-        m_game.LogError("NET: Invalid reading event data! Event:" +
-                        (name.empty() ? std::to_string(eventData.Code()) : std::string(name)));
+        m_game.LogPeerError("Invalid reading event data",
+                            "NET: Invalid reading event data! Event:" +
+                                (name.empty() ? std::to_string(eventData.Code()) : std::string(name)));
         return false;
     }
     handler->Exec();

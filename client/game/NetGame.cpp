@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "client/ClientContext.h"
+#include "client/PeerLog.h"
 #include "client/game/GameOperations.h"
 #include "client/game/GameStates.h"
 #include "client/game/Item.h"
@@ -60,6 +61,7 @@ bool NetGame::Init(std::shared_ptr<Peer> peer) {
 void NetGame::OnUpdate() {
     if (!m_peer) return;
     m_peer->Service();
+    PeerLog::Of(m_ctx).Flush();
     DropExpiredSequencedExchanges();
     try {
         if (m_peer) OpManager()->ExpireExchanges();
@@ -130,20 +132,23 @@ void NetGame::OnApplicationQuit() {
 
 void NetGame::OnEvent(const MMO::Network::Packets::EventData& eventData) {
     if (!m_state->OnEventReceive(eventData))
-        LogError(std::string("Unexpected event! State:") + std::string(EnumName(State())) +
-                 " EVENT:" + EventText(eventData));
+        LogPeerError("Unexpected event", std::string("Unexpected event! State:") +
+                                             std::string(EnumName(State())) +
+                                             " EVENT:" + EventText(eventData));
 }
 
 void NetGame::OnOperationResponse(const MMO::Network::OperationResponse& response) {
     if (!m_state->OnOperationResponse(response))
-        LogError(std::string("Unexpected OperationResponse! State:") + std::string(EnumName(State())) +
-                 " OP:" + ResponseText(response));
+        LogPeerError("Unexpected OperationResponse", std::string("Unexpected OperationResponse! State:") +
+                                                         std::string(EnumName(State())) +
+                                                         " OP:" + ResponseText(response));
 }
 
 void NetGame::OnStatusChanged(StatusCode statusCode) {
     if (!m_state->OnStatusChanged(statusCode))
-        LogError(std::string("Unexpected StatusChanged! State:") + std::string(EnumName(State())) +
-                 " STATUS:" + MMO::Network::ToString(statusCode));
+        LogPeerError("Unexpected StatusChanged", std::string("Unexpected StatusChanged! State:") +
+                                                     std::string(EnumName(State())) +
+                                                     " STATUS:" + MMO::Network::ToString(statusCode));
 }
 
 void NetGame::CurrState(std::unique_ptr<IGameState> state) {
@@ -197,6 +202,10 @@ void NetGame::LogDebug(const std::string& text) {
 
 void NetGame::LogError(const std::string& text) {
     if (m_listener) m_listener->LogError(*this, text);
+}
+
+void NetGame::LogPeerError(std::string_view kind, const std::string& text) {
+    if (m_listener && PeerLog::Of(m_ctx).Admit("game", kind)) m_listener->LogError(*this, text);
 }
 
 }  // namespace MMO::Client::Vantor

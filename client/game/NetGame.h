@@ -132,6 +132,10 @@ public:
 
     void LogDebug(const std::string& text);
     void LogError(const std::string& text);
+    // An error line the server can cause again and again (bad events,
+    // unexpected answers): counted per kind against the context's limiter
+    // (PeerLog) before it reaches the listener.
+    void LogPeerError(std::string_view kind, const std::string& text);
 
 private:
     struct SequencedExchange {

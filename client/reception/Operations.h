@@ -3,7 +3,10 @@
 // changes the account cache, its completion step. Each class: a static
 // SendRequest, a nested Handler, and the registered instance itself
 // (ClientOperation, adding nothing).
+#include <exception>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "client/reception/ClientOperation.h"

@@ -78,7 +78,6 @@ protected:
         if (golds > 0 && p->Money() >= cost) {
             p->AddMoney(-cost);
             p->AddGold(golds);
-            p->WriteToDb();
             m_response->m_bSuccess = true;
             m_response->m_iGolds = p->Gold();
             m_response->m_iMoney = p->Money();
@@ -175,6 +174,9 @@ void PeerLocalServer::Service() {
             auto code = MMO::Common::ReturnCode::Ok;
             auto bytes = m_server->m_manager.OnOperationRequested(static_cast<Ops::EType>(req.OperationCode),
                                                                   data, 0, code);
+            // Every exchange that went through stores the balances, as a
+            // server keeps its accounts.
+            if (code == MMO::Common::ReturnCode::Ok) WriteToDb();
             answers.push_back({req.OperationCode, req.UniqId, std::move(bytes), code});
         } catch (const std::exception& e) {
             LogLine(std::string("LG - request failed: ") + e.what(), true);

@@ -26,7 +26,8 @@ public:
     static constexpr const char* kGoldKey = "sv_m_gold";
 
     // store (not owned, may be null: the balances then live in memory only)
-    // holds the local account's balances.
+    // holds the local account's balances; they are written and saved after
+    // every exchange the local server answers Ok.
     PeerLocalServer(MMO::Network::IClietNetworkListener* listener, bool isRc,
                     Oradun::Engine::Services::SettingsStore* store);
 

@@ -1,5 +1,6 @@
 #include "client/reception/PlayerStorage.h"
 
+#include "client/PeerLog.h"
 #include "engine/core/EngineContext.h"
 
 namespace MMO::Client::Vantor::Inventory {
@@ -12,8 +13,10 @@ bool PlayerStorage::InsertItem(std::shared_ptr<MMO::Common::Inventory::SItemInfo
     return ok;
 }
 
+// The lookups that fail name ids the server sent, so a server can repeat them.
 void PlayerStorage::OnError(const std::string& text) {
-    if (auto* ctx = Oradun::Engine::EngineContext::TryCurrent()) ctx->Log().LogError(text);
+    if (auto* ctx = Oradun::Engine::EngineContext::TryCurrent())
+        PeerLog::Of(*ctx).Error("reception", "storage lookup", text);
 }
 
 }  // namespace MMO::Client::Vantor::Inventory

@@ -6,6 +6,7 @@
 
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
+#include "client/PeerLog.h"
 #include "client/reception/ClanOperations.h"
 #include "client/reception/GameTime.h"
 #include "client/reception/Operations.h"
@@ -18,6 +19,11 @@ namespace MMO::Client::Vantor {
 
 namespace Ops = MMO::Common::Operations;
 using MMO::Network::StatusCode;
+
+namespace {
+// The limiter's source for what the reception server makes us log.
+constexpr std::string_view kLogSource = "reception";
+}  // namespace
 
 Rc::Rc(IRcListener* listener, NetSettings* settings)
     : m_ctx(ClientContext::Current()), m_listener(listener), m_settings(settings) {
@@ -91,8 +97,9 @@ void Rc::Update() {
     try {
         m_peer->OpManager().ExpireExchanges();
     } catch (const std::exception& e) {
-        m_ctx.Engine().Log().LogException(e, "Rc.Update");
+        PeerLog::Of(m_ctx.Engine()).Exception(kLogSource, e, "Rc.Update");
     }
+    PeerLog::Of(m_ctx.Engine()).Flush();
 }
 
 bool Rc::RequestOperation(Ops::EType eType, std::shared_ptr<MMO::Common::IOperationHandler> handler,
@@ -114,7 +121,7 @@ void Rc::OnOperationResponse(const MMO::Network::OperationResponse& response) {
     try {
         m_peer->OpManager().OnOperationResponsed(response);
     } catch (const std::exception& e) {
-        m_ctx.Engine().Log().LogException(e, "Rc.OnOperationResponse");
+        PeerLog::Of(m_ctx.Engine()).Exception(kLogSource, e, "Rc.OnOperationResponse");
     }
 }
 
@@ -129,11 +136,13 @@ void Rc::OnEvent(const MMO::Network::Packets::EventData& eventData) {
             return;
         }
         const auto code = static_cast<MMO::Common::Events::EDataType>(eventData.Code());
-        m_ctx.Engine().Log().LogError(
-            std::string("RC_NET: Invalid reading event data! Event:") +
-            std::string(EnumName(code).empty() ? std::to_string(int(code)) : std::string(EnumName(code))));
+        auto& limits = PeerLog::Of(m_ctx.Engine());
+        if (limits.Admit(kLogSource, "Invalid reading event data"))
+            m_ctx.Engine().Log().LogError(std::string("RC_NET: Invalid reading event data! Event:") +
+                                          std::string(EnumName(code).empty() ? std::to_string(int(code))
+                                                                             : std::string(EnumName(code))));
     } catch (const std::exception& e) {
-        m_ctx.Engine().Log().LogException(e, "Rc.OnEvent");
+        PeerLog::Of(m_ctx.Engine()).Exception(kLogSource, e, "Rc.OnEvent");
     }
 }
 

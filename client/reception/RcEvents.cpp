@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "client/ClientContext.h"
+#include "client/PeerLog.h"
 #include "client/reception/Operations.h"
 #include "client/reception/Rc.h"
 #include "database/StaticDb.h"
@@ -145,11 +146,11 @@ void Rc::OnEvent_Rc2Cl_ChangeItemUpgrade(const Ev::Rc2Cl_ChangeItemUpgrade& e) {
 }
 
 void Rc::OnEvent_Rc2Cl_UpdateStaticDb(const Ev::Rc2Cl_UpdateStaticDb& e) {
-    auto& log = m_ctx.Engine().Log();
+    auto& log = PeerLog::Of(m_ctx.Engine());
     // An absent record or table keeps ours: emptying it would leave the
     // client without that table.
     if (!e.m_replication) {
-        log.LogWarning("RC_NET: database push without tables; kept");
+        log.Warn("reception", "database push", "RC_NET: database push without tables; kept");
         return;
     }
     const auto& r = *e.m_replication;
@@ -158,7 +159,9 @@ void Rc::OnEvent_Rc2Cl_UpdateStaticDb(const Ev::Rc2Cl_UpdateStaticDb& e) {
                                                     {"vehicle", bool(r.vehicle)},
                                                     {"weapon", bool(r.weapon)}};
     for (const auto& [name, here] : present)
-        if (!here) log.LogWarning(std::string("RC_NET: database push without table ") + name + "; kept");
+        if (!here)
+            log.Warn("reception", "database push",
+                     std::string("RC_NET: database push without table ") + name + "; kept");
     DbProxy::StaticDb::RefillFromEvent(r);
 }
 

@@ -6,6 +6,7 @@
 
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
+#include "client/PeerLog.h"
 #include "client/reception/TopOperations.h"
 #include "model/operations/catalog/StatsOperations.h"
 #include "model/serializer/ScopeExit.h"
@@ -111,6 +112,7 @@ void StatsServer::OnUpdate() {
         if (expired > 0 && m_peer && m_connected && m_peer->OpManager().WaitOperationsCount() == 0)
             RetirePeer();
     }
+    PeerLog::Of(m_ctx.Engine()).Flush();
     m_retired.clear();  // outside their own service call: each stops its transport here
 }
 
@@ -121,7 +123,7 @@ void StatsServer::OnOperationResponse(const MMO::Network::OperationResponse& res
     try {
         m_peer->OpManager().OnOperationResponsed(response);
     } catch (const std::exception& e) {
-        m_ctx.Engine().Log().LogException(e, "StatsServer.OnOperationResponse");
+        PeerLog::Of(m_ctx.Engine()).Exception("stats", e, "StatsServer.OnOperationResponse");
     }
     // An exchange whose completion step failed is over without its callback.
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it)

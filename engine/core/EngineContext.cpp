@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/TerminalText.h"
+
 namespace Oradun::Engine {
 
 namespace {
@@ -93,7 +95,8 @@ void detail::ReportListenerFault(std::string_view label, std::exception_ptr erro
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Exception in %.*s: %s\n", int(label.size()), label.data(), e.what());
+        std::fprintf(stderr, "Exception in %.*s: %s\n", int(label.size()), label.data(),
+                     EscapeForTerminal(e.what()).c_str());
     } catch (...) {
         std::fprintf(stderr, "Exception in %.*s\n", int(label.size()), label.data());
     }

@@ -3,16 +3,26 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "engine/core/TerminalText.h"
 #include "model/serializer/ScopeExit.h"
+#include "model/serializer/TypeName.h"
 
 namespace Oradun::Engine {
 
 namespace {
 
+// The console shows a message as one line and each line of its stack as
+// one, escaped: a message may carry a peer's text.
 void EchoLine(ELogType type, std::string_view message, std::string_view stack) {
-    std::fprintf(stderr, "%.*s: %.*s\n", int(EnumName(type).size()), EnumName(type).data(),
-                 int(message.size()), message.data());
-    if (!stack.empty()) std::fprintf(stderr, "%.*s\n", int(stack.size()), stack.data());
+    const std::string text = EscapeForTerminal(message);
+    std::fprintf(stderr, "%.*s: %s\n", int(EnumName(type).size()), EnumName(type).data(), text.c_str());
+    while (!stack.empty()) {
+        const auto end = stack.find('\n');
+        const std::string line = EscapeForTerminal(stack.substr(0, end));
+        std::fprintf(stderr, "%s\n", line.c_str());
+        if (end == std::string_view::npos) break;
+        stack.remove_prefix(end + 1);
+    }
 }
 
 }  // namespace
@@ -27,7 +37,8 @@ void EngineLog::Write(ELogType type, std::string_view message, std::string_view 
 }
 
 void EngineLog::LogException(const std::exception& e, std::string_view where) {
-    std::string stack = fmt::format("{} ({})", where.empty() ? "caught" : where, typeid(e).name());
+    std::string stack =
+        fmt::format("{} ({})", where.empty() ? "caught" : where, Oradun::ReadableTypeName(typeid(e)));
     Write(ELogType::Exception, e.what(), stack);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "model/serializer/TypeName.h"
 
 namespace Oradun::Physics {
 
@@ -135,8 +136,8 @@ void PhysicsScene::Deliver(const PhysicsEvent& e) {
                         break;
                 }
             } catch (...) {
-                m_ctx.Log().LogException(std::current_exception(),
-                                         std::string(EnumName(e.type)) + " of " + typeid(*c).name());
+                m_ctx.Log().LogException(std::current_exception(), std::string(EnumName(e.type)) + " of " +
+                                                                       Oradun::ReadableTypeName(typeid(*c)));
             }
             // A handler may have destroyed the collider that this event is for.
             if (FindCollider(e.self) != self) return;

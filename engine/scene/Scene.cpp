@@ -1,26 +1,21 @@
 #include "engine/scene/Scene.h"
 
-#include <cxxabi.h>
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <typeinfo>
 
 #include "engine/core/EngineContext.h"
 #include "model/serializer/ScopeExit.h"
+#include "model/serializer/TypeName.h"
 
 namespace Oradun::Engine {
 
 namespace {
 
 std::string TypeName(const Component& c) {
-    int status = 0;
-    char* text = abi::__cxa_demangle(typeid(c).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && text ? text : typeid(c).name();
-    std::free(text);
-    return name;
+    return Oradun::ReadableTypeName(typeid(c));
 }
 
 bool IsDead(const Component* c) {

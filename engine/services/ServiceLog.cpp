@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "engine/core/TerminalText.h"
+
 namespace Oradun::Engine::Services {
 
 void StderrSink(LogLevel level, std::string_view line) {
     const char* tag = level == LogLevel::Error ? "error" : level == LogLevel::Warning ? "warning" : "log";
-    std::fprintf(stderr, "[%s] %.*s\n", tag, static_cast<int>(line.size()), line.data());
+    std::fprintf(stderr, "[%s] %s\n", tag, EscapeForTerminal(line).c_str());
 }
 
 void Report(const LogSink& sink, LogLevel level, std::string_view line) {

@@ -14,7 +14,8 @@ namespace MMO::Network {
     X(RemoteConnectionClose, 3)      \
     X(DisconnectPeerCalled, 4)       \
     X(ConnectionRejected, 5)         \
-    X(InvalidProtocol, 6)
+    X(InvalidProtocol, 6)            \
+    X(ServerFull, 7)
 RC_ENUM(DisconnectReason, int32_t, RC_DISCONNECT_REASON_LIST)
 
 const char* ToString(DisconnectReason reason);

@@ -2,24 +2,20 @@
 
 #include <cxxabi.h>
 
-#include <cstdlib>
 #include <exception>
 #include <typeinfo>
 
 #include "model/net/LogLimiter.h"
 #include "model/net/NetCore.h"
+#include "model/serializer/TypeName.h"
 
 namespace MMO::Common {
 
 ErrorText ErrorText::OfCurrent() {
     ErrorText text;
     std::string type = "unknown exception";
-    if (const std::type_info* info = abi::__cxa_current_exception_type()) {
-        int status = 0;
-        char* name = abi::__cxa_demangle(info->name(), nullptr, nullptr, &status);
-        type = status == 0 && name ? name : info->name();
-        std::free(name);
-    }
+    if (const std::type_info* info = abi::__cxa_current_exception_type())
+        type = Oradun::ReadableTypeName(*info);
     try {
         throw;
     } catch (const std::exception& e) {

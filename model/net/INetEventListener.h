@@ -40,6 +40,9 @@ public:
     std::shared_ptr<TransportPeer> Accept();
     // Refuses the client: it sees ConnectionRejected and never connects.
     void Reject();
+    // Refuses the client because the server holds as many as it takes: it
+    // sees ServerFull (a client of another make, a plain refusal).
+    void RejectFull();
     bool Answered() const { return m_answered; }
 
 private:

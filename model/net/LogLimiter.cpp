@@ -26,7 +26,7 @@ std::string MakeKey(std::string_view source, std::string_view kind) {
 
 }  // namespace
 
-LogLimiter::LogLimiter(Clock clock) : m_clock(std::move(clock)) {}
+LogLimiter::LogLimiter(Clock clock, Sink sink) : m_clock(std::move(clock)), m_sink(std::move(sink)) {}
 
 uint64_t LogLimiter::Now() const {
     if (m_clock) return m_clock();
@@ -36,15 +36,23 @@ uint64_t LogLimiter::Now() const {
 
 std::string LogLimiter::EndWindow(Pair& pair, uint64_t now) {
     if (now - pair.windowStart < kWindowMs) return {};
-    std::string summary;
-    if (pair.suppressed > 0) summary = std::to_string(pair.suppressed) + " similar lines suppressed";
+    std::string summary = Summary(pair.suppressed);
     pair.windowStart = now;
     pair.written = 0;
     pair.suppressed = 0;
     return summary;
 }
 
-void LogLimiter::Emit(LogLevel level, const std::string& line) {
+std::string LogLimiter::Summary(uint64_t suppressed) {
+    if (suppressed == 0) return {};
+    return std::to_string(suppressed) + " similar lines suppressed";
+}
+
+void LogLimiter::Emit(LogLevel level, const std::string& line) const {
+    if (m_sink) {
+        m_sink(level, line);
+        return;
+    }
     auto log = NetCore::Log();
     switch (level) {
         case LogLevel::Info:
@@ -60,28 +68,36 @@ void LogLimiter::Emit(LogLevel level, const std::string& line) {
     log->Error(line);
 }
 
+bool LogLimiter::Count(LogLevel level, std::string_view source, std::string_view kind, std::string& summary) {
+    std::lock_guard lock(m_mutex);
+    const uint64_t now = Now();
+    auto it = m_pairs.find(MakeKey(source, kind));
+    if (it == m_pairs.end()) {
+        Key key = MakeKey(m_pairs.size() < kMaxPairs ? source : std::string_view("*"), kind);
+        it = m_pairs.try_emplace(std::move(key), Pair{now, 0, 0, level}).first;
+    }
+    Pair& pair = it->second;
+    summary = EndWindow(pair, now);
+    pair.level = level;
+    if (pair.written >= kLinesPerWindow) {
+        ++pair.suppressed;
+        ++m_suppressedTotal;
+        return false;
+    }
+    ++pair.written;
+    return true;
+}
+
+bool LogLimiter::Admit(LogLevel level, std::string_view source, std::string_view kind) {
+    std::string summary;
+    const bool admitted = Count(level, source, kind, summary);
+    if (!summary.empty()) Emit(level, summary);
+    return admitted;
+}
+
 bool LogLimiter::Write(LogLevel level, std::string_view source, std::string_view kind,
                        const std::string& line) {
-    std::string summary;
-    {
-        std::lock_guard lock(m_mutex);
-        const uint64_t now = Now();
-        auto it = m_pairs.find(MakeKey(source, kind));
-        if (it == m_pairs.end()) {
-            Key key = MakeKey(m_pairs.size() < kMaxPairs ? source : std::string_view("*"), kind);
-            it = m_pairs.try_emplace(std::move(key), Pair{now, 0, 0, level}).first;
-        }
-        Pair& pair = it->second;
-        summary = EndWindow(pair, now);
-        pair.level = level;
-        if (pair.written >= kLinesPerWindow) {
-            ++pair.suppressed;
-            ++m_suppressedTotal;
-            return false;
-        }
-        ++pair.written;
-    }
-    if (!summary.empty()) Emit(level, summary);
+    if (!Admit(level, source, kind)) return false;
     Emit(level, line);
     return true;
 }
@@ -105,6 +121,19 @@ void LogLimiter::Flush() {
             }
             if (!summary.empty()) pending.push_back({pair.level, std::move(summary)});
             ++it;
+        }
+    }
+    for (const auto& line : pending) Emit(line.level, line.text);
+}
+
+void LogLimiter::FlushAll() {
+    std::vector<PendingLine> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& [key, pair] : m_pairs) {
+            if (pair.suppressed == 0) continue;
+            pending.push_back({pair.level, Summary(pair.suppressed)});
+            pair.suppressed = 0;
         }
     }
     for (const auto& line : pending) Emit(line.level, line.text);

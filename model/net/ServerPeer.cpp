@@ -9,18 +9,12 @@
 #include "model/net/TransportClient.h"
 
 namespace MMO::Network {
-namespace {
-
-// The limiter's source: a client connection has one server.
-constexpr const char* kLogSource = "server";
-
-}  // namespace
 
 // One line: message, " \r\n", then "at <exception type>" where a stack trace
 // would stand.
 void ServerPeer::LogCurrentException() {
     const auto error = MMO::Common::ErrorText::OfCurrent();
-    m_logLimiter.Error(kLogSource, error.StackTrace, error.Message + " \r\n" + error.StackTrace);
+    m_logLimiter->Error(m_logSource, error.StackTrace, error.Message + " \r\n" + error.StackTrace);
 }
 
 // Routes this connection's transport events to it; no other event is routed.
@@ -64,6 +58,7 @@ bool ServerPeer::Connect(const std::string& address, int port, const std::string
     if (m_used) throw std::logic_error("ServerPeer connects once; make a new one");
     CheckConnectionKey(key);
     m_used = true;
+    m_logSource = address + ":" + std::to_string(port);
     TransportSettings settings = m_transportSettings;
     settings.AsynchEvents = NetCore::Config().m_asynchEvents;
     m_client = std::make_unique<TransportClient>(m_netEventsListener.get(), settings);
@@ -94,7 +89,16 @@ bool ServerPeer::RequestOperation(const OperationRequest& op, bool reliable) {
 
 void ServerPeer::Service() {
     if (m_client) m_client->Poll(kServiceMaxEvents, kServiceOverflow);
-    m_logLimiter.Flush();
+    m_logLimiter->Flush();
+}
+
+void ServerPeer::SetLogLimiter(std::shared_ptr<LogLimiter> limiter) {
+    if (limiter) m_logLimiter = std::move(limiter);
+}
+
+std::optional<ServerPeer::ConnectionEnd> ServerPeer::EndReason() const {
+    std::lock_guard lock(m_hookMutex);
+    return m_endReason;
 }
 
 void ServerPeer::SetConnectionEndedHook(std::function<void()> hook) {
@@ -130,6 +134,7 @@ void ServerPeer::OnDisconnected(const std::shared_ptr<TransportPeer>& peer, Disc
             std::lock_guard lock(m_hookMutex);
             hook = std::move(m_endedHook);
             m_endedHook = nullptr;
+            m_endReason = ConnectionEnd{reason, error};
         }
         if (hook) hook();
         NetCore::Log()->Info("Peer disconnected:" + peer->EndPoint().ToString() +
@@ -159,11 +164,11 @@ void ServerPeer::OnReceived(const ReceivedMessage& message) {
             const auto header = MessageFrames::ReadResponseHeader(frame);
             const bool ok = header.ReturnCode == MMO::Common::ReturnCode::Ok;
             if (!ok && frame.size() > MessageFrames::kResponseHeaderSize) {
-                m_logLimiter.Warn(kLogSource, "body on failure",
-                                  "Response with return code " +
-                                      std::string(MMO::Common::ToString(header.ReturnCode)) + " carries " +
-                                      std::to_string(frame.size() - MessageFrames::kResponseHeaderSize) +
-                                      " body bytes; body ignored");
+                m_logLimiter->Warn(m_logSource, "body on failure",
+                                   "Response with return code " +
+                                       std::string(MMO::Common::ToString(header.ReturnCode)) + " carries " +
+                                       std::to_string(frame.size() - MessageFrames::kResponseHeaderSize) +
+                                       " body bytes; body ignored");
             }
             OperationResponse response;
             response.OperationCode = header.OperationCode;

@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "model/net/DisconnectReason.h"
 #include "model/net/EventData.h"
 #include "model/net/IClietNetworkListener.h"
 #include "model/net/LogLimiter.h"
@@ -61,6 +63,19 @@ public:
     // go of its exchanges in flight; null clears it.
     void SetConnectionEndedHook(std::function<void()> hook);
 
+    // How the connection ended, once it has (before the listener hears of
+    // it): the transport's reason and socket error. Any thread.
+    struct ConnectionEnd {
+        DisconnectReason reason;
+        SocketError error;
+    };
+    std::optional<ConnectionEnd> EndReason() const;
+
+    // The limiter of the lines the server can make this connection write
+    // (a client shares its context's); set before Connect. Each connection
+    // counts as its own source (its address and port).
+    void SetLogLimiter(std::shared_ptr<LogLimiter> limiter);
+
     // Transport tuning for the next Connect (tests shorten the time-out); the
     // protocol's values by default.
     void SetTransportSettings(const TransportSettings& settings) { m_transportSettings = settings; }
@@ -85,9 +100,11 @@ private:
     TransportSettings m_transportSettings;
     bool m_used = false;               // Connect was called
     std::atomic<bool> m_ended{false};  // the disconnection has been reported
-    std::mutex m_hookMutex;
-    std::function<void()> m_endedHook;  // under m_hookMutex
-    LogLimiter m_logLimiter;
+    mutable std::mutex m_hookMutex;
+    std::function<void()> m_endedHook;         // under m_hookMutex
+    std::optional<ConnectionEnd> m_endReason;  // under m_hookMutex
+    std::shared_ptr<LogLimiter> m_logLimiter = std::make_shared<LogLimiter>();
+    std::string m_logSource = "server";
 };
 
 }  // namespace MMO::Network

@@ -35,6 +35,8 @@ constexpr uint8_t kAcceptMessage = 0x01;
 constexpr uint32_t kLeaveCode = 1;
 constexpr uint32_t kRejectCode = 2;
 constexpr uint32_t kInvalidProtocolCode = 3;
+// The refusal of a server that holds its most clients.
+constexpr uint32_t kRejectFullCode = 4;
 
 // A rejected client that never acknowledges the rejection loses its slot
 // after this long, so hostile clients cannot hold slots.
@@ -249,6 +251,12 @@ void ConnectionRequest::Reject() {
     if (m_answered) return;
     m_answered = true;
     m_host->Reject(m_peer);
+}
+
+void ConnectionRequest::RejectFull() {
+    if (m_answered) return;
+    m_answered = true;
+    m_host->Reject(m_peer, true);
 }
 
 struct TransportHost::Command {
@@ -536,13 +544,14 @@ std::shared_ptr<TransportPeer> TransportHost::Accept(const std::shared_ptr<Trans
     return peer;
 }
 
-void TransportHost::Reject(const std::shared_ptr<TransportPeer>& peer) {
+void TransportHost::Reject(const std::shared_ptr<TransportPeer>& peer, bool full) {
     auto expected = TransportPeerState::Connecting;
     if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Disconnected)) return;
-    ConnectionState_Rejected(*peer, "refused by the owner");
+    ConnectionState_Rejected(*peer, full ? "full" : "refused by the owner");
     Command command;
     command.kind = Command::Kind::Reject;
     command.peer = peer;
+    command.keyData = full ? kRejectFullCode : kRejectCode;  // the disconnect's data
     Push(std::move(command));
 }
 
@@ -697,7 +706,7 @@ void TransportHost::RunCommand(Command& command) {
         }
         case Command::Kind::Reject: {
             if (native == nullptr) return;
-            enet_peer_disconnect(native, kRejectCode);
+            enet_peer_disconnect(native, command.keyData);
             peer->m_deadlineMs = NowMs() + kRejectLingerMs;
             return;
         }
@@ -818,6 +827,8 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
             SocketError error = SocketError::Success;
             if (event.data == kRejectCode) {
                 reason = DisconnectReason::ConnectionRejected;
+            } else if (event.data == kRejectFullCode) {
+                reason = DisconnectReason::ServerFull;
             } else if (event.data == kInvalidProtocolCode) {
                 reason = DisconnectReason::InvalidProtocol;
             } else if (event.data != 0) {
@@ -897,6 +908,8 @@ void TransportHost::EndPeer(const std::shared_ptr<TransportPeer>& peer, Disconne
     if (old == TransportPeerState::Disconnected) return;  // rejected, or already reported
     if (m_role == Role::Client && reason == DisconnectReason::ConnectionRejected)
         ConnectionState_Rejected(*peer, "refused by the server");
+    else if (m_role == Role::Client && reason == DisconnectReason::ServerFull)
+        ConnectionState_Rejected(*peer, "the server is full");
     else if (reason == DisconnectReason::Timeout || error == SocketError::TimedOut)
         ConnectionState_TimedOut(*peer, reason);
     else

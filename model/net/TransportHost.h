@@ -68,7 +68,8 @@ public:
                    std::vector<uint8_t> message);
     void QueueDisconnect(const std::shared_ptr<TransportPeer>& peer);
     std::shared_ptr<TransportPeer> Accept(const std::shared_ptr<TransportPeer>& peer);
-    void Reject(const std::shared_ptr<TransportPeer>& peer);
+    // full: the refusal says the server is full.
+    void Reject(const std::shared_ptr<TransportPeer>& peer, bool full = false);
 
 private:
     struct Command;

@@ -114,15 +114,15 @@ int ClientOperationsManager::ExpireExchanges() {
             m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
         }
     }
-    m_logLimiter.Flush();
+    m_logLimiter->Flush();
     if (expired.empty()) return 0;
     std::sort(expired.begin(), expired.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const ExchangeEnd end{EExchangeEnd::TIMED_OUT, MMO::Common::kTimedOutCode,
                           "no answer within " + std::to_string(timeoutMs) + " ms"};
     std::exception_ptr firstError;
     for (auto& [id, entry] : expired) {
-        m_logLimiter.Warn(kLogSource, "time-out",
-                          ExchangeName(id, entry.m_eType) + " timed out: " + end.reason);
+        m_logLimiter->Warn(kLogSource, "time-out",
+                           ExchangeName(id, entry.m_eType) + " timed out: " + end.reason);
         try {
             EndFailed(entry.m_handler, entry.m_finishCallback, end, /*failureStep=*/true);
         } catch (...) {
@@ -211,7 +211,8 @@ bool ClientOperationsManager::RequestOperation(EType eType, std::shared_ptr<IOpe
     }
     if (full != 0) {
         const std::string reason = std::to_string(full) + " exchanges in flight already";
-        m_logLimiter.Warn(kLogSource, "too many exchanges", ExchangeName(id, eType) + " not sent: " + reason);
+        m_logLimiter->Warn(kLogSource, "too many exchanges",
+                           ExchangeName(id, eType) + " not sent: " + reason);
         EndFailed(handler, finishCallback, {EExchangeEnd::NOT_SENT, ReturnCode::OnNoResponce, reason},
                   /*failureStep=*/false);
         return false;
@@ -287,8 +288,8 @@ bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, s
         }
     }
     auto unreadable = [&](const std::string& reason) {
-        m_logLimiter.Warn(kLogSource, "unreadable answer",
-                          "Unreadable answer to " + ExchangeName(iOpId, sentType) + ": " + reason);
+        m_logLimiter->Warn(kLogSource, "unreadable answer",
+                           "Unreadable answer to " + ExchangeName(iOpId, sentType) + ": " + reason);
         EndFailed(handler, callback, {EExchangeEnd::UNREADABLE, MMO::Common::kUnreadableAnswerCode, reason},
                   /*failureStep=*/true);
         return true;

@@ -101,6 +101,11 @@ public:
 
     // null: the steady clock. Set before the first request.
     void SetClock(Clock clock);
+    // The limiter the manager's lines count against (not null). Set before
+    // the first request.
+    void SetLogLimiter(std::shared_ptr<LogLimiter> limiter) {
+        if (limiter) m_logLimiter = std::move(limiter);
+    }
     // [Limit: >= 1] [Units: ms] for requests made afterwards.
     void SetExchangeTimeout(uint64_t timeoutMs);
     uint64_t ExchangeTimeoutMs() const;
@@ -131,7 +136,8 @@ private:
     // No exchange's deadline comes before it (it may be earlier than the
     // earliest one still waiting: answers do not move it).
     uint64_t m_earliestDeadlineMs = UINT64_MAX;
-    LogLimiter m_logLimiter;
+    // Shared with the client's other connections where its context gives one.
+    std::shared_ptr<LogLimiter> m_logLimiter = std::make_shared<LogLimiter>();
 };
 
 }  // namespace MMO::Network::Operations

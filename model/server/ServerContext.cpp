@@ -96,7 +96,7 @@ void ServerContext::OnConnectionRequest(ConnectionRequest& request) {
                             MMO::Common::Utils::ILogger::Compose(
                                 "Connection reject! Max connection:{0}/{1}",
                                 {std::to_string(connected), std::to_string(m_config->m_maxClients)}));
-            request.Reject();
+            request.RejectFull();
             return;
         }
         auto app = m_config->m_application;

@@ -86,17 +86,18 @@ TEST(LoginCommandProcess, AnAnswerThatIsNoLoginRecordFailsWithItsReason) {
         const char* said;
     };
     const Case cases[] = {
-        {"absent record", [](auto& app) { app.AnswerBytes(EType::Login, {0x01}); }, "answer unreadable"},
+        {"absent record", [](auto& app) { app.AnswerBytes(EType::Login, {0x01}); },
+         "cannot log in: answer unreadable ("},
         {"garbage",
          [](auto& app) {
              app.AnswerBytes(EType::Login, {0xFF, 0xFE, 0x00, 0x7F});
          },
-         "answer unreadable"},
+         "cannot log in: answer unreadable ("},
         {"another operation",
          [](auto& app) { app.AnswerBytes(EType::Login, Account().To(), EType::Cl2Rc_GetBoxesState); },
-         "answer unreadable"},
+         "cannot log in: answer unreadable ("},
         {"failure code", [](auto& app) { app.Fail(EType::Login, MMO::Common::ReturnCode::InvalidOperation); },
-         "login failed: InvalidOperation"},
+         "cannot log in: the server answered with a failure (InvalidOperation)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +108,7 @@ TEST(LoginCommandProcess, AnAnswerThatIsNoLoginRecordFailsWithItsReason) {
         ASSERT_GT(run.pid, 0);
         EXPECT_EQ(run.Wait(15s), 1);
         const std::string err = ReadAll(run.err);
-        EXPECT_NE(err.find(std::string("roboclient: ") + c.said + "\n"), std::string::npos) << err;
+        EXPECT_NE(err.find(std::string("roboclient: ") + c.said), std::string::npos) << err;
         EXPECT_EQ(ReadAll(run.out).find("account"), std::string::npos);  // never a summary
         EXPECT_EQ(server.app->Received(EType::Login).size(), 1u);
     }
@@ -133,7 +134,7 @@ TEST(LoginCommandProcess, ConnectionLostMidLoginEndsTheCommandWithinASecond) {
     server.app->Peers().at(0)->Disconnect();
     EXPECT_EQ(run.Wait(1s), 1);
     const std::string err = ReadAll(run.err);
-    EXPECT_NE(err.find("roboclient: connection lost\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("roboclient: cannot log in: connection lost"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #pragma once
 // The platform value a client of this build puts into
 // Login.Request.m_platformId. It comes from the build setting
-// RC_CLIENT_PLATFORM_ID (CMake cache, default 0: a desktop build, which is
-// neither ANDROID 1 nor IOS 2). The build refuses a mobile value unless
-// RC_ALLOW_MOBILE_PLATFORM_ID is set as well, so a desktop build never
-// reports itself as a phone by accident.
+// RC_CLIENT_PLATFORM_ID (CMake cache): ANDROID 1 for an Android build, IOS 2
+// (the default) for any other platform, the desktop included, since the
+// servers know no value beside these two.
 #include <cstdint>
 
 #include "model/operations/catalog/OperationEnums.h"
@@ -15,10 +14,11 @@
 
 namespace MMO::Common::Operations {
 
-static_assert(RC_CLIENT_PLATFORM_ID >= 0 && RC_CLIENT_PLATFORM_ID <= 255,
-              "the platform id travels as a byte");
+static_assert(RC_CLIENT_PLATFORM_ID == int32_t(Platform::ANDROID) ||
+                  RC_CLIENT_PLATFORM_ID == int32_t(Platform::IOS),
+              "the platform id is a Platform value");
 inline constexpr uint8_t kClientPlatformId = RC_CLIENT_PLATFORM_ID;
-// The desktop default: no platform of the list.
-inline constexpr uint8_t kDesktopPlatformId = 0;
+// What a build for anything but Android sends.
+inline constexpr uint8_t kNonAndroidPlatformId = static_cast<uint8_t>(Platform::IOS);
 
 }  // namespace MMO::Common::Operations

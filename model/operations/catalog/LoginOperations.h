@@ -22,7 +22,7 @@ public:
         NString m_dataVersion;  // the static database version held
         NString m_jsonParams = std::string();
         int32_t m_timeUtcOffsetMinutes = 0;  // [Units: min] local time minus UTC, positive east
-        uint8_t m_platformId = 0;            // kClientPlatformId on a desktop (ClientPlatform.h)
+        uint8_t m_platformId = 0;            // kClientPlatformId (ClientPlatform.h)
         NString m_countryCode;
         NString m_city;
         NString m_deviceInfo;

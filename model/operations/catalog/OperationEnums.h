@@ -18,8 +18,8 @@ namespace MMO::Common::Operations {
     X(eADMIN, 777)
 RC_ENUM(ELoginType, int32_t, RC_ELOGINTYPE_LIST)
 
-// Mobile platforms of Login.Request.m_platformId (a byte). A desktop build
-// sends kClientPlatformId instead (ClientPlatform.h).
+// Platforms of Login.Request.m_platformId (a byte): ANDROID on Android, IOS
+// on any other platform (the build's value: kClientPlatformId, ClientPlatform.h).
 #define RC_PLATFORM_LIST(X) X(ANDROID, 1) X(IOS, 2)
 RC_ENUM(Platform, int32_t, RC_PLATFORM_LIST)
 

@@ -3,6 +3,10 @@
 // the game-server connection while one exists, the account view.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "app/ads/AdsManager.h"
 #include "app/analytics/AccountView.h"
 #include "app/analytics/AnalyticsManager.h"
@@ -19,6 +23,7 @@
 #include "database/rules/PlayerUtils.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/Scene.h"
+#include "model/net/LogLimiter.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/client/game/GameTestSupport.h"
 #include "tests/support/assets/LoadedViews.h"
@@ -193,3 +198,27 @@ TEST(ClientLinksTest, TheLoaderCompletesOnItsOwnHookInALinkedClient) {
 }
 
 }  // namespace
+
+// A server flooding the client with events it cannot read: the saved log
+// holds a few of the lines and, written before it is saved, the count of the
+// rest, although their window had not ended.
+TEST(ClientLinksTest, TheSavedLogEndsWithTheCountOfHeldBackLines) {
+    Tests::ShellFixture f("127.0.0.1");
+    f.client->Boot();
+    f.Loop().Step(0.01f);
+    {
+        ClientContext::Scope s(f.client->Client());
+        auto& rc = RcClient::Instance().Rc();
+        const MMO::Network::Packets::EventData unhandled(0, MMO::Network::MakeByteBuffer({0x00}), 0);
+        for (int i = 0; i < 1000; ++i) rc.OnEvent(unhandled);
+    }
+    ASSERT_TRUE(f.client->Finish());
+    std::ifstream in(f.dir.Path() / "state" / "roboclient.log");
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string line = "RC_NET: Invalid reading event data! Event:NewObjectInVisibleArea";
+    int written = 0;
+    for (auto at = saved.find(line); at != std::string::npos; at = saved.find(line, at + 1)) ++written;
+    EXPECT_EQ(written, MMO::Network::LogLimiter::kLinesPerWindow);
+    EXPECT_NE(saved.find(std::to_string(1000 - written) + " similar lines suppressed"), std::string::npos)
+        << saved;
+}

@@ -87,3 +87,19 @@ TEST(PeerLocalServerIds, ItemIdsCountUp) {
     EXPECT_GE(a, 10000);
     EXPECT_EQ(PeerLocalServer::NextItemId(), a + 1);
 }
+
+// The balances are written and saved after each exchange that went through,
+// the login included, so a fresh store holds them after the first login.
+TEST_F(LocalPeer, LoginStoresAndSavesTheBalances) {
+    Tests::TempFolder folder;
+    {
+        Oradun::Engine::Services::SettingsStore store(folder.Path());
+        UseLocal(&store);
+        Operations::Login::SendRequest(rc(), "", "", 0, "", "", "", {});
+        Pump();
+        EXPECT_EQ(rc().UserName, std::string("LP"));
+    }
+    Oradun::Engine::Services::SettingsStore reread(folder.Path());
+    EXPECT_EQ(reread.TryGetInt(PeerLocalServer::kMoneyKey), 0);
+    EXPECT_EQ(reread.TryGetInt(PeerLocalServer::kGoldKey), 0);
+}

@@ -12,6 +12,7 @@
 
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
+#include "client/PeerLog.h"
 #include "client/reception/DataDownload.h"
 #include "client/reception/Operations.h"
 #include "client/reception/Rc.h"
@@ -21,6 +22,7 @@
 #include "model/operations/catalog/LoginOperations.h"
 #include "tests/support/engine/LogAssert.h"
 #include "tests/support/engine/OwnerPump.h"
+#include "tests/support/net/RawTransportServer.h"
 #include "tests/support/reception/QuickPeer.h"
 #include "tests/support/reception/TestReceptionServer.h"
 
@@ -299,4 +301,42 @@ TEST(RcConnectionNet, SilentServersExchangesTimeOutAndTheTableStaysBounded) {
     EXPECT_EQ(manager.WaitOperationsCount(), 0);
     EXPECT_FALSE(c.log->Contains("Invalid operation request!"));
     EXPECT_EQ(c.client->ConnectState(), ERcConnectState::CONNECT);
+}
+
+// A server sending frames that do not parse (an event frame without its
+// code): the transport peer's error lines count against the client's one
+// limiter, so 10,000 of them give a few lines and the suppressed count.
+TEST(RcConnectionNet, BrokenFramesAreHeldByTheClientsLimiter) {
+    RcTest::RawTransportServer server({ConnectionKey()});
+    ASSERT_TRUE(server.Start());
+    NetClient c;
+    ClientContext::Scope s(*c.ctx);
+    c.client->Settings().ServerAddress = "127.0.0.1";
+    c.client->Settings().ServerPort = server.Port();
+    ASSERT_TRUE(c.client->Connect());
+    ASSERT_TRUE(c.RunUntil([&] {
+        server.Pump();
+        return c.client->ConnectState() == ERcConnectState::CONNECT;
+    }));
+    constexpr int kFrames = 10000;
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(server.FirstPeer()->Send(MMO::Network::Delivery::ReliableOrdered, {'e'}));
+    auto& limiter = *PeerLog::Of(c.ctx->Engine()).Limiter();
+    auto written = [&] {
+        int n = 0;
+        for (const auto& line : c.log->Lines()) n += line.message.starts_with("Event frame");
+        return n;
+    };
+    ASSERT_TRUE(c.RunUntil([&] {
+        server.Pump();
+        return written() + int(limiter.SuppressedCount()) >= kFrames;
+    }));
+    PeerLog::FlushAllOf(c.ctx->Engine());
+    EXPECT_GE(written(), MMO::Network::LogLimiter::kLinesPerWindow);
+    EXPECT_LE(written(), 100);
+    long long suppressed = 0;
+    const std::string tail = " similar lines suppressed";
+    for (const auto& line : c.log->Lines())
+        if (line.message.ends_with(tail)) suppressed += std::stoll(line.message);
+    EXPECT_EQ(written() + suppressed, kFrames);
 }

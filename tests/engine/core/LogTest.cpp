@@ -42,7 +42,8 @@ TEST(EngineLog, LevelsFormatsAndTheHook) {
     }
     EXPECT_EQ(t.log.Lines()[0].stack, "");
     EXPECT_EQ(t.log.Lines()[2].stack, "at Step");
-    EXPECT_NE(t.log.Lines()[7].stack.find("timed call 'NetUpdate'"), std::string::npos);
+    // The type as the source names it, not its mangled form.
+    EXPECT_EQ(t.log.Lines()[7].stack, "timed call 'NetUpdate' (std::runtime_error)");
     EXPECT_EQ(t.log.Count(ELogType::Warning), 2u);
 }
 
@@ -100,3 +101,14 @@ TEST(EngineLog, SecretCheckFindsTheLineAndHidesTheSecret) {
 }
 
 }  // namespace
+
+// What the console shows of a line is literal: a message from outside can
+// neither clear the screen nor forge a second line.
+TEST(EngineLog, TheConsoleEchoEscapesControlCharacters) {
+    EngineContext ctx;
+    ctx.Log().SetEcho(true);
+    testing::internal::CaptureStderr();
+    ctx.Log().LogError("name \x1b[2J\nError: forged", "at one\nat two\x07");
+    const std::string echoed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(echoed, "Error: name \\x1b[2J\\nError: forged\nat one\nat two\\x07\n");
+}

@@ -60,7 +60,7 @@ TEST_F(ConnectionTest, TransportLogsEachStateChangeOnce) {
     EXPECT_EQ(count("Transport client: accepted " + server), 1);
     EXPECT_EQ(count("Transport server: accepted 127.0.0.1:"), 1);
     EXPECT_EQ(count("Transport server: rejected 127.0.0.1:"), 1);
-    EXPECT_EQ(count("Transport client: rejected " + server + " (refused by the server)"), 1);
+    EXPECT_EQ(count("Transport client: rejected " + server + " (the server is full)"), 1);
     EXPECT_EQ(count("Transport client: disconnected " + server + " (DisconnectPeerCalled, Success)"), 1);
     EXPECT_EQ(count("Transport server: disconnected 127.0.0.1:"), 1);
 }
@@ -90,16 +90,19 @@ TEST_F(ConnectionTest, KeyLongerThanTheRequestCarriesIsRefused) {
     EXPECT_THROW(peer.Connect("127.0.0.1", 1, "ABCDE"), std::invalid_argument);
 }
 
-// Wrong key, and a full server: no Connect, a ConnectionRejected end.
+// Wrong key, and a full server: no Connect, a ConnectionRejected end (the
+// full server's says so: ServerFull).
 TEST_F(ConnectionTest, RejectedClientsNeverConnect) {
     struct Case {
         const char* name;
         int maxClients;
         bool fillFirst;
         const char* key;
+        const char* result;
     };
-    const Case cases[] = {
-        {"wrong key", 8, false, "XX"}, {"empty key", 8, false, ""}, {"server full", 1, true, kKey}};
+    const Case cases[] = {{"wrong key", 8, false, "XX", "Result:ConnectionRejected"},
+                          {"empty key", 8, false, "", "Result:ConnectionRejected"},
+                          {"server full", 1, true, kKey, "Result:ServerFull"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StartServer(c.maxClients);
@@ -122,7 +125,10 @@ TEST_F(ConnectionTest, RejectedClientsNeverConnect) {
         }));
         EXPECT_EQ(rejected.Calls(),
                   (std::vector<std::string>{"SetDisconnected:Disconnect", "OnStatusChanged:Disconnect"}));
-        EXPECT_TRUE(logger->Contains("Result:ConnectionRejected")) << logger->Texts("info").back();
+        EXPECT_TRUE(logger->Contains(c.result)) << logger->Texts("info").back();
+        ASSERT_TRUE(peer.EndReason());
+        EXPECT_EQ(peer.EndReason()->reason, c.fillFirst ? MMO::Network::DisconnectReason::ServerFull
+                                                        : MMO::Network::DisconnectReason::ConnectionRejected);
         EXPECT_FALSE(peer.IsConnected());
         EXPECT_EQ(server->Transport().ConnectedPeersCount(), c.fillFirst ? 1 : 0);
         firstPeer.Stop();

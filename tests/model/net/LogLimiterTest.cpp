@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/net/LogLimiter.h"
 #include "model/net/NetCore.h"
@@ -61,4 +63,43 @@ TEST_F(LogLimiterTest, ManySourcesShareOneBudgetBeyondTheTable) {
         limiter.Error("10.0." + std::to_string(i), "short", "x");
     // One line per tracked source, then a few for all the others together.
     EXPECT_EQ(logger->Texts("error").size(), LogLimiter::kMaxPairs + LogLimiter::kLinesPerWindow);
+}
+
+// A caller that writes its lines elsewhere counts them through Admit; the
+// owner's FlushAll before exit writes the summaries of windows still open.
+TEST_F(LogLimiterTest, AdmitCountsLikeWriteAndFlushAllEndsOpenWindows) {
+    std::vector<std::string> own;
+    for (int i = 0; i < 30; ++i)
+        if (limiter.Admit(MMO::Network::LogLevel::Error, "server", "late answer"))
+            own.push_back("line " + std::to_string(i));
+    for (int i = 0; i < 12; ++i) limiter.Warn("server", "frame", "bad frame");
+    EXPECT_EQ(own.size(), std::size_t(LogLimiter::kLinesPerWindow));
+    EXPECT_TRUE(logger->Texts("error").empty());  // Admit writes nothing itself
+
+    limiter.FlushAll();  // mid-window
+    EXPECT_EQ(logger->Texts("error"),
+              std::vector<std::string>{std::to_string(30 - LogLimiter::kLinesPerWindow) +
+                                       " similar lines suppressed"});
+    const auto warns = logger->Texts("warn");
+    ASSERT_EQ(warns.size(), std::size_t(LogLimiter::kLinesPerWindow) + 1);
+    EXPECT_EQ(warns.back(), std::to_string(12 - LogLimiter::kLinesPerWindow) + " similar lines suppressed");
+
+    // Counted once: the end of the window reports only what came after.
+    limiter.FlushAll();
+    now += LogLimiter::kWindowMs;
+    limiter.Flush();
+    EXPECT_EQ(logger->Texts("error").size(), 1u);
+    EXPECT_EQ(logger->Texts("warn").size(), std::size_t(LogLimiter::kLinesPerWindow) + 1);
+}
+
+TEST_F(LogLimiterTest, ASinkTakesTheLinesInsteadOfTheNetworkLog) {
+    std::vector<std::pair<MMO::Network::LogLevel, std::string>> sunk;
+    LogLimiter own([this] { return now; }, [&](MMO::Network::LogLevel level,
+                                               const std::string& line) { sunk.emplace_back(level, line); });
+    for (int i = 0; i < 8; ++i) own.Info("a", "k", "info line");
+    own.FlushAll();
+    ASSERT_EQ(sunk.size(), std::size_t(LogLimiter::kLinesPerWindow) + 1);
+    EXPECT_EQ(sunk.back().first, MMO::Network::LogLevel::Info);
+    EXPECT_EQ(sunk.back().second, "3 similar lines suppressed");
+    EXPECT_TRUE(logger->Lines().empty());
 }

@@ -60,7 +60,7 @@ public:
     void OnConnectionRequest(MMO::Network::ConnectionRequest& request) override {
         ++requests;
         if (m_server.ConnectedPeersCount() >= m_maxClients) {
-            request.Reject();
+            request.RejectFull();
             return;
         }
         if (std::find(m_keys.begin(), m_keys.end(), request.Key()) == m_keys.end()) {

@@ -1,27 +1,24 @@
 // rc_test_reception_server [--port N] [--seconds S]: the test reception
 // server alone, answering Login with a demo account, for trying
 // `roboclient login --server 127.0.0.1:N` by hand. Stops after S seconds
-// (default 60). Port 0 takes a free one.
+// (default 60). Port 0 takes a free one. --help says so; an unknown argument
+// is refused.
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "model/operations/catalog/LoginOperations.h"
 #include "tests/support/reception/TestReceptionServer.h"
 
 int main(int argc, char** argv) {
+    CLI::App app{"The test reception server alone: answers Login with a demo account"};
     int port = 5161;
     int seconds = 60;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--port")) port = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoi(argv[i + 1]);
-    }
-    if (port < 0 || port > 65535 || seconds <= 0) {
-        std::fprintf(stderr, "usage: rc_test_reception_server [--port N] [--seconds S]\n");
-        return 2;
-    }
+    app.add_option("--port", port, "UDP port to listen on (0: a free one)")->check(CLI::Range(0, 65535));
+    app.add_option("--seconds", seconds, "Seconds to run before stopping")->check(CLI::Range(1, 86400));
+    CLI11_PARSE(app, argc, argv);
+
     RcTest::TestReceptionServer server(port);
     MMO::Common::Operations::Login::Response demo;
     demo.m_iAccontId = 1;

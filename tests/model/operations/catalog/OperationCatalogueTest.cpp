@@ -90,12 +90,11 @@ TEST(OperationCatalogue, EveryOperationRegistersUnderItsCode) {
     EXPECT_TRUE(table.Find(EType::Cl2Rc_DownloadData));
 }
 
-// The build sends the desktop value unless it is configured otherwise, and
-// never a mobile platform's by default.
+// A build for anything but Android logs in as IOS (2), the value servers
+// expect of every platform that is not Android.
 TEST(OperationCatalogue, PlatformIdOfThisBuild) {
-    EXPECT_EQ(kClientPlatformId, kDesktopPlatformId);
-    EXPECT_NE(kClientPlatformId, static_cast<uint8_t>(Platform::ANDROID));
-    EXPECT_NE(kClientPlatformId, static_cast<uint8_t>(Platform::IOS));
+    EXPECT_EQ(kClientPlatformId, kNonAndroidPlatformId);
+    EXPECT_EQ(kNonAndroidPlatformId, 2);
     EXPECT_EQ(Login::Request{}.m_platformId, 0);  // the record itself starts at 0
 }
 
