@@ -189,7 +189,6 @@ int RunLogin(const LoginOptions& options, LoginOutput& output) {
     // The last "N similar lines suppressed" before the command ends.
     Oradun::ScopeExit flush([&] { PeerLog::FlushAllOf(ctx.Engine()); });
     auto& client = RcClient::Instance();
-    std::unique_ptr<Oradun::Engine::Services::ClientServices> services;
     if (options.server) {
         if (!ParseServer(*options.server, client.Settings()))
             return Fail(output, {ELoginFailure::BadServer, {}});
@@ -198,8 +197,7 @@ int RunLogin(const LoginOptions& options, LoginOutput& output) {
         Oradun::Engine::Services::ClientServices::Config config;
         config.context = &ctx.Engine();
         config.root = options.dataDir;
-        services = std::make_unique<Oradun::Engine::Services::ClientServices>(std::move(config));
-        auto* store = &services->Settings();
+        auto* store = &Oradun::Engine::Services::ClientServices::Install(std::move(config)).Settings();
         client.SetPeerFactory([store](MMO::Network::IClietNetworkListener* l) {
             return std::make_unique<PeerLocalServer>(l, true, store);
         });

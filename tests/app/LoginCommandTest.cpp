@@ -23,7 +23,7 @@ struct StoredBalances {
         Oradun::Engine::Services::ClientServices::Config config;
         config.context = &ctx.Engine();
         config.root = root;
-        Oradun::Engine::Services::ClientServices services(config);
+        auto& services = Oradun::Engine::Services::ClientServices::Install(config);
         money = services.Settings().TryGetInt(MMO::Client::Vantor::PeerLocalServer::kMoneyKey);
         gold = services.Settings().TryGetInt(MMO::Client::Vantor::PeerLocalServer::kGoldKey);
     }
@@ -32,7 +32,7 @@ struct StoredBalances {
         Oradun::Engine::Services::ClientServices::Config config;
         config.context = &ctx.Engine();
         config.root = root;
-        Oradun::Engine::Services::ClientServices services(config);
+        auto& services = Oradun::Engine::Services::ClientServices::Install(config);
         services.Settings().SetInt(MMO::Client::Vantor::PeerLocalServer::kMoneyKey, money);
         services.Settings().SetInt(MMO::Client::Vantor::PeerLocalServer::kGoldKey, gold);
         ASSERT_TRUE(services.Settings().Save());
