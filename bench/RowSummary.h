@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RcBench {
@@ -36,7 +38,32 @@ public:
         return v[v.size() / 2];
     }
 
+    // The smallest and largest value of one counter over the repetitions of
+    // a row, {0, 0} when the row did not run.
+    std::pair<double, double> Range(const std::string& row, const std::string& counter) const {
+        const std::vector<double>* v = Values(row, counter);
+        if (!v) return {0, 0};
+        const auto [lo, hi] = std::minmax_element(v->begin(), v->end());
+        return {*lo, *hi};
+    }
+    // "median [low..high]" of a counter, each with printf's format fmt.
+    std::string Text(const std::string& row, const std::string& counter, const char* fmt = "%.1f") const {
+        const auto [lo, hi] = Range(row, counter);
+        char buffer[128];
+        const std::string f = std::string(fmt) + " [" + fmt + ".." + fmt + "]";
+        std::snprintf(buffer, sizeof buffer, f.c_str(), Median(row, counter), lo, hi);
+        return buffer;
+    }
+
 private:
+    const std::vector<double>* Values(const std::string& row, const std::string& counter) const {
+        const auto r = m_rows.find(row);
+        if (r == m_rows.end()) return nullptr;
+        const auto c = r->second.find(counter);
+        if (c == r->second.end() || c->second.empty()) return nullptr;
+        return &c->second;
+    }
+
     std::map<std::string, std::map<std::string, std::vector<double>>> m_rows;
 };
 

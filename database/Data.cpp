@@ -63,6 +63,86 @@ void Data::ReplicateTables::OwerrideDbTables(Data& db) const {
     db.IndexUpgradeTables();
 }
 
+namespace {
+// Compares an encoding, written a piece at a time, with the bytes it must
+// give back.
+class EncodingCheck {
+public:
+    explicit EncodingCheck(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
+    // Encodes one piece with write(VorbWriter&) and compares it with the
+    // bytes that follow the pieces before.
+    template <class Write>
+    void Expect(Write write) {
+        if (!m_matches) return;
+        m_piece.clear();
+        {
+            Oradun::Vorb::VorbWriter w(m_piece);
+            write(w);
+        }
+        const std::span<const uint8_t> rest = m_bytes.subspan(m_at);
+        m_matches = m_piece.size() <= rest.size() && std::equal(m_piece.begin(), m_piece.end(), rest.begin());
+        if (m_matches) m_at += m_piece.size();
+    }
+    // False once a piece differed or ran past the end.
+    bool Matches() const { return m_matches; }
+    size_t Left() const { return m_bytes.size() - m_at; }
+
+private:
+    std::span<const uint8_t> m_bytes;
+    size_t m_at = 0;
+    bool m_matches = true;
+    std::vector<uint8_t> m_piece;
+};
+
+void ReadMember(Oradun::Vorb::VorbReader& r, Oradun::Vorb::NString& version) {
+    Oradun::Vorb::detail::ReadValue(r, version);
+}
+
+// Reads one table as the serializer would (presence byte, count, then key
+// and row per entry), but puts the rows side by side in one block that every
+// row pointer shares: no allocation and no control block per row. A held
+// row keeps its table's block alive.
+template <class Row>
+void ReadMember(Oradun::Vorb::VorbReader& r, Table<Row>& out) {
+    namespace detail = Oradun::Vorb::detail;
+    if (r.ReadByte() != 0) {
+        out.reset();
+        return;
+    }
+    auto map = std::make_shared<TableMap<Row>>();
+    const int32_t n = detail::ReadCount(r, 2);
+    if (n > 0) {
+        // Every entry but the content's last takes a key byte, a presence
+        // byte and a byte per column: honest content gets its exact room,
+        // and a count larger than the bytes could fill reserves no more than
+        // rows of those bytes would take.
+        constexpr size_t kMinEntryBytes = 2 + std::tuple_size_v<decltype(Row::VorbMembers())>;
+        const size_t room = std::min<size_t>(size_t(n), r.Remaining() / kMinEntryBytes + 1);
+        map->Reserve(room);
+        auto rows = std::make_shared<std::vector<Row>>();
+        rows->reserve(room);
+        std::vector<bool> present;
+        present.reserve(room);
+        for (int32_t i = 0; i < n; ++i) {
+            int64_t key = 0;
+            detail::ReadValue(r, key);
+            present.push_back(r.ReadByte() == 0);
+            if (present.back()) {
+                rows->emplace_back();
+                detail::ReadBody(r, rows->back());
+            }
+            // Rows are pointed at once all are read: the block may still move.
+            if (!map->TryAdd(key, nullptr))
+                throw Oradun::Vorb::ArgumentError("An item with the same key has already been added.");
+        }
+        size_t at = 0, entry = 0;
+        for (auto& [key, row] : *map)
+            if (present[entry++]) row = std::shared_ptr<const Row>(rows, &(*rows)[at++]);
+    }
+    out = std::move(map);
+}
+}  // namespace
+
 Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_t> bytes) {
     using Oradun::Vorb::FormatError;
     if (bytes.size() > kMaxOverrideBytes)
@@ -78,7 +158,7 @@ Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_
             auto one = [&](const auto& m) {
                 if (r.AtEnd())
                     throw FormatError(std::string("override content ends before '") + m.name + "'");
-                Oradun::Vorb::detail::ReadValue(r, m.Ref(rt));
+                ReadMember(r, m.Ref(rt));
             };
             (one(member), ...);
         },
@@ -95,13 +175,30 @@ Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_
 #undef RC_CHECK_TABLE
     // A reader stops quietly where the bytes end, so a cut inside a row or a
     // text would still decode. Every value has exactly one written form: whole
-    // content encodes back to the bytes it came from, and to no fewer.
-    std::vector<uint8_t> again = Oradun::Vorb::VorbSerializer().Serialize(rt);
-    if (again.size() > bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin()))
-        throw FormatError("override content is cut short or malformed");
-    if (again.size() < bytes.size())
-        throw FormatError("override content has " + std::to_string(bytes.size() - again.size()) +
-                          " bytes after the record");
+    // content encodes back to the bytes it came from, and to no fewer. The
+    // encoding is compared a row at a time, so that the check does not hold
+    // a second copy of the file.
+    EncodingCheck check(bytes);
+    check.Expect([&](Oradun::Vorb::VorbWriter& w) {
+        w.Write(0);
+        Oradun::Vorb::detail::WriteValue(w, rt.m_version);
+    });
+    // A table's form: presence byte, count, then each key and row.
+#define RC_COMPARE_TABLE(name)                                                            \
+    check.Expect([&](Oradun::Vorb::VorbWriter& w) {                                       \
+        w.Write(0);                                                                       \
+        Oradun::Vorb::PrimitivesConvertion::WriteIntZigzag(w, int32_t(rt.name->Count())); \
+    });                                                                                   \
+    for (const auto& [key, row] : *rt.name)                                               \
+        check.Expect([&](Oradun::Vorb::VorbWriter& w) {                                   \
+            Oradun::Vorb::detail::WriteValue(w, key);                                     \
+            Oradun::Vorb::detail::WriteValue(w, row);                                     \
+        });
+    RC_REPLICATED_TABLES(RC_COMPARE_TABLE)
+#undef RC_COMPARE_TABLE
+    if (!check.Matches()) throw FormatError("override content is cut short or malformed");
+    if (check.Left() > 0)
+        throw FormatError("override content has " + std::to_string(check.Left()) + " bytes after the record");
     return rt;
 }
 

@@ -158,9 +158,10 @@ public:
 
     // Largest override file, and largest database download (the download
     // stops at the same size, since it becomes the file). The built-in
-    // replicated content encodes to well under 1 MiB; decoded rows take
-    // about 15 times their encoded size, so this keeps a hostile file to a
-    // few hundred MiB at most. [Units: bytes]
+    // replicated content encodes to well under 1 MiB and decodes to under 4
+    // times its size; rows of absent columns only take about 11 times
+    // theirs, so this keeps a hostile file to a few hundred MiB at most.
+    // [Units: bytes]
     static constexpr std::size_t kMaxOverrideBytes = 16u * 1024u * 1024u;
     // Longest version text; the versions are dates ("19.03.2021 17:59:06").
     // [Units: bytes]
@@ -170,7 +171,8 @@ public:
     // more: the record, its version (at most kMaxVersionLength bytes) and all
     // 14 tables present, no absent row, no bytes after the record, at most
     // kMaxOverrideBytes in all (refused before decoding). Anything else
-    // throws (a serializer error or Oradun::Vorb::FormatError).
+    // throws (a serializer error or Oradun::Vorb::FormatError). The rows of
+    // each table share one block (see ReadMember in Data.cpp).
     static ReplicateTables ReadOverride(std::span<const uint8_t> bytes);
 };
 

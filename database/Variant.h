@@ -1,11 +1,13 @@
 #pragma once
 // Nullable column value of the content tables: a value and an is-null flag.
-// A row's column is a shared pointer to one of these; a null pointer is an
-// absent column (how the built-in rows store SQL NULL), distinct from a
-// present value whose IsNull is true.
+// A row's column holds one of these in place, or nothing: an absent column
+// (how the built-in rows store SQL NULL) is distinct from a present value
+// whose IsNull is true.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "model/serializer/VorbRecord.h"
@@ -47,14 +49,59 @@ public:
     explicit Id(int64_t val) : Variant<int64_t>(val, false) {}
 };
 
-// A shared, read-only column value; null means the column is absent.
+// One column of a row: absent, or a value held in place. It reads as the
+// shared pointer columns once were (test it for presence, reach the value
+// with -> or *), but costs no allocation and no pointer: a decoded row takes
+// a few times its encoded size instead of fourteen. The value sits in the
+// base's tail padding beside the presence flag, so a number column is 8
+// bytes.
 template <class T>
-using VariantRef = std::shared_ptr<const Variant<T>>;
+class VariantRef : private Variant<T> {
+public:
+    using element_type = const Variant<T>;
+    // Wire and JSON forms: those of a shared pointer to the value.
+    using VorbHeldInPlace = Variant<T>;
+
+    VariantRef() = default;
+    VariantRef(std::nullptr_t) {}
+    // A copy of *p, absent when p is null.
+    template <class U>
+    requires std::is_same_v<std::remove_const_t<U>, Variant<T>> VariantRef(const std::shared_ptr<U>& p) {
+        if (p) Assign(*p);
+    }
+
+    explicit operator bool() const { return m_present; }
+    // The value, or nullptr when absent.
+    const Variant<T>* get() const { return m_present ? this : nullptr; }
+    // An absent column reads as the default value (NULL, zero): check presence first.
+    const Variant<T>* operator->() const { return this; }
+    const Variant<T>& operator*() const { return *this; }
+    void reset() { *this = VariantRef(); }
+    // Makes the column present with a default value and gives it for filling (the decoders).
+    Variant<T>& Emplace() {
+        Assign(Variant<T>());
+        return *this;
+    }
+
+    friend bool operator==(const VariantRef& c, std::nullptr_t) { return !c.m_present; }
+
+private:
+    void Assign(const Variant<T>& v) {
+        static_cast<Variant<T>&>(*this) = v;
+        m_present = true;
+    }
+
+    bool m_present = false;
+};
 
 // A new present column value, (val, isNull).
 template <class T>
 VariantRef<T> MakeVariant(T val, bool isNull = false) {
-    return std::make_shared<const Variant<T>>(std::move(val), isNull);
+    VariantRef<T> c;
+    Variant<T>& v = c.Emplace();
+    v.SetValue(std::move(val));
+    v.SetIsNull(isNull);
+    return c;
 }
 inline VariantRef<int32_t> MakeInt(int32_t v) {
     return MakeVariant<int32_t>(v);
@@ -71,5 +118,8 @@ inline VariantRef<Oradun::Vorb::NString> MakeString(std::string v) {
 inline VariantRef<Oradun::Vorb::DateTime> MakeDateTime(Oradun::Vorb::DateTime v) {
     return MakeVariant<Oradun::Vorb::DateTime>(v);
 }
+
+static_assert(sizeof(VariantRef<int32_t>) == 8 && sizeof(VariantRef<float>) == 8,
+              "a number column is its value and two flags");
 
 }  // namespace Zoz2Od

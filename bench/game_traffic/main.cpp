@@ -1,32 +1,39 @@
 // One client's steady battle traffic through NetGame: per battle second 10
 // Move and 10 LookToPoint requests with their answers, 16 foreign robots
 // moving 10 times a second and one property change each, and 33 pumps.
-// Against the bare decoding of the same event bodies (the peer). Then ten
-// minutes of it on virtual time, printing what the connection holds.
-//   bench_game_traffic                 Google Benchmark, ratio of medians
+// Against a bare peer doing the same work on plain structures: it encodes
+// the same requests and decodes their answers, decodes the same event
+// bodies and applies them to its robots (positions, property tables); it
+// lacks only the framework (handlers, exchange tracking, the event
+// registry, the engine's pump). Then ten minutes of it on virtual time,
+// printing what the connection holds.
+//   bench_game_traffic                 medians [ranges] of interleaved repetitions, ratio
 //   bench_game_traffic --loop SECONDS  run that many battle seconds (callgrind)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "bench/RowSummary.h"
 #include "client/game/ForeignItem.h"
 #include "client/game/MyItem.h"
 #include "client/game/NetGame.h"
 #include "engine/core/EngineContext.h"
 #include "model/events/EventDataReader.h"
 #include "model/events/ItemEvents.h"
+#include "model/operations/catalog/GameServerOperations.h"
 #include "tests/support/engine/OwnerPump.h"
 
 using namespace MMO::Client::Vantor;
 namespace Ev = MMO::Common::Events;
+namespace Cat = MMO::Common::Operations;
 
 namespace {
 
@@ -117,47 +124,105 @@ struct Battle {
     MMO::Network::OperationResponse empty;
 };
 
-// The peer: decoding the same bodies, nothing else.
-void BareSecond(const Battle& b) {
-    for (int frame = 0; frame < kRate; ++frame) {
-        for (const auto& m : b.moves)
-            benchmark::DoNotOptimize(Ev::EventDataReader::From(*m.Parameters(), m.Code(), 0));
-        if (frame == 0)
-            for (const auto& c : b.changes)
-                benchmark::DoNotOptimize(Ev::EventDataReader::From(*c.Parameters(), c.Code(), 0));
+// The peer: the same requests, answers and events on plain structures.
+class BarePeer {
+public:
+    explicit BarePeer(const Battle& b)
+        : m_moves(b.moves), m_changes(b.changes), m_answer(b.empty.Parameters) {
+        for (int i = 0; i < kRobots; ++i) m_robots[Key(Ev::EItemType::Avatar, 100 + i)];
     }
+    void Second() {
+        for (int frame = 0; frame < kRate; ++frame) {
+            Cat::Move::Request move;
+            move.m_pos = MMO::Common::Vec3(1, 0, 1);
+            move.m_roll = 10;
+            move.m_dt = 0.1f;
+            Send(Cat::Move::kType, move);
+            ++m_lostMoveFrames;
+            Answer<Cat::Move::Response>();
+            m_lostMoveFrames = 0;
+            m_moveSuccessTime = m_time;
+            Cat::LookToPoint::Request look;
+            look.m_itemId = 1;
+            look.m_itemType = uint8_t(Ev::EItemType::Avatar);
+            look.m_fTargetPosX = look.m_fTargetPosZ = 5;
+            look.m_fTargetPosY = 1;
+            Send(Cat::LookToPoint::kType, look);
+            Answer<Cat::LookToPoint::Response>();
+            for (const auto& m : m_moves) Apply(m);
+            if (frame == 0)
+                for (const auto& c : m_changes) Apply(c);
+            m_time += 0.1;
+        }
+    }
+
+private:
+    struct Robot {
+        MMO::Common::Vec3 previous, position;
+        MMO::Common::PropertyTable properties;
+        int32_t revision = 0;
+    };
+    static int64_t Key(Ev::EItemType type, int32_t id) { return (int64_t(type) << 32) | uint32_t(id); }
+
+    template <class Request>
+    void Send(Cat::EType code, const Request& request) {
+        m_request = std::make_shared<const std::vector<uint8_t>>(request.To());
+        m_requestCode = uint8_t(code);
+        ++m_requestId;
+    }
+    template <class Response>
+    void Answer() {
+        benchmark::DoNotOptimize(MMO::Common::OperationData::From<Response>(*m_answer, 0));
+    }
+    void Apply(const MMO::Network::Packets::EventData& event) {
+        const auto record = Ev::EventDataReader::From(*event.Parameters(), event.Code(), 0);
+        if (event.Code() == uint8_t(Ev::EDataType::ItemMoved)) {
+            const auto& e = static_cast<const Ev::ItemMoved&>(*record);
+            if (auto it = m_robots.find(Key(Ev::EItemType::Avatar, e.m_itemId)); it != m_robots.end()) {
+                it->second.previous = it->second.position;
+                it->second.position = e.m_position;
+            }
+        } else {
+            const auto& e = static_cast<const Ev::ItemPropertiesChanged&>(*record);
+            if (auto it = m_robots.find(Key(Ev::EItemType(e.m_itemType), e.m_itemId)); it != m_robots.end()) {
+                for (const auto& [key, value] : e.m_newValues.ToHashtable())
+                    it->second.properties.Set(key, value);
+                it->second.revision = e.m_revisionId;
+            }
+        }
+    }
+
+    std::vector<MMO::Network::Packets::EventData> m_moves, m_changes;
+    std::shared_ptr<const std::vector<uint8_t>> m_answer, m_request;
+    std::unordered_map<int64_t, Robot> m_robots;
+    uint8_t m_requestCode = 0;
+    int32_t m_requestId = 0;
+    int m_lostMoveFrames = 0;
+    double m_time = 0, m_moveSuccessTime = 0;
+};
+
+// Microseconds per battle second of this repetition, as a counter the
+// summary reads.
+template <class F>
+void Measure(benchmark::State& state, F second) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) second();
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["us_per_battle_s"] = us / double(state.iterations());
 }
 
 void BM_BattleSecond(benchmark::State& state) {
     Battle b;
-    for (auto _ : state) b.Second();
+    Measure(state, [&] { b.Second(); });
 }
-void BM_BareDecodeSecond(benchmark::State& state) {
+void BM_BarePeerSecond(benchmark::State& state) {
     Battle b;
-    for (auto _ : state) BareSecond(b);
+    BarePeer peer(b);
+    Measure(state, [&] { peer.Second(); });
 }
-BENCHMARK(BM_BattleSecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareDecodeSecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-// Medians of 9 runs of 100 battle seconds each, and their ratio.
-void Ratio() {
-    auto median = [](auto&& fn) {
-        std::vector<double> runs;
-        for (int r = 0; r < 9; ++r) {
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int s = 0; s < 100; ++s) fn();
-            runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
-                           100);
-        }
-        std::sort(runs.begin(), runs.end());
-        return runs[4];
-    };
-    Battle b;
-    const double ours = median([&] { b.Second(); });
-    const double bare = median([&] { BareSecond(b); });
-    std::printf("per battle second: NetGame %.1f us (%.4f %% of one core), bare decode %.1f us, ratio %.2f\n",
-                ours * 1e6, ours * 100.0, bare * 1e6, ours / bare);
-}
+BENCHMARK(BM_BattleSecond);
+BENCHMARK(BM_BarePeerSecond);
 
 size_t HeapInUse() {
     return mallinfo2().uordblks;
@@ -183,10 +248,21 @@ int main(int argc, char** argv) {
         for (int s = 0; s < seconds; ++s) b.Second();
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    auto args = RcBench::WithDefaults(argc, argv, "9");
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RcBench::RowSummary rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
     benchmark::Shutdown();
-    Ratio();
+    const double ours = rows.Median("BM_BattleSecond", "us_per_battle_s");
+    const double bare = rows.Median("BM_BarePeerSecond", "us_per_battle_s");
+    if (ours > 0 && bare > 0)
+        std::printf(
+            "per battle second, medians [ranges]: NetGame %s us (%.4f %% of one core), bare peer %s us, "
+            "ratio %.2f\n",
+            rows.Text("BM_BattleSecond", "us_per_battle_s").c_str(), ours / 1e4,
+            rows.Text("BM_BarePeerSecond", "us_per_battle_s").c_str(), ours / bare);
     TenMinutes();
     return 0;
 }

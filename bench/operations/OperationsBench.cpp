@@ -3,8 +3,12 @@
 // bare ENet and our bare transport echoing the same frames, all over
 // 127.0.0.1, closed loops, every client spinning on its service call.
 // Second part, the server's ceiling: the same bare ENet clients (1 to 64)
-// against a bare ENet echo server and against the server context.
-// Summaries are medians over interleaved repetitions of the measured rows.
+// against a bare ENet echo server and against the server context. Every
+// server spins as the server context's host thread does: the bare ENet one
+// on the library's service call with a zero time-out, yielding between
+// empty calls. Summaries are medians over interleaved repetitions of the
+// measured rows, with their range; allocations are the whole process's,
+// nothing subtracted (the harness allocates nothing while it measures).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -183,6 +187,10 @@ private:
     std::thread m_thread;
 };
 
+// Latencies kept for the median: the most recent ones, in a ring that is
+// allocated before the measured loop.
+constexpr size_t kMaxLatencies = size_t(1) << 20;
+
 template <class Client>
 void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>& clients) {
     for (auto& c : clients)
@@ -190,9 +198,9 @@ void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>
             c->Pump();
             std::this_thread::yield();
         }
-    std::vector<double> latencies;
+    std::vector<double> latencies(kMaxLatencies);
+    size_t kept = 0;
     int32_t value = 0;
-    latencies.reserve(1 << 20);
     std::vector<int> want(clients.size());
     const auto start = Clock::now();
     const uint64_t allocationsBefore = g_allocations.load();
@@ -210,19 +218,19 @@ void RunRoundTrips(benchmark::State& state, std::vector<std::unique_ptr<Client>>
             }
         }
         for (auto& c : clients)
-            latencies.push_back(std::chrono::duration<double, std::micro>(c->doneAt - c->sentAt).count());
+            latencies[kept++ % kMaxLatencies] =
+                std::chrono::duration<double, std::micro>(c->doneAt - c->sentAt).count();
         requests += static_cast<int64_t>(clients.size());
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const uint64_t allocations = g_allocations.load() - allocationsBefore;
+    latencies.resize(std::min(kept, kMaxLatencies));
     std::nth_element(latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
     state.SetItemsProcessed(requests);
     state.counters["median_us"] = latencies.empty() ? 0.0 : latencies[latencies.size() / 2];
     state.counters["rt_per_s"] = static_cast<double>(requests) / seconds;
-    // The "want" vector of each iteration is the harness's own.
     state.counters["allocs_per_rt"] =
-        requests > 0 ? static_cast<double>(allocations - state.iterations()) / static_cast<double>(requests)
-                     : 0;
+        requests > 0 ? static_cast<double>(allocations) / static_cast<double>(requests) : 0;
 }
 
 void BM_BareTransport(benchmark::State& state) {
@@ -258,7 +266,8 @@ void BM_Framework(benchmark::State& state) {
 
 void BM_BareEnet(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    RcTest::BareEnetEchoServer server(static_cast<std::size_t>(n) + 4, EchoReply);
+    RcTest::BareEnetEchoServer server(static_cast<std::size_t>(n) + 4, EchoReply,
+                                      RcTest::BareEnetEchoServer::Wait::Spin);
     std::vector<std::unique_ptr<EnetClient>> clients;
     for (int i = 0; i < n; ++i) clients.push_back(std::make_unique<EnetClient>(server.Port()));
     RunRoundTrips(state, clients);
@@ -295,14 +304,16 @@ int main(int argc, char** argv) {
         const double oRps = rows.Median(ours, "rt_per_s"), bRps = rows.Median(base, "rt_per_s");
         const double oUs = rows.Median(ours, "median_us"), bUs = rows.Median(base, "median_us");
         if (oRps <= 0 || bRps <= 0) return;
-        std::printf("  %-34s %9.0f vs %9.0f round trips/s (x%.2f), median %7.1f vs %7.1f us (x%.2f)%s\n",
-                    name, oRps, bRps, oRps / bRps, oUs, bUs, oUs / bUs, goal);
+        std::printf("  %-34s %s vs %s round trips/s (x%.2f), median %s vs %s us (x%.2f)%s\n", name,
+                    rows.Text(ours, "rt_per_s", "%.0f").c_str(), rows.Text(base, "rt_per_s", "%.0f").c_str(),
+                    oRps / bRps, rows.Text(ours, "median_us").c_str(), rows.Text(base, "median_us").c_str(),
+                    oUs / bUs, goal);
     };
-    std::printf("\nmedians of the measured rows, ours against the peer:\n");
-    std::printf("heap allocations per round trip (whole process):");
+    std::printf("\nmedians [ranges] of the measured rows, ours against the peer:\n");
+    std::printf("heap allocations per round trip (whole process, both ends):\n");
     for (const char* row : {"BM_BareEnet/1", "BM_BareTransport/1", "BM_Framework/1", "BM_ContextCeiling/1"})
-        std::printf(" %s %.1f;", row, rows.Median(row, "allocs_per_rt"));
-    std::printf(" (goal: framework <= 20)\n");
+        std::printf("  %-20s %s%s\n", row, rows.Text(row, "allocs_per_rt").c_str(),
+                    std::string(row) == "BM_Framework/1" ? " (goal <= 20)" : "");
     line("framework / bare ENet, 1 client", "BM_Framework/1", "BM_BareEnet/1", " (goal: latency <= x1.50)");
     line("framework / bare ENet, 16 clients", "BM_Framework/16", "BM_BareEnet/16", "");
     line("framework / bare transport, 1", "BM_Framework/1", "BM_BareTransport/1", "");

@@ -1,20 +1,21 @@
 // Login round trips of 1 and 16 clients (each its own client context, over
 // 127.0.0.1 against the test reception server) against the smallest
 // reception operation (Cl2Rc_GetBoxesState, empty request) on the same
-// clients and server, and prints the ratio of the median round trips.
-// The server polls every 1 ms, so both sides carry the same wait.
+// clients and server, and prints the ratio of the median round trips. The
+// server's host thread spins on its context (no pause between polls), so
+// neither figure holds a wait for the next poll. Medians and ranges are over
+// interleaved repetitions of the measured rows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/RowSummary.h"
 #include "client/ClientContext.h"
 #include "client/reception/Operations.h"
 #include "client/reception/Rc.h"
@@ -26,9 +27,6 @@ namespace {
 using namespace MMO::Client::Vantor;
 namespace Shared = MMO::Common::Operations;
 using Clock = std::chrono::steady_clock;
-
-std::mutex g_mutex;
-std::map<std::string, std::vector<double>> g_medians;  // per benchmark and client count
 
 struct BenchClient {
     explicit BenchClient(int port) {
@@ -51,9 +49,10 @@ struct BenchClient {
 };
 
 template <class Send>
-void Run(benchmark::State& state, const std::string& name, Send send) {
+void Run(benchmark::State& state, Send send) {
     const int n = int(state.range(0));
-    RcTest::TestReceptionServer server;
+    RcTest::PolledServer<RcTest::ReceptionApp> server(std::make_shared<RcTest::ReceptionApp>(), 64, 0,
+                                                      std::chrono::microseconds(0));
     Shared::Login::Response login;
     login.m_iAccontId = 1;
     login.m_strConnectionToken = std::string("t");
@@ -64,6 +63,7 @@ void Run(benchmark::State& state, const std::string& name, Send send) {
     std::vector<std::unique_ptr<BenchClient>> clients;
     for (int i = 0; i < n; ++i) clients.push_back(std::make_unique<BenchClient>(server.Port()));
     std::vector<double> latencies;
+    latencies.reserve(1 << 16);
     int64_t trips = 0;
     for (auto _ : state) {
         for (auto& c : clients) {
@@ -92,20 +92,17 @@ void Run(benchmark::State& state, const std::string& name, Send send) {
     }
     state.SetItemsProcessed(trips);
     std::nth_element(latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
-    const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
-    state.counters["median_us"] = median;
-    std::lock_guard lock(g_mutex);
-    g_medians[name + "/" + std::to_string(n)].push_back(median);
+    state.counters["median_us"] = latencies.empty() ? 0 : latencies[latencies.size() / 2];
 }
 
 void BM_Login(benchmark::State& state) {
-    Run(state, "login", [](Rc& rc, Operations::Callback cb) {
+    Run(state, [](Rc& rc, Operations::Callback cb) {
         Operations::Login::SendRequest(rc, "guid", "", 0, "Unknown", "Unknown", "", std::move(cb));
     });
 }
 
 void BM_SmallOperation(benchmark::State& state) {
-    Run(state, "small", [](Rc& rc, Operations::Callback cb) {
+    Run(state, [](Rc& rc, Operations::Callback cb) {
         Operations::Cl2Rc_GetBoxesState::SendRequest(rc, std::move(cb));
     });
 }
@@ -113,23 +110,23 @@ void BM_SmallOperation(benchmark::State& state) {
 BENCHMARK(BM_SmallOperation)->Arg(1)->Arg(16)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Login)->Arg(1)->Arg(16)->UseRealTime()->MinTime(1.0);
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    auto args = RcBench::WithDefaults(argc, argv, "5");
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RcBench::RowSummary rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
     benchmark::Shutdown();
+    std::printf("\nmedian round trips [ranges over repetitions]:\n");
     for (const char* n : {"1", "16"}) {
-        const double login = Median(g_medians[std::string("login/") + n]);
-        const double small = Median(g_medians[std::string("small/") + n]);
-        std::printf("%s clients: login round trip median %.1f us, small operation %.1f us, ratio %.2f\n", n,
-                    login, small, small > 0 ? login / small : 0.0);
+        const std::string login = std::string("BM_Login/") + n, small = std::string("BM_SmallOperation/") + n;
+        const double l = rows.Median(login, "median_us"), s = rows.Median(small, "median_us");
+        if (l <= 0 || s <= 0) continue;
+        std::printf("  %2s clients: login %s us, small operation %s us, ratio %.2f\n", n,
+                    rows.Text(login, "median_us").c_str(), rows.Text(small, "median_us").c_str(), l / s);
     }
     return 0;
 }

@@ -292,6 +292,7 @@ void ReadBody(VorbReader& r, T& out) {
     } else if constexpr (IsOrderedMap<T>::value) {
         out.Clear();
         int32_t n = ReadCount(r, 2);
+        if (n > 0) out.Reserve(std::min<size_t>(size_t(n), 4096));
         for (int32_t i = 0; i < n; ++i) {
             typename T::key_type k{};
             typename T::mapped_type v{};
@@ -367,6 +368,11 @@ void ReadValue(VorbReader& r, T& out) {
             out.emplace();
             ReadBody(r, *out);
         }
+    } else if constexpr (HeldInPlace<T>) {
+        if (r.ReadByte() != 0)
+            out.reset();
+        else
+            ReadBody(r, out.Emplace());
     } else if constexpr (IsSharedPtr<T>::value) {
         if (r.ReadByte() != 0) {
             out.reset();

@@ -27,6 +27,16 @@ template <class T>
 struct IsSharedPtr : std::false_type {};
 template <class T>
 struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+// A value held in place behind a presence flag (the database's columns),
+// declaring VorbHeldInPlace = the held type: it travels and is described
+// as a shared pointer to that type would be, and Emplace() gives the reader
+// the value to fill.
+template <class T>
+concept HeldInPlace = requires {
+    typename T::VorbHeldInPlace;
+};
+template <HeldInPlace T>
+struct IsSharedPtr<T> : std::true_type {};
 template <class T>
 struct IsOrderedMap : std::false_type {};
 template <class K, class V, class H>

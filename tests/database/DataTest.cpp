@@ -246,6 +246,23 @@ TEST(ReplicateTables, OverrideReaderRefusesEveryCutAndBadContent) {
     trailing.push_back(0x77);  // bytes after the record: not an override file
     EXPECT_THROW(Data::ReplicateTables::ReadOverride(trailing), Oradun::Vorb::FormatError);
 
+    // What the re-encoding check says: a value in a form the writer never
+    // gives (IsNull 0x02 reads as true, written 0x01), and bytes beyond the record.
+    auto message = [](const Bytes& b) {
+        try {
+            Data::ReplicateTables::ReadOverride(b);
+        } catch (const Oradun::Vorb::FormatError& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    Bytes oddFlag = whole;
+    ASSERT_EQ(oddFlag[10], 0x00);  // bullet 9, IsNull of id
+    oddFlag[10] = 0x02;
+    EXPECT_EQ(message(oddFlag), "override content is cut short or malformed");
+    trailing.push_back(0x00);
+    EXPECT_EQ(message(trailing), "override content has 2 bytes after the record");
+
     struct Case {
         const char* what;
         Bytes bytes;
@@ -271,6 +288,48 @@ TEST(ReplicateTables, OverrideReaderRefusesEveryCutAndBadContent) {
         {"negative count", negativeCount},
     };
     for (const auto& c : cases) EXPECT_ANY_THROW(Data::ReplicateTables::ReadOverride(c.bytes)) << c.what;
+}
+
+// The override reader keeps a table's rows in one shared block: every row,
+// lookup and column state is what the plain decoder gives, and a row held
+// after the record is gone still reads.
+TEST(ReplicateTables, OverrideRowsAnswerAsDecodedRowsAndOutliveTheRecord) {
+    Data::ReplicateTables source;
+    source.m_version = "v3";
+    for (int i = 0; i < 300; ++i) {
+        const int64_t key = (i % 2 ? -1 : 1) * int64_t(i) * 4096;  // keys sharing their low bits
+        auto u = std::make_shared<SD::weapon_upgrade>();
+        u->id = MakeInt(i);
+        if (i % 3 == 0) u->weapon_id = MakeInt(i / 3);
+        if (i % 5 == 0) u->power = Zoz2Od::MakeVariant<float>(0.5f, true);
+        source.weapon_upgrade->Add(key, u);
+    }
+    auto name = std::make_shared<SD::vehicle_slots>();
+    name->name = Zoz2Od::MakeString("a slot name longer than the short text room");
+    source.vehicle_slots->Add(1, name);
+    const Bytes bytes = VorbSerializer().Serialize(source);
+
+    const auto plain = VorbSerializer().Deserialize<Data::ReplicateTables>(bytes);
+    std::shared_ptr<const SD::weapon_upgrade> held;
+    std::shared_ptr<const SD::vehicle_slots> heldSlot;
+    {
+        const auto rt = Data::ReplicateTables::ReadOverride(bytes);
+        ASSERT_EQ(rt.weapon_upgrade->Count(), 300u);
+        for (size_t i = 0; i < 300; ++i) {
+            const auto& [key, row] = rt.weapon_upgrade->EntryAt(i);
+            EXPECT_EQ(key, plain.weapon_upgrade->EntryAt(i).first);
+            ASSERT_EQ(rt.weapon_upgrade->At(key), row);
+            EXPECT_EQ(VorbSerializer().Serialize(*row),
+                      VorbSerializer().Serialize(*plain.weapon_upgrade->At(key)));
+        }
+        EXPECT_EQ(VorbSerializer().Serialize(rt), bytes);
+        held = rt.weapon_upgrade->At(-299 * 4096);
+        heldSlot = rt.vehicle_slots->At(1);
+    }
+    EXPECT_EQ(held->id->Value(), 299);
+    EXPECT_FALSE(held->weapon_id);
+    EXPECT_TRUE(held->power == nullptr);
+    EXPECT_EQ(heldSlot->name->Value(), "a slot name longer than the short text room");
 }
 
 TEST(ReplicateTables, MutatedContentNeverCrashes) {

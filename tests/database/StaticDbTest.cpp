@@ -109,7 +109,7 @@ TEST(StaticDbBuild, InstantiateVehicleRecord) {
         EXPECT_EQ((*col)->Value(), 0);
         EXPECT_FALSE((*col)->IsNull());
     }
-    EXPECT_NE(a->speed, b->speed);
+    EXPECT_NE(a->speed.get(), b->speed.get());
     EXPECT_FALSE(a->id);
     EXPECT_FALSE(a->name);
     EXPECT_FALSE(a->armored_weapon_sec_id);

@@ -124,4 +124,66 @@ TEST(Variant, RoundTripEveryElementType) {
     EXPECT_EQ(t->Value(), NString("\xD0\x96"));
 }
 
+// The column as rows hold it: the value in place, the same three states and
+// the same bytes as the shared form above, both ways.
+TEST(Variant, ColumnHeldInPlace) {
+    using Zoz2Od::VariantRef;
+    VorbSerializer s;
+    struct Case {
+        const char* what;
+        VariantRef<int32_t> column;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"absent", VariantRef<int32_t>(), {0x01}},
+        {"value", Zoz2Od::MakeInt(3), {0x00, 0x06, 0x00}},
+        {"NULL with a value", Zoz2Od::MakeVariant<int32_t>(3, true), {0x00, 0x06, 0x01}},
+        {"from a shared value",
+         VariantRef<int32_t>(std::make_shared<Variant<int32_t>>(-1, false)),
+         {0x00, 0x01, 0x00}},
+        {"from a null pointer", VariantRef<int32_t>(Col<int32_t>()), {0x01}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out;
+        {
+            Oradun::Vorb::VorbWriter w(out);
+            Oradun::Vorb::detail::WriteValue(w, c.column);
+        }
+        EXPECT_EQ(out, c.bytes);
+        const Col<int32_t> shared = c.column ? std::make_shared<const Variant<int32_t>>(*c.column) : nullptr;
+        EXPECT_EQ(Encode(shared), c.bytes);
+
+        VariantRef<int32_t> back = Zoz2Od::MakeInt(77);  // decoding replaces whatever was there
+        Oradun::Vorb::VorbReader r(c.bytes);
+        Oradun::Vorb::detail::ReadValue(r, back);
+        EXPECT_EQ(bool(back), bool(c.column));
+        EXPECT_EQ(back == nullptr, c.column == nullptr);
+        EXPECT_EQ(back.get() == nullptr, !c.column);
+        if (c.column) {
+            EXPECT_EQ(back->Value(), c.column->Value());
+            EXPECT_EQ((*back).IsNull(), c.column->IsNull());
+        }
+    }
+
+    // Cut after Value: present, not NULL; cut after the presence byte: present, NULL.
+    auto cut = s.Deserialize<VariantRef<int32_t>>(Bytes{0x00, 0x06});
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->Value(), 3);
+    EXPECT_FALSE(cut->IsNull());
+    auto bare = s.Deserialize<VariantRef<NString>>(Bytes{0x00});
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->IsNull());
+    EXPECT_FALSE(bare->Value().has_value());
+
+    // A copy is its own value; reset makes the column absent.
+    VariantRef<NString> text = Zoz2Od::MakeString("abc");
+    VariantRef<NString> other = text;
+    EXPECT_NE(other.get(), text.get());
+    other.reset();
+    EXPECT_FALSE(other);
+    EXPECT_EQ(text->Value(), NString("abc"));
+    EXPECT_EQ(s.Serialize(text), Bytes({0x00, 0x43, 'a', 'b', 'c', 0x00}));
+}
+
 }  // namespace

@@ -128,7 +128,7 @@ TEST(WeaponUpgradesInfo, ApplyUpgradesByStoredLevel) {
         // New rows every time, the stored ones untouched.
         EXPECT_NE(w, f.w);
         EXPECT_NE(b, f.b);
-        EXPECT_NE(b->power, f.b->power);
+        EXPECT_NE(b->power.get(), f.b->power.get());
         EXPECT_EQ(b->power->Value(), c.power);
         EXPECT_EQ(b->power2->Value(), c.power2);
         EXPECT_EQ(b->interactor_time->Value(), c.time);
@@ -187,7 +187,7 @@ TEST(WeaponUpgradesInfo, DeepCopies) {
     EXPECT_EQ(WeaponUpgradesInfo::BulletRecCopy(nullptr), nullptr);
     auto b = WeaponUpgradesInfo::BulletRecCopy(f.b);
     ASSERT_TRUE(b);
-    EXPECT_NE(b->power, f.b->power);
+    EXPECT_NE(b->power.get(), f.b->power.get());
     EXPECT_EQ(b->power->Value(), 100.0f);
     EXPECT_TRUE(b->interactor2_time->IsNull());
     EXPECT_FALSE(b->name);

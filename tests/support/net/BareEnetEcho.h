@@ -17,14 +17,18 @@ namespace RcTest {
 // our channel layout (6 channels, the accept byte 0x01 on channel 5) so that
 // one client speaks to either server.
 
-// An echo server on the library alone: one thread that waits in the
-// library's service call (as our network thread waits in poll) and answers
-// each message with Reply(message) on the same channel.
+// An echo server on the library alone: one thread that answers each message
+// with Reply(message) on the same channel. It either waits in the library's
+// service call (as our network thread waits in poll) or spins on it with a
+// zero time-out, yielding between empty calls (as a server's host thread
+// polls its context).
 class BareEnetEchoServer {
 public:
     using Reply = std::function<std::vector<uint8_t>(std::span<const uint8_t>)>;
+    enum class Wait { Block, Spin };
 
-    BareEnetEchoServer(std::size_t peers, Reply reply) : m_reply(std::move(reply)) {
+    BareEnetEchoServer(std::size_t peers, Reply reply, Wait wait = Wait::Block)
+        : m_reply(std::move(reply)), m_wait(wait) {
         enet_initialize();
         ENetAddress address{};
         enet_address_set_host_ip(&address, "127.0.0.1");
@@ -44,9 +48,11 @@ public:
 private:
     void Run() {
         ENetEvent e;
+        // 1 ms: bounds how long Stop waits; a datagram ends the wait at once.
+        const enet_uint32 timeout = m_wait == Wait::Spin ? 0 : 1;
         while (!m_stop.load(std::memory_order_relaxed)) {
-            // 1 ms: bounds how long Stop waits; a datagram ends the wait at once.
-            while (enet_host_service(m_host, &e, 1) > 0) {
+            if (m_wait == Wait::Spin) std::this_thread::yield();
+            while (enet_host_service(m_host, &e, timeout) > 0) {
                 if (e.type == ENET_EVENT_TYPE_CONNECT) {
                     const uint8_t accept = 0x01;
                     enet_peer_send(e.peer, 5, enet_packet_create(&accept, 1, ENET_PACKET_FLAG_RELIABLE));
@@ -63,6 +69,7 @@ private:
     }
 
     Reply m_reply;
+    Wait m_wait;
     ENetHost* m_host = nullptr;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
