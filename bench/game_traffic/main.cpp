@@ -178,9 +178,11 @@ private:
         const auto record = Ev::EventDataReader::From(*event.Parameters(), event.Code(), 0);
         if (event.Code() == uint8_t(Ev::EDataType::ItemMoved)) {
             const auto& e = static_cast<const Ev::ItemMoved&>(*record);
-            if (auto it = m_robots.find(Key(Ev::EItemType::Avatar, e.m_itemId)); it != m_robots.end()) {
+            // A move without a position moves nothing, as the client does.
+            if (auto it = m_robots.find(Key(Ev::EItemType::Avatar, e.m_itemId));
+                it != m_robots.end() && e.m_position) {
                 it->second.previous = it->second.position;
-                it->second.position = e.m_position;
+                it->second.position = *e.m_position;
             }
         } else {
             const auto& e = static_cast<const Ev::ItemPropertiesChanged&>(*record);
