@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <typeinfo>
 
-#include "model/serializer/ScopeExit.h"
+#include "base/ScopeExit.h"
 
 namespace Oradun::Engine {
 

@@ -8,8 +8,8 @@
 #include <exception>
 #include <typeinfo>
 
+#include "base/ScopeExit.h"
 #include "engine/core/EngineContext.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace Oradun::Engine {
 

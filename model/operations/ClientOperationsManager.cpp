@@ -3,8 +3,8 @@
 #include <exception>
 #include <optional>
 
+#include "base/ScopeExit.h"
 #include "model/operations/OperationErrors.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace MMO::Network::Operations {
 

@@ -19,8 +19,8 @@
 #include "database/rules/PlayerUtils.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/Scene.h"
-#include "tests/app/shell/ShellFixture.h"
 #include "tests/client/game/GameTestSupport.h"
+#include "tests/roboclient/shell/ShellFixture.h"
 #include "tests/support/assets/LoadedViews.h"
 
 using MMO::Client::Vantor::ClientContext;

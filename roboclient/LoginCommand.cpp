@@ -1,4 +1,4 @@
-#include "app/LoginCommand.h"
+#include "roboclient/LoginCommand.h"
 
 #include <chrono>
 #include <cstdio>
