@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/OrderedMap.h"
 #include "database/AccountRows.h"
 #include "database/ContentRows.h"
-#include "model/serializer/OrderedMap.h"
 #include "model/serializer/VorbRecord.h"
 #include "model/serializer/VorbValues.h"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "model/serializer/ScopeExit.h"
+#include "base/ScopeExit.h"
 
 namespace MMO::DbProxy {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "database/Data.h"
 #include "database/json/JSON.h"
-#include "model/serializer/EnumList.h"
 #include "model/serializer/VorbSerializer.h"  // defines the members walk VORB_RECORD names
 
 namespace JsonReaderFuzz {

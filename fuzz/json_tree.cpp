@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/serializer/JsonTreeBuilder.h"
+#include "base/JsonTreeBuilder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/OrderedMap.h"
 #include "model/inventory/Storage.h"
-#include "model/serializer/OrderedMap.h"
 #include "model/serializer/VorbSerializer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

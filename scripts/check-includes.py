@@ -7,8 +7,13 @@ with one of that folder's allowed prefixes. Third-party backends (BACKENDS)
 may be included only from .cpp files of the folders listed for them, so no
 public header names them. A new folder is one line in RULES.
 
+Inside the floors of MODULES (engine/, client/, app/) each module's line names
+the modules of its floor it builds on, and those lines make no cycle.
+
 Usage: scripts/check-includes.py [--root DIR]   (exit 1 on a violation; the
 rules are checked against SELF_TEST first)
+       scripts/check-includes.py --graph engine/   (the modules of a floor each
+module includes today, measured from the tree: the source of its lines)
 """
 
 import argparse
@@ -17,36 +22,70 @@ import subprocess
 import sys
 from pathlib import Path
 
-# Layers below the game code, as the later folders name them.
-BASE = ["model/", "database/", "engine/"]
-ABOVE_CLIENT = BASE + ["client/"]
+# The floors, lowest first (docs/LAYOUT.md): base/ under everything; the
+# shared value types the engine may use; then each floor builds on those below.
+ENGINE_BELOW = ["base/", "model/serializer/", "model/world/"]
+BELOW_CLIENT = ["base/", "model/", "database/", "engine/"]
+BELOW_APP = BELOW_CLIENT + ["client/"]
+BELOW_BATTLE = BELOW_APP + ["app/"]
+BELOW_SCREENS = BELOW_BATTLE + ["battle/", "render/"]
+PRODUCT = BELOW_SCREENS + ["screens/", "roboclient/"]
 
 # folder -> prefixes its sources may include (its own folder always allowed).
+# Inside the floors of MODULES a module names every module of its floor it may
+# include (the folder itself counts as its floor's root module).
 RULES = {
-    "model/serializer/": [],
-    "model/world/": ["model/serializer/"],
-    "model/net/": ["model/serializer/"],
-    "model/operations/": ["model/serializer/", "model/net/"],
-    "model/operations/catalog/": ["model/", "database/"],
-    "model/server/": ["model/serializer/", "model/net/", "model/operations/"],
-    "model/events/": ["model/serializer/", "model/world/", "model/net/", "model/operations/", "model/inventory/", "database/"],
-    "model/inventory/": ["model/", "database/"],
-    "model/": ["model/", "database/"],
-    "database/": ["database/", "model/serializer/"],
-    "database/json/": ["database/", "model/serializer/"],
-    "engine/": ["engine/", "model/serializer/", "model/world/"],
-    "client/": ["client/", "model/", "database/", "engine/"],
-    "client/game/": ["client/", "model/", "database/", "engine/"],
-    "battle/": ["battle/", "render/"] + ABOVE_CLIENT,
-    "render/": ["render/"] + ABOVE_CLIENT,
-    "screens/": ["screens/common/", "battle/", "render/"] + ABOVE_CLIENT,
-    "app/": ["app/", "screens/", "battle/", "render/"] + ABOVE_CLIENT,
-    "tests/support/": ["tests/support/", "app/", "screens/", "battle/", "render/"] + ABOVE_CLIENT,
-    "tests/": ["tests/", "app/", "screens/", "battle/", "render/"] + ABOVE_CLIENT,
-    "bench/": ["bench/", "tests/support/", "app/", "screens/", "battle/", "render/"] + ABOVE_CLIENT,
-    "fuzz/": ["fuzz/", "app/", "screens/", "battle/", "render/"] + ABOVE_CLIENT,
-    "tools/": ["tools/", "app/", "screens/", "battle/", "render/"] + ABOVE_CLIENT,
+    "base/": [],
+    "model/serializer/": ["base/"],
+    "model/world/": ["base/", "model/serializer/"],
+    "model/net/": ["base/", "model/serializer/"],
+    "model/operations/": ["base/", "model/serializer/", "model/net/"],
+    "model/operations/catalog/": ["base/", "model/", "database/"],
+    "model/server/": ["base/", "model/serializer/", "model/net/", "model/operations/"],
+    "model/events/": ["base/", "model/serializer/", "model/world/", "model/net/", "model/operations/",
+                      "model/inventory/", "database/"],
+    "model/inventory/": ["base/", "model/", "database/"],
+    "model/": ["base/", "model/", "database/"],
+    "database/": ["base/", "database/", "model/serializer/"],
+    "database/json/": ["base/", "database/", "model/serializer/"],
+    # A new engine module gets a line of its own before it may include another.
+    "engine/": ENGINE_BELOW,
+    "engine/core/": ENGINE_BELOW,
+    "engine/scene/": ENGINE_BELOW + ["engine/core/"],
+    "engine/physics/": ENGINE_BELOW + ["engine/core/", "engine/scene/"],
+    "engine/navigation/": ENGINE_BELOW + ["engine/core/", "engine/scene/", "engine/physics/"],
+    "engine/animation/": ENGINE_BELOW + ["engine/core/", "engine/scene/"],
+    "engine/effects/": ENGINE_BELOW + ["engine/core/", "engine/scene/"],
+    "engine/assets/": ENGINE_BELOW + ["engine/core/", "engine/scene/"],
+    "engine/services/": ENGINE_BELOW + ["engine/core/"],
+    "engine/audio/": ENGINE_BELOW + ["engine/core/"],
+    "engine/input/": ENGINE_BELOW + ["engine/core/"],
+    "client/": BELOW_CLIENT,
+    "client/reception/": BELOW_CLIENT + ["client/"],
+    "client/game/": BELOW_CLIENT + ["client/", "client/reception/"],
+    "app/": BELOW_APP,
+    "app/helpers/": BELOW_APP,
+    "app/settings/": BELOW_APP,
+    "app/localisation/": BELOW_APP,
+    "app/analytics/": BELOW_APP,
+    "app/achievements/": BELOW_APP,
+    "app/ads/": BELOW_APP + ["app/analytics/"],
+    "app/entry/": BELOW_APP + ["app/achievements/", "app/ads/", "app/analytics/"],
+    "app/assets/": BELOW_APP + ["app/helpers/"],
+    "battle/": BELOW_BATTLE + ["render/"],
+    "render/": ["base/", "engine/"],
+    "screens/": ["screens/common/"] + BELOW_SCREENS,
+    "roboclient/": PRODUCT,
+    "tests/support/": ["tests/support/"] + PRODUCT,
+    "tests/": ["tests/"] + PRODUCT,
+    "bench/": ["bench/", "tests/support/"] + PRODUCT,
+    "fuzz/": ["fuzz/"] + PRODUCT,
+    "tools/": ["tools/"] + PRODUCT,
 }
+
+# Floors whose modules (the RULES folders under them) include one another only
+# as their lines list, one way: a module's rules name the modules it builds on.
+MODULES = ["engine/", "client/", "app/"]
 
 # A screen never includes another screen: screens/<name>/ may include its own
 # folder (and screens/common/ from RULES) but no other screens/<other>/.
@@ -82,6 +121,38 @@ def folder_of(path):
     return best
 
 
+def floor_of(folder):
+    """The floor of MODULES that folder is a module of, or None."""
+    return next((f for f in MODULES if folder.startswith(f)), None)
+
+
+def module_cycle(rules):
+    """A cycle among the modules of a floor of MODULES as a list, or None."""
+    state = {}
+
+    def visit(node, trail):
+        state[node] = "open"
+        floor = floor_of(node)
+        for dep in rules.get(node, []):
+            if dep == node or dep not in rules or floor_of(dep) != floor:
+                continue
+            if state.get(dep) == "open":
+                return trail[trail.index(dep):] + [dep] if dep in trail else [node, dep]
+            if dep not in state:
+                found = visit(dep, trail + [dep])
+                if found:
+                    return found
+        state[node] = "done"
+        return None
+
+    for node in rules:
+        if floor_of(node) and node not in state:
+            found = visit(node, [node])
+            if found:
+                return found
+    return None
+
+
 def own_folder(path):
     """The folder of path itself, e.g. model/net/ for model/net/NetCore.h."""
     return path.rsplit("/", 1)[0] + "/" if "/" in path else ""
@@ -114,9 +185,16 @@ def check_file(path, text):
             errors.append(f"{where}: include from the repository root (folder/File.h)")
             continue
         allowed = [folder] + RULES[folder]
+        sub = folder_of(target)
+        # Between two modules of one floor only what the includer's line names.
+        floor = floor_of(folder)
+        if floor and sub and sub != folder and sub.startswith(floor):
+            if sub not in RULES[folder]:
+                named = [a for a in RULES[folder] if a.startswith(floor)]
+                errors.append(f"{where}: {folder} may include of {floor} only {', '.join(named) or 'itself'}")
+            continue
         # A subfolder with rules of its own builds on its parent: the parent
         # includes it only where its rules say so.
-        sub = folder_of(target)
         if sub and sub != folder and sub.startswith(folder) and not any(sub.startswith(a) for a in RULES[folder]):
             errors.append(f"{where}: {folder} may not include {sub}, which builds on it")
             continue
@@ -155,7 +233,7 @@ SELF_TEST = [
     ("engine/navigation/A.h", "#include <Recast.h>", 1),
     ("engine/physics/A.cpp", "#include <Recast.h>", 1),
     ("client/A.h", '#include "engine/core/Clock.h"', 0),
-    ("client/A.h", '#include "app/Version.h"', 1),
+    ("client/A.h", '#include "app/settings/GameSettings.h"', 1),
     ("screens/front/A.h", '#include "screens/hangar/B.h"', 1),
     ("screens/front/A.h", '#include "screens/front/sub/B.h"', 0),
     ("bench/x/A.cpp", '#include "tests/support/server/TestServer.h"', 0),
@@ -165,7 +243,54 @@ SELF_TEST = [
     ("model/operations/A.h", '#include "model/operations/catalog/B.h"', 1),
     ("model/operations/catalog/A.h", '#include "model/operations/EType.h"', 0),
     ("model/operations/catalog/A.h", '#include "model/inventory/SItemInfo.h"', 0),
+    # The base floor and the floors on it.
+    ("base/A.h", '#include "model/serializer/VorbValues.h"', 1),
+    ("model/serializer/A.h", '#include "base/OrderedMap.h"', 0),
+    ("model/world/A.h", '#include "base/EnumList.h"', 0),
+    ("database/A.h", '#include "model/serializer/VorbRecord.h"', 0),
+    ("database/A.h", '#include "model/world/Vec3.h"', 1),
+    ("engine/core/A.h", '#include "base/ScopeExit.h"', 0),
+    ("engine/core/A.h", '#include "client/ClientContext.h"', 1),
+    ("engine/scene/A.h", '#include "app/helpers/WPtr.h"', 1),
+    ("battle/A.h", '#include "app/assets/Factory.h"', 0),
+    ("battle/A.h", '#include "client/game/NetGame.h"', 0),
+    ("battle/A.h", '#include "screens/common/B.h"', 1),
+    ("app/assets/A.h", '#include "battle/B.h"', 1),
+    ("render/A.h", '#include "engine/core/Clock.h"', 0),
+    ("render/A.h", '#include "client/ClientContext.h"', 1),
+    ("render/A.h", '#include "battle/B.h"', 1),
+    # Only roboclient/ includes screens/.
+    ("app/A.h", '#include "screens/front/B.h"', 1),
+    ("app/entry/A.h", '#include "screens/common/B.h"', 1),
+    ("roboclient/A.cpp", '#include "screens/front/B.h"', 0),
+    ("roboclient/shell/A.cpp", '#include "screens/hangar/B.h"', 0),
+    ("roboclient/A.cpp", '#include "app/entry/AppEntry.h"', 0),
+    ("screens/front/A.h", '#include "screens/common/B.h"', 0),
+    ("screens/front/A.h", '#include "roboclient/Version.h"', 1),
+    ("app/entry/A.h", '#include "roboclient/shell/ClientLinks.h"', 1),
+    # Modules of one floor, one way.
+    ("engine/core/A.h", '#include "engine/scene/Scene.h"', 1),
+    ("engine/scene/A.h", '#include "engine/core/Clock.h"', 0),
+    ("engine/navigation/A.cpp", '#include "engine/physics/PhysicsWorld.h"', 0),
+    ("engine/physics/A.cpp", '#include "engine/navigation/NavMesh.h"', 1),
+    ("engine/audio/A.h", '#include "engine/scene/Scene.h"', 1),
+    ("engine/animation/A.h", '#include "engine/effects/ParticleSystem.h"', 1),
+    ("engine/new/A.h", '#include "engine/core/Clock.h"', 1),
+    ("engine/new/A.h", '#include "engine/new/B.h"', 0),
+    ("client/A.h", '#include "client/reception/RcClient.h"', 1),
+    ("client/reception/A.h", '#include "client/Peer.h"', 0),
+    ("client/reception/A.h", '#include "client/game/NetGame.h"', 1),
+    ("client/game/A.h", '#include "client/reception/Rc.h"', 0),
+    ("app/ads/A.h", '#include "app/analytics/AnalyticsManager.h"', 0),
+    ("app/analytics/A.h", '#include "app/ads/AdsManager.h"', 1),
+    ("app/entry/A.cpp", '#include "app/achievements/Manager.h"', 0),
+    ("app/helpers/A.h", '#include "app/assets/Factory.h"', 1),
+    ("app/assets/A.h", '#include "app/helpers/WPtr.h"', 0),
+    ("app/settings/A.h", '#include "app/localisation/ELanguage.h"', 1),
 ]
+
+# Module lines that must be refused as a cycle.
+CYCLE_TEST = {"app/x/": ["app/y/"], "app/y/": ["app/z/"], "app/z/": ["base/", "app/x/"]}
 
 
 def self_test():
@@ -175,6 +300,9 @@ def self_test():
         if got != want:
             print(f"self-test: {path}: {line}: {got} violations, expected {want}", file=sys.stderr)
             failed += 1
+    if not module_cycle(CYCLE_TEST):
+        print("self-test: a cycle of module lines went unnoticed", file=sys.stderr)
+        failed += 1
     return failed
 
 
@@ -183,14 +311,41 @@ def tracked_sources(root):
     return [p for p in out.stdout.splitlines() if p.endswith(SOURCE_SUFFIXES)]
 
 
+def measured_modules(root, files, floor):
+    """module -> the other modules of floor its sources include, from the tree."""
+    graph = {}
+    for path in files:
+        folder = folder_of(path)
+        if folder is None or not folder.startswith(floor):
+            continue
+        deps = graph.setdefault(folder, set())
+        text = (root / path).read_text(encoding="utf-8", errors="replace")
+        for line in text.splitlines():
+            m = INCLUDE.match(line)
+            if m and m.group(1) == '"':
+                sub = folder_of(m.group(2))
+                if sub and sub != folder and sub.startswith(floor):
+                    deps.add(sub)
+    return graph
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=Path(__file__).resolve().parent.parent, type=Path)
+    parser.add_argument("--graph", metavar="FLOOR", help="print the modules of FLOOR (engine/) each module includes")
     args = parser.parse_args()
     if self_test():
         return 1
-    errors = []
     files = tracked_sources(args.root)
+    if args.graph:
+        for module, deps in sorted(measured_modules(args.root, files, args.graph).items()):
+            print(f"{module}: {' '.join(sorted(deps))}")
+        return 0
+    cycle = module_cycle(RULES)
+    if cycle:
+        print(f"check-includes: the module lines of RULES make a cycle: {' -> '.join(cycle)}", file=sys.stderr)
+        return 1
+    errors = []
     for path in files:
         text = (args.root / path).read_text(encoding="utf-8", errors="replace")
         errors += check_file(path, text)

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 #define RC_SIGNAL_LIST(X) \
     X(OPEN_CHEST, 0) X(START_BATTLE, 1) X(END_BATTLE, 2) X(KILL, 3) X(WIN, 4) X(PICK_UP, 5)

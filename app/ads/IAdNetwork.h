@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 #define RC_PLACE_TYPE_LIST(X) X(VIDEO_ADS, 0) X(REWARDED_ADS, 1)
 RC_ENUM(EPlaceType, int32_t, RC_PLACE_TYPE_LIST)

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "base/ScopeExit.h"
 #include "engine/services/AppFolders.h"
-#include "model/serializer/ScopeExit.h"
 
 JsonLinesAnalyticsSink::JsonLinesAnalyticsSink(std::filesystem::path folder)
     : m_folder(std::move(folder)), m_path(m_folder / kFileName) {}

@@ -4,9 +4,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/JsonTreeBuilder.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
-#include "model/serializer/JsonTreeBuilder.h"
 
 using nlohmann::json;
 using namespace Oradun::Engine;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/assets/BaseResource.h"
+#include "base/EnumList.h"
 #include "engine/assets/AssetRef.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine {
 class EngineContext;

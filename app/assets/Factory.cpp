@@ -5,13 +5,13 @@
 #include <stdexcept>
 
 #include "app/assets/ObjectInPool.h"
+#include "base/JsonTreeBuilder.h"
+#include "base/QuotePrefix.h"
 #include "database/StaticDb.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "model/serializer/JsonTreeBuilder.h"
-#include "model/serializer/QuotePrefix.h"
 
 using nlohmann::json;
 using namespace Oradun::Engine;

@@ -1,11 +1,11 @@
 #include "app/assets/ObjectsPool.h"
 
 #include "app/assets/ObjectInPool.h"
+#include "base/QuotePrefix.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "model/serializer/QuotePrefix.h"
 
 using namespace Oradun::Engine;
 

@@ -3,8 +3,8 @@
 // running client (stderr when no client is current).
 #include <string>
 
+#include "base/EnumList.h"
 #include "model/net/ILogger.h"
-#include "model/serializer/EnumList.h"
 
 #define RC_NET_LOG_LEVEL_LIST(X) X(Warning, 0) X(Error, 1) X(Trace, 2) X(Info, 3)
 RC_ENUM(ENetLogLevel, int32_t, RC_NET_LOG_LEVEL_LIST)

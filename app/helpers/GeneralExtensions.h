@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/helpers/HelperLog.h"
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 #include "model/serializer/VorbValues.h"
 
 namespace Utils {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/ScopeExit.h"
 #include "engine/services/ClientServices.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace {
 

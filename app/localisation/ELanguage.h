@@ -2,7 +2,7 @@
 // Languages of the interface; the stored "language" holds the number.
 #include <cstdint>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 #define RC_ELANGUAGE_LIST(X) X(NOT_INITED, 0) X(RU, 1) X(EN, 2)
 RC_ENUM(ELanguage, int32_t, RC_ELANGUAGE_LIST)

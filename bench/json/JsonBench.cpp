@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/OrderedMap.h"
 #include "bench/MedianReporter.h"
 #include "database/json/JSON.h"
 #include "engine/services/JsonRead.h"
 #include "engine/services/SettingsStore.h"
-#include "model/serializer/OrderedMap.h"
 #include "model/serializer/VorbSerializer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace MMO::Client::Vantor::GameStates {
 

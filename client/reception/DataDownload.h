@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "model/operations/catalog/DownloadOperations.h"
-#include "model/serializer/EnumList.h"
 
 namespace MMO::Client::Vantor {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "base/OrderedMap.h"
 #include "client/reception/ClientOperation.h"
 #include "model/operations/catalog/DownloadOperations.h"
 #include "model/operations/catalog/LoginOperations.h"
 #include "model/operations/catalog/MatchOperations.h"
-#include "model/serializer/OrderedMap.h"
 #include "model/world/EGameRules.h"
 
 namespace MMO::Client::Vantor::Operations {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/OrderedMap.h"
 #include "client/ERcConnectState.h"
 #include "client/IRcListener.h"
 #include "client/NetSettings.h"
@@ -28,7 +29,6 @@
 #include "model/operations/catalog/ClanOperations.h"
 #include "model/operations/catalog/InfoRecords.h"
 #include "model/operations/catalog/RewardOperations.h"
-#include "model/serializer/OrderedMap.h"
 #include "model/serializer/VorbValues.h"
 
 namespace MMO::Client::Vantor {

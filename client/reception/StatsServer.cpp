@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/ScopeExit.h"
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
 #include "client/PeerLog.h"
 #include "client/reception/TopOperations.h"
 #include "model/operations/catalog/StatsOperations.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace MMO::Client::Vantor {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "base/OrderedMap.h"
 #include "database/ContentRows.h"
-#include "model/serializer/OrderedMap.h"
 
 namespace MMO::DbProxy::StaticData::Builtin {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "model/serializer/JsonTreeBuilder.h"
-#include "model/serializer/QuotePrefix.h"
+#include "base/JsonTreeBuilder.h"
+#include "base/QuotePrefix.h"
 
 namespace MMO::DbProxy {
 

@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/OrderedMap.h"
+#include "base/QuotePrefix.h"
 #include "database/json/JsonError.h"
 #include "database/json/JsonIgnoreAttribute.h"
 #include "database/json/JsonRecordBase.h"
 #include "database/json/JsonScalarText.h"
 #include "database/json/JsonTypeName.h"
 #include "database/json/JsonTypeRegistry.h"
-#include "model/serializer/OrderedMap.h"
-#include "model/serializer/QuotePrefix.h"
 #include "model/serializer/VorbTraits.h"
 #include "model/serializer/VorbValues.h"
 
@@ -50,7 +50,7 @@ inline constexpr bool IsIntegerScalar =
     std::is_same_v<T, uint16_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
     std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>;
 
-// Enumerations declared with RC_ENUM (model/serializer/EnumList.h) carry the
+// Enumerations declared with RC_ENUM (base/EnumList.h) carry the
 // names the JSON form uses.
 template <class T>
 concept ListedEnum = std::is_enum_v<T> && requires {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/animation/AnimatorHash.h"
 #include "engine/animation/StateMachineBehaviour.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "engine/animation/AnimationCurve.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine {
 

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/QuotePrefix.h"
+#include "base/ScopeExit.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "model/serializer/QuotePrefix.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace Oradun::Engine {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "model/serializer/ScopeExit.h"
+#include "base/ScopeExit.h"
 
 namespace Oradun::Engine {
 

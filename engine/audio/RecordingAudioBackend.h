@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "engine/audio/IAudioBackend.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "base/ScopeExit.h"
 #include "engine/core/TerminalText.h"
-#include "model/serializer/ScopeExit.h"
 #include "model/serializer/TypeName.h"
 
 namespace Oradun::Engine {

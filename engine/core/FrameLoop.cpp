@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/ScopeExit.h"
 #include "engine/core/EngineContext.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace Oradun::Engine {
 

@@ -2,7 +2,7 @@
 // The phases of one frame, in the order they run (docs/ENGINE.md).
 #include <cstdint>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace Oradun::Engine {
 

@@ -2,7 +2,7 @@
 // Levels of the engine log; the names are the ones the log capture writes.
 #include <cstdint>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace Oradun::Engine {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "base/ScopeExit.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/GameClock.h"
 #include "engine/core/OwnerToken.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace Oradun::Engine {
 

@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "engine/core/Random.h"
 #include "engine/effects/Particle.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine {
 

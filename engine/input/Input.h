@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "engine/core/Vector2.h"
 #include "engine/input/KeyCode.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine {
 

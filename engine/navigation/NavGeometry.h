@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "engine/core/Quaternion.h"
 #include "engine/core/Vector3.h"
 #include "engine/navigation/NavArea.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine {
 

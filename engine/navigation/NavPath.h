@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "engine/core/Vector3.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine {
 

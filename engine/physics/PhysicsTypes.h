@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/EnumList.h"
 #include "engine/physics/CollisionMatrix.h"
 #include "engine/physics/PhysicsHandles.h"
 #include "engine/physics/PhysicsMath.h"
 #include "engine/physics/TriangleMesh.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Physics {
 

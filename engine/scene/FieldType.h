@@ -2,7 +2,7 @@
 // The value types a template may give a component field.
 #include <cstdint>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace Oradun::Engine {
 

@@ -7,11 +7,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/JsonTreeBuilder.h"
+#include "base/QuotePrefix.h"
+#include "base/ScopeExit.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
-#include "model/serializer/JsonTreeBuilder.h"
-#include "model/serializer/QuotePrefix.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace Oradun::Engine {
 

@@ -6,8 +6,8 @@
 #include <exception>
 #include <typeinfo>
 
+#include "base/ScopeExit.h"
 #include "engine/core/EngineContext.h"
-#include "model/serializer/ScopeExit.h"
 #include "model/serializer/TypeName.h"
 
 namespace Oradun::Engine {

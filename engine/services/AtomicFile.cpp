@@ -10,7 +10,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "model/serializer/ScopeExit.h"
+#include "base/ScopeExit.h"
 
 namespace Oradun::Engine::Services {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/EnumList.h"
 #include "engine/core/Routine.h"
 #include "engine/services/ServiceLog.h"
-#include "model/serializer/EnumList.h"
 
 namespace Oradun::Engine::Services {
 

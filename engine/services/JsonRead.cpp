@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/serializer/JsonTreeBuilder.h"
+#include "base/JsonTreeBuilder.h"
 
 namespace Oradun::Engine::Services {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/QuotePrefix.h"
 #include "engine/services/StoreFile.h"
-#include "model/serializer/QuotePrefix.h"
 
 namespace Oradun::Engine::Services {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "base/QuotePrefix.h"
 #include "engine/services/JsonRead.h"
 #include "engine/services/StoreFile.h"
-#include "model/serializer/QuotePrefix.h"
 
 namespace Oradun::Engine::Services {
 namespace {

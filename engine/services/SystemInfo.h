@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace Oradun::Engine::Services {
 

@@ -3,7 +3,7 @@
 // as that byte; the record keeps the byte, these name its values.
 #include <cstdint>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace MMO::Common::Events {
 

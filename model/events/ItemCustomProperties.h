@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "model/serializer/OrderedMap.h"
+#include "base/OrderedMap.h"
 #include "model/serializer/VorbRecord.h"
 #include "model/world/PropertyValue.h"
 #include "model/world/Vec3.h"

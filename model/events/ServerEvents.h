@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "base/EnumList.h"
+#include "base/OrderedMap.h"
 #include "model/events/Data.h"
 #include "model/events/EquipmentRecords.h"
-#include "model/serializer/EnumList.h"
-#include "model/serializer/OrderedMap.h"
 #include "model/serializer/VorbValues.h"
 
 namespace MMO::Common::Events {

@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/OrderedMap.h"
 #include "database/Data.h"
 #include "database/StaticDataEnums.h"
 #include "model/inventory/InventorySlot.h"
-#include "model/serializer/OrderedMap.h"
 
 namespace MMO::Common::Inventory {
 

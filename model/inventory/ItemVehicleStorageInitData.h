@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/OrderedMap.h"
 #include "model/inventory/ItemEquipmentSlotInfo.h"
 #include "model/inventory/SItemInfo.h"
-#include "model/serializer/OrderedMap.h"
 #include "model/serializer/VorbRecord.h"
 
 namespace MMO::Common::Inventory {

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "base/OrderedMap.h"
 #include "database/Data.h"
 #include "database/StaticDataEnums.h"
 #include "model/inventory/Inventory.h"
 #include "model/inventory/ItemVehicleStorage.h"
 #include "model/inventory/SItemInfo.h"
 #include "model/inventory/StorageInitData.h"
-#include "model/serializer/OrderedMap.h"
 
 namespace MMO::Common::Inventory {
 

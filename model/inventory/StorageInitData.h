@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/OrderedMap.h"
 #include "model/inventory/SItemInfo.h"
-#include "model/serializer/OrderedMap.h"
 #include "model/serializer/VorbRecord.h"
 
 namespace MMO::Common::Inventory {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace MMO::Network {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace MMO::Network {
 

@@ -16,8 +16,8 @@
 #include <future>
 #include <random>
 
+#include "base/ScopeExit.h"
 #include "model/net/NetCore.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace MMO::Network {
 namespace {

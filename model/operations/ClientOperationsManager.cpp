@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model/net/ErrorText.h"
+#include "base/ScopeExit.h"
 #include "model/operations/OperationErrors.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace MMO::Network::Operations {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace MMO::Common::Operations {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/EnumList.h"
 #include "model/net/ReturnCode.h"
-#include "model/serializer/EnumList.h"
 
 namespace MMO::Common {
 

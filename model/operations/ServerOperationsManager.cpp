@@ -1,9 +1,9 @@
 #include "model/operations/ServerOperationsManager.h"
 
+#include "base/ScopeExit.h"
 #include "model/net/NetCore.h"
 #include "model/operations/IOperationHandler.h"
 #include "model/operations/OperationErrors.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace MMO::Network::Operations {
 

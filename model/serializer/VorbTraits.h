@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "model/serializer/OrderedMap.h"
+#include "base/OrderedMap.h"
 #include "model/serializer/VorbRecord.h"
 #include "model/serializer/VorbValues.h"
 

@@ -1,10 +1,10 @@
 #include "model/server/ServerContext.h"
 
+#include "base/ScopeExit.h"
 #include "model/net/ErrorText.h"
 #include "model/net/MessageFrames.h"
 #include "model/net/NetCore.h"
 #include "model/operations/EType.h"
-#include "model/serializer/ScopeExit.h"
 #include "model/server/IServerApplication.h"
 
 namespace MMO::Network::Context {

@@ -4,7 +4,7 @@
 #include <pugixml.hpp>
 #include <string_view>
 
-#include "model/serializer/QuotePrefix.h"
+#include "base/QuotePrefix.h"
 #include "model/world/XmlIo.h"
 
 namespace MMO::Common::World {

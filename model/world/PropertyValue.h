@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "model/serializer/OrderedMap.h"
+#include "base/OrderedMap.h"
 #include "model/world/Vec3.h"
 #include "model/world/Vec4.h"
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/EnumList.h"
+#include "base/OrderedMap.h"
 #include "model/net/Delivery.h"
 #include "model/operations/BaseOperation.h"
 #include "model/operations/EType.h"
 #include "model/operations/OperationData.h"
-#include "model/serializer/EnumList.h"
-#include "model/serializer/OrderedMap.h"
 #include "model/serializer/VorbRecord.h"
 #include "model/serializer/VorbValues.h"
 

@@ -5,7 +5,7 @@
 // are the event catalogue's (model/events), which the records share.
 #include <cstdint>
 
-#include "model/serializer/EnumList.h"
+#include "base/EnumList.h"
 
 namespace MMO::Common::Operations {
 

@@ -2,11 +2,11 @@
 // in-process peer.
 #include <gtest/gtest.h>
 
+#include "base/ScopeExit.h"
 #include "client/reception/Operations.h"
 #include "database/StaticDb.h"
 #include "model/events/ReceptionEvents.h"
 #include "model/inventory/SItemInfo.h"
-#include "model/serializer/ScopeExit.h"
 #include "tests/client/reception/RcFixture.h"
 
 using namespace MMO::Client::Vantor;

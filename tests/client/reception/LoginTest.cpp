@@ -2,6 +2,7 @@
 // the clan-info request after it, and the secrets kept out of the log.
 #include <gtest/gtest.h>
 
+#include "base/ScopeExit.h"
 #include "client/ConnectionKey.h"
 #include "client/reception/Operations.h"
 #include "client/reception/StatsServer.h"
@@ -9,7 +10,6 @@
 #include "database/Data.h"
 #include "model/inventory/SItemInfo.h"
 #include "model/operations/catalog/LoginOperations.h"
-#include "model/serializer/ScopeExit.h"
 #include "tests/client/reception/RcFixture.h"
 #include "tests/model/serializer/TestBytes.h"
 #include "tests/support/engine/LogAssert.h"

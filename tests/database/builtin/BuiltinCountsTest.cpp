@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
+#include "base/OrderedMap.h"
 #include "database/StaticDb.h"
-#include "model/serializer/OrderedMap.h"
 #include "tests/database/builtin/BuiltinFixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "base/EnumList.h"
+#include "base/OrderedMap.h"
 #include "database/json/JSON.h"
-#include "model/serializer/EnumList.h"
-#include "model/serializer/OrderedMap.h"
 
 namespace JsonReadTest {
 

@@ -8,9 +8,9 @@
 #include <limits>
 #include <locale>
 
+#include "base/EnumList.h"
+#include "base/OrderedMap.h"
 #include "database/json/JSON.h"
-#include "model/serializer/EnumList.h"
-#include "model/serializer/OrderedMap.h"
 
 namespace JsonWriteTest {
 

@@ -1,4 +1,4 @@
-#include "app/shell/RcAccountView.h"
+#include "roboclient/shell/RcAccountView.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/serializer/OrderedMap.h"
+#include "base/OrderedMap.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/Scene.h"
 #include "model/net/LogLimiter.h"
-#include "tests/app/shell/ShellFixture.h"
 #include "tests/client/game/GameTestSupport.h"
+#include "tests/roboclient/shell/ShellFixture.h"
 #include "tests/support/assets/LoadedViews.h"
 
 using MMO::Client::Vantor::ClientContext;

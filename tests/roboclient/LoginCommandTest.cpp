@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "app/LoginCommand.h"
 #include "client/ClientContext.h"
 #include "client/reception/PeerLocalServer.h"
 #include "engine/services/ClientServices.h"
+#include "roboclient/LoginCommand.h"
 #include "tests/support/services/TempFolder.h"
 
 using Roboclient::ELoginFailure;

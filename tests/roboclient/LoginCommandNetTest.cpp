@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/LoginCommand.h"
 #include "model/operations/catalog/LoginOperations.h"
+#include "roboclient/LoginCommand.h"
 #include "tests/support/net/RawTransportServer.h"
 #include "tests/support/reception/TestReceptionServer.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "model/serializer/EnumList.h"
-#include "model/serializer/ScopeExit.h"
+#include "base/EnumList.h"
+#include "base/ScopeExit.h"
 
 namespace EnumListTestNs {
 #define RC_TEST_GAPPED_LIST(X) X(Zero, 0) X(One, 1) X(Five, 5) X(Negative, -2)

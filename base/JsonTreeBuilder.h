@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/serializer/QuotePrefix.h"
+#include "base/QuotePrefix.h"
 
 namespace Oradun::JsonTree {
 

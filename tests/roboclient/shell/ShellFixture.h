@@ -3,8 +3,8 @@
 // fakes, over a temporary folder, its log captured.
 #include <memory>
 
-#include "app/shell/HeadlessClient.h"
 #include "engine/core/LogCapture.h"
+#include "roboclient/shell/HeadlessClient.h"
 #include "tests/support/reception/FakeRcPeer.h"
 #include "tests/support/services/TempFolder.h"
 

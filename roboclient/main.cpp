@@ -25,9 +25,6 @@
 #include <string>
 #include <thread>
 
-#include "app/LoginCommand.h"
-#include "app/Version.h"
-#include "app/shell/HeadlessClient.h"
 #include "client/NetSettings.h"
 #include "database/Data.h"
 #include "database/StaticDb.h"
@@ -35,6 +32,9 @@
 #include "database/json/ReplicateTablesJson.h"
 #include "engine/core/EngineContext.h"
 #include "engine/services/ClientServices.h"
+#include "roboclient/LoginCommand.h"
+#include "roboclient/Version.h"
+#include "roboclient/shell/HeadlessClient.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/LoginCommand.h"
+#include "roboclient/LoginCommand.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "base/ScopeExit.h"
 #include "client/ClientContext.h"
 #include "client/PeerLog.h"
 #include "client/reception/Operations.h"
@@ -14,7 +15,6 @@
 #include "client/reception/RcClient.h"
 #include "engine/core/TerminalText.h"
 #include "engine/services/ClientServices.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace Roboclient {
 

@@ -1,4 +1,4 @@
-#include "app/shell/HeadlessClient.h"
+#include "roboclient/shell/HeadlessClient.h"
 
 #include <stdexcept>
 #include <utility>
@@ -6,10 +6,10 @@
 #include "app/entry/AppEntry.h"
 #include "app/entry/Connections.h"
 #include "app/entry/ObbCheckAndDownload.h"
-#include "app/shell/ClientLinks.h"
 #include "client/PeerLog.h"
 #include "engine/services/AppFolders.h"
 #include "engine/services/AtomicFile.h"
+#include "roboclient/shell/ClientLinks.h"
 
 using MMO::Client::Vantor::ClientContext;
 using MMO::Client::Vantor::RcClient;

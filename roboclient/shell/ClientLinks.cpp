@@ -1,16 +1,16 @@
-#include "app/shell/ClientLinks.h"
+#include "roboclient/shell/ClientLinks.h"
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "app/entry/Connections.h"
-#include "app/shell/RcAccountView.h"
 #include "client/ClientContext.h"
 #include "client/game/NetGame.h"
 #include "client/reception/RcClient.h"
 #include "client/reception/StatsServer.h"
 #include "engine/services/ClientServices.h"
+#include "roboclient/shell/RcAccountView.h"
 
 using MMO::Client::Vantor::ClientContext;
 using MMO::Client::Vantor::NetGame;
