@@ -80,8 +80,9 @@ public:
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() noexcept {}
-        void unhandled_exception() noexcept { error = std::current_exception(); }
+        // An ending routine parks no wait.
+        void return_void() noexcept;
+        void unhandled_exception() noexcept;
 
         std::suspend_always await_transform(NextFrame);
         std::suspend_always await_transform(WaitForSeconds w);

@@ -98,12 +98,12 @@ void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept 
 
 std::suspend_always Routine::promise_type::await_transform(WaitForSeconds w) {
     const double delay = w.seconds > 0 ? double(w.seconds) : 0.0;  // NaN -> 0
-    scheduler->Park(*this, RoutineScheduler::Wait::Seconds, scheduler->m_clock.TimeDouble() + delay);
+    scheduler->Park(RoutineScheduler::Wait::Seconds, scheduler->m_clock.TimeDouble() + delay);
     return {};
 }
 
 std::suspend_always Routine::promise_type::await_transform(WaitForEndOfFrame) {
-    scheduler->ParkElsewhere(*this, RoutineScheduler::Wait::EndOfFrame, 0.0);
+    scheduler->Park(RoutineScheduler::Wait::EndOfFrame);
     return {};
 }
 
@@ -121,6 +121,15 @@ Routine::Awaiter Routine::promise_type::await_transform(Routine r) {
     return {!scheduler->ParkOther(*this, child)};
 }
 
+void Routine::promise_type::return_void() noexcept {
+    scheduler->Park(RoutineScheduler::Wait::None);
+}
+
+void Routine::promise_type::unhandled_exception() noexcept {
+    error = std::current_exception();
+    scheduler->Park(RoutineScheduler::Wait::None);
+}
+
 // --- scheduler --------------------------------------------------------------
 
 RoutineScheduler::~RoutineScheduler() {
@@ -134,6 +143,29 @@ RoutineScheduler::~RoutineScheduler() {
         }
 }
 
+bool RoutineScheduler::Ended(uint32_t idx, Routine::Handle h) {
+    auto& p = h.promise();
+    if (h.done()) {
+        if (p.error) m_log.LogException(p.error, "routine '" + m_cold[idx].name + "'");
+        Finish(idx);
+        return true;
+    }
+    if (p.stopRequested) {
+        Finish(idx);
+        return true;
+    }
+    return false;
+}
+
+void RoutineScheduler::File(const Ref& r) {
+    if (r.wait == Wait::EndOfFrame)
+        m_endList.push_back(r);
+    else if (m_inFramePass)
+        m_nested.push_back({r, m_passWrite});
+    else
+        m_incoming.push_back({r, m_clock.FrameCount() + 1});
+}
+
 void RoutineScheduler::Resume(uint32_t idx, Routine::Handle h) {
     auto& p = h.promise();
     const RoutineHandle outer = std::exchange(m_current, RoutineHandle{idx, p.generation});
@@ -141,23 +173,8 @@ void RoutineScheduler::Resume(uint32_t idx, Routine::Handle h) {
     h.resume();  // may start, stop and finish other routines
     m_current = outer;
     p.running = false;
-    if (h.done()) {
-        if (p.error) m_log.LogException(p.error, "routine '" + m_cold[idx].name + "'");
-        Finish(idx);
-    } else if (p.stopRequested) {
-        Finish(idx);
-    }
-}
-
-void RoutineScheduler::AfterResume(uint32_t idx, Routine::Handle h) {
-    auto& p = h.promise();
-    if (h.done()) {
-        if (p.error) m_log.LogException(p.error, "routine '" + m_cold[idx].name + "'");
-        Finish(idx);
-    } else if (p.stopRequested) {
-        Finish(idx);
-    }
-    // Otherwise it waits in another list (the end of the frame).
+    const Wait w = m_parked;
+    if (!Ended(idx, h)) File({h, m_parkedDue, idx, p.generation, w});
 }
 
 RoutineHandle RoutineScheduler::Start(const OwnerToken& owner, Routine routine, std::string_view name) {
@@ -207,13 +224,8 @@ bool RoutineScheduler::IsRunning(RoutineHandle h) const {
 void RoutineScheduler::Stop(RoutineHandle h) {
     if (!IsRunning(h)) return;
     auto& p = m_slots[h.slot].h.promise();
-    if (&p == m_passPromise) {
+    if (p.running || &p == m_passPromise) {
         p.stopRequested = true;  // ends when its body next waits
-        m_inPlace |= kStopped;
-        return;
-    }
-    if (p.running) {
-        p.stopRequested = true;
         return;
     }
     Finish(h.slot);
@@ -228,25 +240,15 @@ void RoutineScheduler::StopOwner(uint64_t ownerId) {
         if (m_slots[i].live && m_slots[i].owner == ownerId) Stop({i, m_generation[i]});
 }
 
-void RoutineScheduler::ParkElsewhere(Routine::promise_type& p, Wait w, double due) {
-    const Ref r{Routine::Handle::from_promise(p), due, p.slot, p.generation, w};
-    if (w == Wait::EndOfFrame)
-        m_endList.push_back(r);
-    else if (m_inFramePass)
-        m_nested.push_back({r, m_passWrite});
-    else
-        m_incoming.push_back({r, m_clock.FrameCount() + 1});
-}
-
 void RoutineScheduler::ParkUntil(Routine::promise_type& p, std::function<bool()> cond) {
     m_cold[p.slot].until = std::move(cond);
-    Park(p, Wait::Until);
+    Park(Wait::Until);
 }
 
 bool RoutineScheduler::ParkOther(Routine::promise_type& p, RoutineHandle other) {
     if (!IsRunning(other) || other == RoutineHandle{p.slot, p.generation}) return false;
     m_cold[p.slot].other = other;
-    Park(p, Wait::Other);
+    Park(Wait::Other);
     return true;
 }
 
@@ -370,19 +372,19 @@ void RoutineScheduler::RunFramePass() {
                 r.wait = Wait::Frame;  // what the common re-park leaves as is
             }
             const Routine::Handle h = r.h;
-            m_passPromise = &h.promise();
+            auto& p = h.promise();
+            m_passPromise = &p;
             m_passWrite = w;
-            m_inPlace = 0;
             h.resume();  // may start, stop and finish other routines
-            if (m_inPlace != uint8_t(Wait::Frame)) [[unlikely]] {
-                if (int8_t(m_inPlace) <= 0) {
-                    // Ended, stopped, or waiting for the end of the frame.
-                    m_passPromise = nullptr;
-                    AfterResume(r.slot, h);
+            if (m_parked != Wait::Frame || p.stopRequested) [[unlikely]] {
+                m_passPromise = nullptr;
+                if (Ended(r.slot, h)) continue;
+                r.wait = m_parked;
+                r.due = m_parkedDue;
+                if (r.wait == Wait::EndOfFrame) {
+                    m_endList.push_back(r);
                     continue;
                 }
-                r.wait = Wait(m_inPlace);
-                r.due = m_inPlaceDue;
             }
             // Waiting again: the entry stays, moved down over dropped ones.
             if (w != i) list[w] = r;

@@ -47,9 +47,6 @@ private:
     friend struct Routine::promise_type;
 
     enum class Wait : uint8_t { None, Frame, Seconds, Until, Other, EndOfFrame };
-    // Added to m_inPlace when the routine the pass resumes is stopped: it
-    // must not keep its entry, whatever it waits for next.
-    static constexpr uint8_t kStopped = 0x80;
     struct Slot {
         Routine::Handle h;
         uint64_t owner = 0;
@@ -82,18 +79,25 @@ private:
         size_t at;
     };
 
-    // Called from await_transform of the running routine.
-    void ParkNextFrame(Routine::promise_type& p);
-    void Park(Routine::promise_type& p, Wait w, double due = 0);
-    void ParkElsewhere(Routine::promise_type& p, Wait w, double due);
+    // Called from await_transform of the running routine, which suspends
+    // right after: the wait is handed to the code that resumed it, which
+    // files it (so a wait costs the routine one store).
+    void Park(Wait w) { m_parked = w; }
+    void Park(Wait w, double due) {
+        m_parked = w;
+        m_parkedDue = due;
+    }
     void ParkUntil(Routine::promise_type& p, std::function<bool()> cond);
     bool ParkOther(Routine::promise_type& p, RoutineHandle other);  // false: other already ended
     RoutineHandle StartChild(uint32_t parentSlot, Routine r);
 
     void Resume(uint32_t slot, Routine::Handle h);
-    // After a resumption that did not wait again in place: the routine
-    // ended, was stopped, or waits in another list.
-    void AfterResume(uint32_t slot, Routine::Handle h);
+    // The routine ended or was stopped during its resumption: true when it
+    // is finished now.
+    bool Ended(uint32_t slot, Routine::Handle h);
+    // Files the wait parked by a routine resumed outside the routine pass's
+    // own walk.
+    void File(const Ref& r);
     bool Ready(Ref& r, double now);
     void Admit(int64_t frame);
     void EndFramePass(RoutineHandle outer, size_t kept, size_t walked);
@@ -119,36 +123,18 @@ private:
     std::vector<Ref> m_endScratch;
     size_t m_live = 0;
     RoutineHandle m_current;
+    // The wait the routine resumed last parked (None when it ended).
+    Wait m_parked = Wait::None;
+    double m_parkedDue = 0;
     // The routine pass: the routine it is resuming (running until that
-    // resumption returns), the wait it parked in place (a Wait, plus
-    // kStopped), and where its entry goes.
+    // resumption returns) and where its entry goes.
     bool m_inFramePass = false;
     Routine::promise_type* m_passPromise = nullptr;
-    uint8_t m_inPlace = 0;
-    double m_inPlaceDue = 0;
     size_t m_passWrite = 0;
 };
 
-// The most common wait and the in-place parking are inline: they run once
-// per routine per frame.
-inline void RoutineScheduler::ParkNextFrame(Routine::promise_type& p) {
-    if (&p == m_passPromise)
-        m_inPlace |= uint8_t(Wait::Frame);
-    else
-        ParkElsewhere(p, Wait::Frame, 0.0);
-}
-
-inline void RoutineScheduler::Park(Routine::promise_type& p, Wait w, double due) {
-    if (&p == m_passPromise) {
-        m_inPlace |= uint8_t(w);
-        m_inPlaceDue = due;
-        return;
-    }
-    ParkElsewhere(p, w, due);
-}
-
 inline std::suspend_always Routine::promise_type::await_transform(NextFrame) {
-    scheduler->ParkNextFrame(*this);
+    scheduler->Park(RoutineScheduler::Wait::Frame);
     return {};
 }
 

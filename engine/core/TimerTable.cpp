@@ -50,8 +50,7 @@ void TimerTable::Add(const OwnerToken& owner, std::string_view name, float delay
     t.due = m_clock.TimeDouble() + NonNegative(delay);
     t.period = NonNegative(period);
     t.seq = m_nextSeq++;
-    t.repeating = repeating;
-    t.dead = false;
+    t.kind = repeating ? Kind::Repeating : Kind::Once;
     Key k{owner.Id(), std::string(name)};
     ++m_live;
     if (m_inPass)
@@ -80,7 +79,7 @@ void TimerTable::Place(Timer t, Key k) {
 
 void TimerTable::FreeSlot(Timer& t) {
     t.fn = nullptr;
-    t.dead = true;
+    t.kind = Kind::Ended;
     t.asleep = false;
     m_keys[t.slot].name.clear();
     m_freeSlots.push_back(t.slot);
@@ -90,8 +89,8 @@ template <class Match>
 void TimerTable::Cancel(const Match& match) {
     for (uint32_t slot = 0; slot < m_timers.size(); ++slot) {
         Timer& t = m_timers[slot];
-        if (t.dead || !match(m_keys[slot])) continue;
-        t.dead = true;
+        if (t.Dead() || !match(m_keys[slot])) continue;
+        t.kind = Kind::Ended;
         --m_live;
         ++m_stale;
         // The function may be the one running now: it goes when the pass ends.
@@ -101,8 +100,8 @@ void TimerTable::Cancel(const Match& match) {
             t.fn = nullptr;
     }
     for (Pending& p : m_added)
-        if (!p.timer.dead && match(p.key)) {
-            p.timer.dead = true;
+        if (!p.timer.Dead() && match(p.key)) {
+            p.timer.kind = Kind::Ended;
             --m_live;
         }
     if (!m_inPass) Compact();
@@ -111,9 +110,9 @@ void TimerTable::Cancel(const Match& match) {
 template <class Match>
 bool TimerTable::Any(const Match& match) const {
     for (uint32_t slot = 0; slot < m_timers.size(); ++slot)
-        if (!m_timers[slot].dead && match(m_keys[slot])) return true;
+        if (!m_timers[slot].Dead() && match(m_keys[slot])) return true;
     for (const Pending& p : m_added)
-        if (!p.timer.dead && match(p.key)) return true;
+        if (!p.timer.Dead() && match(p.key)) return true;
     return false;
 }
 
@@ -144,12 +143,12 @@ size_t TimerTable::Count() const {
 void TimerTable::Compact() {
     if (m_stale < kMinStaleToCompact || m_stale * 2 < m_due.size() + m_sleepers.size()) return;
     std::erase_if(m_due, [this](Timer* t) {
-        if (!t->dead) return false;
+        if (!t->Dead()) return false;
         FreeSlot(*t);
         return true;
     });
     std::erase_if(m_sleepers, [this](const Sleeper& s) {
-        if (!s.timer->dead) return false;
+        if (!s.timer->Dead()) return false;
         FreeSlot(*s.timer);
         return true;
     });
@@ -170,7 +169,7 @@ void TimerTable::Wake(double now) {
         std::pop_heap(m_sleepers.begin(), m_sleepers.end(), LaterDue{});
         Timer& t = *m_sleepers.back().timer;
         m_sleepers.pop_back();
-        if (t.dead) {
+        if (t.Dead()) {
             --m_stale;
             FreeSlot(t);
             continue;
@@ -198,7 +197,7 @@ void TimerTable::Wake(double now) {
 
 // The periods after the first that came due by now, back to back.
 void TimerTable::CatchUp(Timer& t, double now) {
-    for (int calls = 1; !t.dead && t.due <= now; ++calls) {
+    for (int calls = 1; !t.Dead() && t.due <= now; ++calls) {
         if (t.period <= 0) {
             t.due = now;  // one call per pass: again next frame
             return;
@@ -215,13 +214,13 @@ void TimerTable::CatchUp(Timer& t, double now) {
 void TimerTable::EndPass() {
     m_inPass = false;
     for (Timer* t : m_cancelled)
-        if (t->dead) t->fn = nullptr;
+        if (t->Dead()) t->fn = nullptr;
     m_cancelled.clear();
     if (!m_added.empty()) {
         std::vector<Pending> added;
         added.swap(m_added);
         for (Pending& p : added)
-            if (!p.timer.dead) Place(std::move(p.timer), std::move(p.key));
+            if (!p.timer.Dead()) Place(std::move(p.timer), std::move(p.key));
         added.clear();
         if (m_added.empty()) m_added.swap(added);  // keeps the buffer
     }
@@ -242,30 +241,32 @@ void TimerTable::RunDue(double now) {
     try {
         for (; in != end; ++in) {
             Timer& t = **in;
-            if (t.dead) {
-                --m_stale;
-                FreeSlot(t);
+            if (t.kind != Kind::Repeating) [[unlikely]] {
+                if (t.Dead()) {
+                    --m_stale;
+                    FreeSlot(t);
+                } else if (t.due > now) {
+                    Sleep(t);
+                } else {
+                    // Not pending while it runs.
+                    t.kind = Kind::Ended;
+                    --m_live;
+                    Fire(t);
+                    FreeSlot(t);
+                }
                 continue;
             }
             if (t.due > now) {
                 Sleep(t);
                 continue;
             }
-            if (!t.repeating) {
-                // Not pending while it runs.
-                t.dead = true;
-                --m_live;
-                Fire(t);
-                FreeSlot(t);
-                continue;
-            }
             Fire(t);
-            if (!t.dead) [[likely]] {
+            if (t.kind == Kind::Repeating) [[likely]] {
                 t.due += t.period;
                 if (t.due <= now) [[unlikely]]
                     CatchUp(t, now);
             }
-            if (t.dead) [[unlikely]] {
+            if (t.Dead()) [[unlikely]] {
                 --m_stale;
                 FreeSlot(t);
                 continue;

@@ -45,6 +45,9 @@ public:
     void RunDue(double now);
 
 private:
+    // Once and Repeating are pending; Ended: cancelled, run out, or a free
+    // slot.
+    enum class Kind : uint8_t { Ended, Once, Repeating };
     // What the pass reads, one slot per scheduled call.
     struct Timer {
         std::function<void()> fn;
@@ -52,9 +55,9 @@ private:
         double period = 0;
         uint64_t seq = 0;  // scheduling order
         uint32_t slot = 0;
-        bool repeating = false;
-        bool dead = true;     // cancelled, run out, or a free slot
+        Kind kind = Kind::Ended;
         bool asleep = false;  // its entry is in the heap, not in the due list
+        bool Dead() const { return kind == Kind::Ended; }
     };
     struct Key {
         uint64_t owner = 0;
