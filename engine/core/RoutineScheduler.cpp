@@ -195,6 +195,7 @@ RoutineHandle RoutineScheduler::StartForOwner(uint64_t ownerId, Routine routine,
         m_cold.emplace_back();
     }
     m_slots[idx] = {h, ownerId, true};
+    m_owners.Add(idx, ownerId);
     m_cold[idx].name.assign(name);
     auto& p = h.promise();
     p.scheduler = this;
@@ -236,8 +237,18 @@ void RoutineScheduler::StopAll(const OwnerToken& owner) {
 }
 
 void RoutineScheduler::StopOwner(uint64_t ownerId) {
-    for (uint32_t i = 0; i < m_slots.size(); ++i)
-        if (m_slots[i].live && m_slots[i].owner == ownerId) Stop({i, m_generation[i]});
+    // The owner's routines as they are now: stopping one runs its locals'
+    // destructors, which may start or stop others, even stop an owner again
+    // (so the list is this call's own while it runs).
+    std::vector<RoutineHandle> stopping = std::move(m_stopping);
+    stopping.clear();
+    m_owners.Find(ownerId, [&](uint32_t i) {
+        stopping.push_back({i, m_generation[i]});
+        return false;
+    });
+    for (RoutineHandle h : stopping) Stop(h);
+    stopping.clear();
+    m_stopping = std::move(stopping);
 }
 
 void RoutineScheduler::ParkUntil(Routine::promise_type& p, std::function<bool()> cond) {
@@ -257,6 +268,7 @@ void RoutineScheduler::Finish(uint32_t idx) {
     if (!s.live) return;
     Routine::Handle h = std::exchange(s.h, {});
     s.live = false;
+    m_owners.Remove(idx);
     if (++m_generation[idx] == 0) m_generation[idx] = 1;
     auto until = std::move(m_cold[idx].until);
     m_cold[idx].until = nullptr;

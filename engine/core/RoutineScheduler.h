@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/GameClock.h"
+#include "engine/core/OwnerIndex.h"
 #include "engine/core/Routine.h"
 
 namespace Oradun::Engine {
@@ -113,6 +114,8 @@ private:
     std::vector<uint32_t> m_generation;
     std::vector<Cold> m_cold;
     std::vector<uint32_t> m_free;
+    OwnerIndex m_owners;  // live slots by owner
+    std::vector<RoutineHandle> m_stopping;
     // Waiting for the routine phase, in the order they were parked. A
     // routine the pass resumes that waits again keeps its entry, so a
     // routine waiting frame after frame costs no list write.

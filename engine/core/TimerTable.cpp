@@ -73,6 +73,7 @@ void TimerTable::Place(Timer t, Key k) {
     }
     Timer& placed = m_timers[slot] = std::move(t);
     placed.slot = slot;
+    m_owners.Add(slot, k.owner);
     m_keys[slot] = std::move(k);
     m_due.push_back(&placed);
 }
@@ -85,13 +86,22 @@ void TimerTable::FreeSlot(Timer& t) {
     m_freeSlots.push_back(t.slot);
 }
 
+void TimerTable::End(Timer& t) {
+    t.kind = Kind::Ended;
+    --m_live;
+    m_owners.Remove(t.slot);
+}
+
 template <class Match>
-void TimerTable::Cancel(const Match& match) {
-    for (uint32_t slot = 0; slot < m_timers.size(); ++slot) {
+void TimerTable::Cancel(uint64_t owner, const Match& match) {
+    // Collected first: ending a call unlinks it from its owner's list.
+    std::vector<uint32_t> slots = std::move(m_cancelScratch);
+    slots.clear();
+    m_owners.Collect(owner, slots);
+    for (uint32_t slot : slots) {
         Timer& t = m_timers[slot];
-        if (t.Dead() || !match(m_keys[slot])) continue;
-        t.kind = Kind::Ended;
-        --m_live;
+        if (!match(m_keys[slot])) continue;
+        End(t);
         ++m_stale;
         // The function may be the one running now: it goes when the pass ends.
         if (m_inPass)
@@ -99,8 +109,9 @@ void TimerTable::Cancel(const Match& match) {
         else
             t.fn = nullptr;
     }
+    m_cancelScratch = std::move(slots);
     for (Pending& p : m_added)
-        if (!p.timer.Dead() && match(p.key)) {
+        if (!p.timer.Dead() && p.key.owner == owner && match(p.key)) {
             p.timer.kind = Kind::Ended;
             --m_live;
         }
@@ -108,31 +119,27 @@ void TimerTable::Cancel(const Match& match) {
 }
 
 template <class Match>
-bool TimerTable::Any(const Match& match) const {
-    for (uint32_t slot = 0; slot < m_timers.size(); ++slot)
-        if (!m_timers[slot].Dead() && match(m_keys[slot])) return true;
+bool TimerTable::Any(uint64_t owner, const Match& match) const {
+    if (m_owners.Find(owner, [&](uint32_t slot) { return match(m_keys[slot]); })) return true;
     for (const Pending& p : m_added)
-        if (!p.timer.Dead() && match(p.key)) return true;
+        if (!p.timer.Dead() && p.key.owner == owner && match(p.key)) return true;
     return false;
 }
 
 void TimerTable::CancelInvoke(const OwnerToken& owner, std::string_view name) {
-    const uint64_t id = owner.Id();
-    Cancel([&](const Key& k) { return k.owner == id && k.name == name; });
+    Cancel(owner.Id(), [&](const Key& k) { return k.name == name; });
 }
 
 void TimerTable::CancelOwner(uint64_t ownerId) {
-    Cancel([&](const Key& k) { return k.owner == ownerId; });
+    Cancel(ownerId, [](const Key&) { return true; });
 }
 
 bool TimerTable::IsInvoking(const OwnerToken& owner, std::string_view name) const {
-    const uint64_t id = owner.Id();
-    return Any([&](const Key& k) { return k.owner == id && k.name == name; });
+    return Any(owner.Id(), [&](const Key& k) { return k.name == name; });
 }
 
 bool TimerTable::IsInvoking(const OwnerToken& owner) const {
-    const uint64_t id = owner.Id();
-    return Any([&](const Key& k) { return k.owner == id; });
+    return Any(owner.Id(), [](const Key&) { return true; });
 }
 
 size_t TimerTable::Count() const {
@@ -248,9 +255,7 @@ void TimerTable::RunDue(double now) {
                 } else if (t.due > now) {
                     Sleep(t);
                 } else {
-                    // Not pending while it runs.
-                    t.kind = Kind::Ended;
-                    --m_live;
+                    End(t);  // not pending while it runs
                     Fire(t);
                     FreeSlot(t);
                 }

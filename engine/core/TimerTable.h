@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/OwnerIndex.h"
+
 namespace Oradun::Engine {
 
 class EngineLog;
@@ -76,10 +78,11 @@ private:
     void Add(const OwnerToken& owner, std::string_view name, float delay, bool repeating, float period,
              std::function<void()> fn);
     void Place(Timer t, Key k);
+    void End(Timer& t);
     template <class Match>
-    void Cancel(const Match& match);
+    void Cancel(uint64_t owner, const Match& match);
     template <class Match>
-    bool Any(const Match& match) const;
+    bool Any(uint64_t owner, const Match& match) const;
     void Fire(Timer& t);
     void CatchUp(Timer& t, double now);
     void Wake(double now);
@@ -96,6 +99,8 @@ private:
     std::deque<Timer> m_timers;
     std::vector<Key> m_keys;
     std::vector<uint32_t> m_freeSlots;
+    OwnerIndex m_owners;  // pending calls' slots by owner
+    std::vector<uint32_t> m_cancelScratch;
     // Calls that were due at the last pass or are new, in scheduling order:
     // the pass walks only these, and one it finds not yet due goes to sleep
     // in the heap until its time.

@@ -216,4 +216,45 @@ TEST(TimerTable, ManyCancelledCallsLeaveTheOthersOnTime) {
     EXPECT_EQ(ran, (std::vector<int64_t>{2, 2, 2, 2, 2, 2, 3, 3, 3, 3}));
 }
 
+// Each owner's calls and routines are its own: stopping one owner leaves the
+// others' alone, and a call scheduled inside the pass is found and
+// cancelled by its owner and name before it ever runs.
+TEST(TimerTable, OwnersStopOnlyTheirOwn) {
+    RcTest::TestContext t;
+    auto& timers = t.ctx.Timers();
+    OwnerToken a(t.ctx), b(t.ctx);
+    int runsA = 0, runsB = 0, routineB = 0, added = 0;
+    for (int i = 0; i < 5; ++i) {
+        timers.InvokeRepeating(a, i % 2 ? "odd" : "even", 0.1f, 0.1f, [&] { ++runsA; });
+        timers.InvokeRepeating(b, "tick", 0.1f, 0.1f, [&] {
+            ++runsB;
+            if (runsB == 1) timers.Invoke(b, "later", 0.0f, [&] { ++added; });
+            if (runsB == 2) {
+                EXPECT_TRUE(timers.IsInvoking(b, "later"));
+                timers.CancelInvoke(b, "later");
+            }
+        });
+    }
+    t.ctx.Routines().Start(b, [](int& n) -> Routine {
+        for (;;) {
+            ++n;
+            co_await NextFrame{};
+        }
+    }(routineB));
+    timers.CancelInvoke(a, "odd");
+    EXPECT_TRUE(timers.IsInvoking(a, "even"));
+    EXPECT_FALSE(timers.IsInvoking(a, "odd"));
+    t.ctx.Loop().RunFrames(1, 0.1f);
+    EXPECT_EQ(runsA, 3);
+    a.StopAll();
+    EXPECT_FALSE(timers.IsInvoking(a));
+    EXPECT_TRUE(timers.IsInvoking(b, "tick"));
+    t.ctx.Loop().RunFrames(2, 0.1f);
+    EXPECT_EQ(runsA, 3);
+    EXPECT_EQ(runsB, 15);
+    EXPECT_EQ(added, 0);  // cancelled in the pass after it was scheduled
+    EXPECT_EQ(routineB, 4);
+    EXPECT_EQ(timers.Count(), 5u);
+}
+
 }  // namespace
