@@ -4,9 +4,18 @@
 // new scene over 10,000 and 20,000 root objects (the destruction should grow
 // linearly). Rows run as interleaved repetitions; the summary prints their
 // medians with ranges.
+//
+//   bench_scene                     Google Benchmark run, then the summary
+//   bench_scene --loop CASE N       N root objects made, and with CASE destroy
+//                                   also destroyed by a scene load, for
+//                                   valgrind --tool=callgrind
+//                                   (bench/scene/callgrind.sh)
+// CASE: make, destroy, make-owners, destroy-owners.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -182,9 +191,33 @@ BENCHMARK(BM_InstantiateDestroy20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DestroyScene)->Arg(kObjects)->Arg(2 * kObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DestroySceneWithOwners)->Arg(kObjects)->Arg(2 * kObjects)->Unit(benchmark::kMillisecond);
 
+// Fixed-count mode: the difference between destroy and make is the cost of
+// destroying N objects.
+int Loop(const char* which, int objects) {
+    const std::string c = which;
+    const bool owners = c.ends_with("-owners"), destroy = c.starts_with("destroy");
+    if (!destroy && !c.starts_with("make")) {
+        std::fprintf(stderr, "unknown case %s\n", which);
+        return 2;
+    }
+    Work w;
+    auto ctx = std::make_unique<EngineContext>(Virtual());
+    Scene& scene = ctx->Module<Scene>();
+    scene.AddScene("Empty", nullptr);
+    Populate(scene, w, objects, owners);
+    if (destroy) {
+        scene.LoadScene(0);
+        ctx->Loop().Step(kFrame);
+    }
+    // The context's own teardown is left out of the count: the process ends.
+    (void)ctx.release();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atoi(argv[3]));
     std::vector<char*> args = RcBench::WithDefaults(argc, argv, "9");
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
