@@ -1,18 +1,28 @@
 // One battle frame of animation work: 32 robot animators (11 parameters, a
-// 6-state graph, one clip curve) against a hand-written loop doing the same
+// 6-state graph, one clip curve) against a hand-written switch doing the same
 // arithmetic on plain fields, and a 2,000-particle simulation step against a
-// plain loop over the same particles. Prints the median time ratios.
+// plain loop over the same particles. Prints the ratios of the medians of
+// interleaved repetitions, with their ranges; the animator goal is at most
+// 1.5.
+//
+//   bench_animation                  Google Benchmark run, then the summary
+//   bench_animation --loop CASE N    N frames of one case after its set-up,
+//                                    for valgrind --tool=callgrind
+//                                    (bench/animation/callgrind.sh)
+// CASE: animators, animators-by-id, plain.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/MedianReporter.h"
+#include "bench/RepetitionTimes.h"
+#include "bench/RowSummary.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorControllerReader.h"
 #include "engine/effects/ParticleSystem.h"
@@ -76,32 +86,67 @@ const int32_t kSpeed = StringToHash("Speed_f"), kRoll = StringToHash("RollAngle_
               kRot = StringToHash("RotationState_b"), kGround = StringToHash("Grounded_b"),
               kFly = StringToHash("Fly_b"), kMult = StringToHash("SpeedMult_f");
 
-void BM_Animators(benchmark::State& state) {
-    auto graph = AnimatorControllerReader::Read(kRobotGraph);
+// What a robot view does each frame: the parameters by the indexes it looked
+// up once (ById: by their ids, searched on each call).
+template <bool ById>
+struct Animators {
     std::vector<std::unique_ptr<Animator>> robots;
-    for (int i = 0; i < kRobots; ++i) {
-        robots.push_back(std::make_unique<Animator>(graph));
-        robots.back()->cullingMode = AnimatorCullingMode::AlwaysAnimate;
-    }
+    int speed, roll, rot, ground, fly, mult;
     int frame = 0;
     float sink = 0;
-    for (auto _ : state) {
+    Animators() {
+        auto graph = AnimatorControllerReader::Read(kRobotGraph);
+        for (int i = 0; i < kRobots; ++i) {
+            robots.push_back(std::make_unique<Animator>(graph));
+            robots.back()->cullingMode = AnimatorCullingMode::AlwaysAnimate;
+        }
+        const Animator& a = *robots[0];
+        speed = a.ParameterIndex(kSpeed);
+        roll = a.ParameterIndex(kRoll);
+        rot = a.ParameterIndex(kRot);
+        ground = a.ParameterIndex(kGround);
+        fly = a.ParameterIndex(kFly);
+        mult = a.ParameterIndex(kMult);
+    }
+    void Round() {
         for (int r = 0; r < kRobots; ++r) {
             Animator& a = *robots[r];
             Drive d = DriveAt(r, frame);
-            a.SetFloat(kSpeed, d.speed);
-            a.SetFloat(kRoll, d.roll);
-            a.SetBool(kRot, d.rotating);
-            a.SetBool(kGround, d.grounded);
-            a.SetBool(kFly, d.fly);
-            a.Update(kFrame);
-            sink += a.GetFloat(kMult);
+            if constexpr (ById) {
+                a.SetFloat(kSpeed, d.speed);
+                a.SetFloat(kRoll, d.roll);
+                a.SetBool(kRot, d.rotating);
+                a.SetBool(kGround, d.grounded);
+                a.SetBool(kFly, d.fly);
+                a.Update(kFrame);
+                sink += a.GetFloat(kMult);
+            } else {
+                a.SetFloatAt(speed, d.speed);
+                a.SetFloatAt(roll, d.roll);
+                a.SetBoolAt(rot, d.rotating);
+                a.SetBoolAt(ground, d.grounded);
+                a.SetBoolAt(fly, d.fly);
+                a.Update(kFrame);
+                sink += a.GetFloatAt(mult);
+            }
         }
         ++frame;
     }
-    benchmark::DoNotOptimize(sink);
+};
+
+void BM_Animators(benchmark::State& state) {
+    Animators<false> a;
+    for (auto _ : state) a.Round();
+    benchmark::DoNotOptimize(a.sink);
 }
-BENCHMARK(BM_Animators)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Animators);
+
+void BM_AnimatorsById(benchmark::State& state) {
+    Animators<true> a;
+    for (auto _ : state) a.Round();
+    benchmark::DoNotOptimize(a.sink);
+}
+BENCHMARK(BM_AnimatorsById);
 
 // Peer: the same graph written out by hand on fixed fields.
 struct PlainRobot {
@@ -109,6 +154,7 @@ struct PlainRobot {
     bool death = false, rotating = false, grounded = true, fly = false;
     int state = 0;  // Idle Walk Run Fly Turn Dead
     float time = 0;
+    float upperTime = 0;  // the upper layer's one state (1 s, no transitions)
 };
 
 float PlainCurve(float t) {  // the Walk curve: 1 -> 0.6 -> 1 with flat tangents
@@ -116,12 +162,12 @@ float PlainCurve(float t) {  // the Walk curve: 1 -> 0.6 -> 1 with flat tangents
     return t < 0.5f ? h(t / 0.5f, 1.0f, 0.6f) : h((t - 0.5f) / 0.5f, 0.6f, 1.0f);
 }
 
-void BM_PlainLoop(benchmark::State& state) {
-    static const float kLength[6] = {2, 1, 0.8f, 1, 0.5f, 1.5f};
-    std::vector<PlainRobot> robots(kRobots);
+struct PlainSwitch {
+    std::vector<PlainRobot> robots = std::vector<PlainRobot>(kRobots);
     int frame = 0;
     float sink = 0;
-    for (auto _ : state) {
+    void Round() {
+        static const float kLength[6] = {2, 1, 0.8f, 1, 0.5f, 1.5f};
         for (int r = 0; r < kRobots; ++r) {
             PlainRobot& a = robots[r];
             Drive d = DriveAt(r, frame);
@@ -131,6 +177,7 @@ void BM_PlainLoop(benchmark::State& state) {
             a.grounded = d.grounded;
             a.fly = d.fly;
             a.time += kFrame / kLength[a.state];
+            a.upperTime += kFrame;
             int next = -1;
             if (a.death && a.state != 5)
                 next = 5;
@@ -152,13 +199,19 @@ void BM_PlainLoop(benchmark::State& state) {
             }
             if (a.state == 1) a.mult = PlainCurve(a.time - std::floor(a.time));
             benchmark::DoNotOptimize(a.roll);
+            benchmark::DoNotOptimize(a.upperTime);
             sink += a.mult;
         }
         ++frame;
     }
-    benchmark::DoNotOptimize(sink);
+};
+
+void BM_PlainLoop(benchmark::State& state) {
+    PlainSwitch p;
+    for (auto _ : state) p.Round();
+    benchmark::DoNotOptimize(p.sink);
 }
-BENCHMARK(BM_PlainLoop)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainLoop);
 
 constexpr int kParticles = 2000;
 
@@ -174,7 +227,7 @@ void BM_Particles(benchmark::State& state) {
     for (auto _ : state) ps.Simulate(kFrame);
     benchmark::DoNotOptimize(ps.particleCount());
 }
-BENCHMARK(BM_Particles)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Particles);
 
 // Peer: the same age, move and cull over the same particle records.
 void BM_PlainParticles(benchmark::State& state) {
@@ -193,24 +246,42 @@ void BM_PlainParticles(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ps.size());
 }
-BENCHMARK(BM_PlainParticles)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainParticles);
+
+template <class T>
+int Rounds(long n) {
+    T t;
+    for (long i = 0; i < n; ++i) t.Round();
+    benchmark::DoNotOptimize(t.sink);
+    return 0;
+}
+
+int Loop(const char* which, long n) {
+    if (std::strcmp(which, "animators") == 0) return Rounds<Animators<false>>(n);
+    if (std::strcmp(which, "animators-by-id") == 0) return Rounds<Animators<true>>(n);
+    if (std::strcmp(which, "plain") == 0) return Rounds<PlainSwitch>(n);
+    std::fprintf(stderr, "unknown case %s\n", which);
+    return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RcBench::MedianReporter rep;
+    if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atol(argv[3]));
+    std::vector<char*> args = RcBench::WithDefaults(argc, argv, "9");
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    RcBench::RepetitionTimes rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    auto ratio = [&](const char* a, const char* b) {
-        double x = rep.median[a], y = rep.median[b];
-        return y > 0 ? x / y : 0.0;
-    };
-    std::printf(
-        "\nper frame, median: 32 animators %.0f ns (plain loop %.0f ns, ratio %.2f); "
-        "2000 particles %.0f ns (plain loop %.0f ns, ratio %.2f)\n",
-        rep.median["BM_Animators"], rep.median["BM_PlainLoop"], ratio("BM_Animators", "BM_PlainLoop"),
-        rep.median["BM_Particles"], rep.median["BM_PlainParticles"],
-        ratio("BM_Particles", "BM_PlainParticles"));
+    std::printf("\nper frame, medians of interleaved repetitions (range):\n");
+    rep.Print("32 animators", "BM_Animators");
+    rep.Print("32 animators, parameters by id", "BM_AnimatorsById");
+    rep.Print("32 robots by a plain switch", "BM_PlainLoop");
+    rep.Print("2000 particles", "BM_Particles");
+    rep.Print("2000 particles by a plain loop", "BM_PlainParticles");
+    std::printf("animators vs plain switch: ratio %.2f (goal <= 1.5); by id %.2f\n",
+                rep.Ratio("BM_Animators", "BM_PlainLoop"), rep.Ratio("BM_AnimatorsById", "BM_PlainLoop"));
+    std::printf("particles vs plain loop: ratio %.2f\n", rep.Ratio("BM_Particles", "BM_PlainParticles"));
     benchmark::Shutdown();
     return 0;
 }

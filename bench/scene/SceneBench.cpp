@@ -1,16 +1,28 @@
 // Scene costs: one frame with 10,000 objects carrying one updating component
 // each, against a plain vector of the same 10,000 callbacks (goal: under
-// 2x), and instantiating plus destroying a 20-object template.
+// 2x), instantiating plus destroying a 20-object template, and loading a
+// new scene over 10,000 and 20,000 root objects (the destruction should grow
+// linearly). Rows run as interleaved repetitions; the summary prints their
+// medians with ranges.
+//
+//   bench_scene                     Google Benchmark run, then the summary
+//   bench_scene --loop CASE N       N root objects made, and with CASE destroy
+//                                   also destroyed by a scene load, for
+//                                   valgrind --tool=callgrind
+//                                   (bench/scene/callgrind.sh)
+// CASE: make, destroy, make-owners, destroy-owners.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/MedianReporter.h"
+#include "bench/RepetitionTimes.h"
+#include "bench/RowSummary.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
@@ -125,33 +137,111 @@ void BM_InstantiateDestroy20(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A robot-like root object: a component in the update pass, and (with
+// owners) a routine and a timed call under the object's owner token.
+Routine Idle() {
+    for (;;) co_await WaitForSeconds{60.0f};
+}
+
+void Populate(Scene& scene, Work& w, int objects, bool owners) {
+    for (int i = 0; i < objects; ++i) {
+        SceneObject& o = scene.CreateObject("o");
+        o.AddComponent<Spinner>(&w);
+        if (owners) {
+            scene.Context().Routines().Start(o.Owner(), Idle());
+            scene.Context().Timers().Invoke(o.Owner(), "t", 60.0f, [] {});
+        }
+    }
+}
+
+// Loading an empty scene over objects root objects: every one destroyed
+// (OnDisable, OnDestroy, its routines and calls stopped) and freed at the
+// end of the frame.
+void DestroyScene(benchmark::State& state, bool owners) {
+    const int objects = int(state.range(0));
+    Work w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ctx = std::make_unique<EngineContext>(Virtual());
+        Scene& scene = ctx->Module<Scene>();
+        scene.AddScene("Empty", nullptr);
+        Populate(scene, w, objects, owners);
+        state.ResumeTiming();
+        scene.LoadScene(0);
+        ctx->Loop().Step(kFrame);
+        state.PauseTiming();
+        if (scene.HeldObjectCount() != 0) state.SkipWithError("objects left");
+        ctx.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_DestroyScene(benchmark::State& state) {
+    DestroyScene(state, false);
+}
+void BM_DestroySceneWithOwners(benchmark::State& state) {
+    DestroyScene(state, true);
+}
+
 BENCHMARK(BM_PlainCallbacks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFrameAllPasses)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstantiateDestroy20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DestroyScene)->Arg(kObjects)->Arg(2 * kObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroySceneWithOwners)->Arg(kObjects)->Arg(2 * kObjects)->Unit(benchmark::kMillisecond);
+
+// Fixed-count mode: the difference between destroy and make is the cost of
+// destroying N objects.
+int Loop(const char* which, int objects) {
+    const std::string c = which;
+    const bool owners = c.ends_with("-owners"), destroy = c.starts_with("destroy");
+    if (!destroy && !c.starts_with("make")) {
+        std::fprintf(stderr, "unknown case %s\n", which);
+        return 2;
+    }
+    Work w;
+    auto ctx = std::make_unique<EngineContext>(Virtual());
+    Scene& scene = ctx->Module<Scene>();
+    scene.AddScene("Empty", nullptr);
+    Populate(scene, w, objects, owners);
+    if (destroy) {
+        scene.LoadScene(0);
+        ctx->Loop().Step(kFrame);
+    }
+    // The context's own teardown is left out of the count: the process ends.
+    (void)ctx.release();
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    RcBench::InitializeWithRepetitions(argc, argv, "9");
-    RcBench::MedianReporter rep;
+    if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atoi(argv[3]));
+    std::vector<char*> args = RcBench::WithDefaults(argc, argv, "9");
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    RcBench::RepetitionTimes rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    const double plain = rep.median["BM_PlainCallbacks"];
-    const double frame = rep.median["BM_SceneFrame"], all = rep.median["BM_SceneFrameAllPasses"];
-    const double inst = rep.median["BM_InstantiateDestroy20"], empty = rep.median["BM_EmptyFrame"];
-    if (plain > 0 && frame > 0)
-        std::printf(
-            "frame with %d updating components vs %d plain callbacks (median): %.3f us vs %.3f us, "
-            "ratio %.2f (goal < 2)\n",
-            kObjects, kObjects, frame, plain, frame / plain);
-    if (plain > 0 && all > 0)
-        std::printf("the same with every component in all three passes: %.3f us, ratio %.2f\n", all,
-                    all / plain);
-    if (empty > 0) std::printf("a frame with no object: %.3f us\n", empty);
-    if (inst > 0)
-        std::printf("instantiate + destroy of a 20-object template: %.3f us, %.0f per second\n", inst,
-                    1e6 / inst);
+    std::printf("\nmedians of interleaved repetitions (range):\n");
+    rep.Print("10000 plain callbacks", "BM_PlainCallbacks");
+    rep.Print("frame with 10000 updating components", "BM_SceneFrame");
+    rep.Print("the same with every component in all three passes", "BM_SceneFrameAllPasses");
+    rep.Print("a frame with no object", "BM_EmptyFrame");
+    rep.Print("instantiate + destroy of a 20-object template", "BM_InstantiateDestroy20");
+    if (const double r = rep.Ratio("BM_SceneFrame", "BM_PlainCallbacks"); r > 0)
+        std::printf("frame vs plain callbacks: ratio %.2f (goal < 2); all passes %.2f\n", r,
+                    rep.Ratio("BM_SceneFrameAllPasses", "BM_PlainCallbacks"));
+    if (const auto s = rep.Of("BM_InstantiateDestroy20"); s.runs)
+        std::printf("instantiate + destroy of a 20-object template: %.0f per second\n", 1e9 / s.median);
+    const std::string k = std::to_string(kObjects), k2 = std::to_string(2 * kObjects);
+    for (const char* row : {"BM_DestroyScene", "BM_DestroySceneWithOwners"}) {
+        const std::string a = std::string(row) + "/" + k, b = std::string(row) + "/" + k2;
+        rep.Print(a.c_str(), a);
+        rep.Print(b.c_str(), b);
+        if (const double r = rep.Ratio(b, a); r > 0)
+            std::printf("%s: twice the objects take %.2f times as long (linear: 2)\n", row, r);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 #include "engine/core/EngineContext.h"
 
@@ -16,21 +17,91 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller)
     : m_controller(std::move(controller)) {
     if (!m_controller) throw AnimatorDataError("animator: no controller");
     m_values.resize(m_controller->parameters.size());
-    for (const auto& p : m_controller->parameters) m_ids.push_back(p.nameHash);
+    for (const auto& p : m_controller->parameters) {
+        m_ids.push_back(p.nameHash);
+        m_types.push_back(p.type);
+    }
     m_layers.resize(m_controller->layers.size());
     for (size_t l = 0; l < m_layers.size(); ++l)
         m_layers[l].behaviours.resize(m_controller->layers[l].states.size());
+    BuildStep();
     Rebind();
+}
+
+void Animator::BuildStep() {
+    const auto& params = m_controller->parameters;
+    auto condition = [&](const AnimatorCondition& c) {
+        const T type = params[size_t(c.parameter)].type;
+        Test test = Test::True;
+        switch (c.mode) {
+            case M::If:
+                test = Test::True;
+                break;
+            case M::IfNot:
+                test = Test::False;
+                break;
+            case M::Greater:
+                test = type == T::Int ? Test::IntGreater : Test::FloatGreater;
+                break;
+            case M::Less:
+                test = type == T::Int ? Test::IntLess : Test::FloatLess;
+                break;
+            case M::Equals:
+                test = Test::IntEquals;
+                break;
+            case M::NotEqual:
+                test = Test::IntNotEqual;
+                break;
+        }
+        return StepCondition{uint32_t(c.parameter), test, type == T::Trigger, c.threshold};
+    };
+    auto add = [&](const AnimatorStateTransition& t) {
+        StepTransition st{t.hasExitTime ? t.exitTime : -std::numeric_limits<float>::infinity(),
+                          t.destination,
+                          {0, Test::Always, false, 0.0f},
+                          uint32_t(m_stepConditions.size()),
+                          0};
+        for (size_t i = 0; i < t.conditions.size(); ++i)
+            if (i == 0)
+                st.first = condition(t.conditions[0]);
+            else
+                m_stepConditions.push_back(condition(t.conditions[i]));
+        st.moreCount = uint32_t(m_stepConditions.size()) - st.moreConditions;
+        m_stepTransitions.push_back(st);
+    };
+    for (const auto& layer : m_controller->layers) {
+        m_stepLayers.push_back({uint32_t(m_stepStates.size())});
+        for (size_t si = 0; si < layer.states.size(); ++si) {
+            const AnimatorState& state = layer.states[si];
+            StepState ss{};
+            ss.speed = state.speed;
+            ss.length = 1.0f;
+            if (state.clip >= 0) {
+                const AnimationClipData& clip = m_controller->clips[size_t(state.clip)];
+                ss.length = clip.length;
+                ss.loop = clip.loop;
+                if (!clip.curves.empty()) ss.curves = &clip.curves;
+            }
+            ss.firstTransition = uint32_t(m_stepTransitions.size());
+            // An any-state transition does not fire into the state it
+            // starts from unless it says so.
+            for (const auto& t : layer.anyStateTransitions)
+                if (t.canTransitionToSelf || size_t(t.destination) != si) add(t);
+            for (const auto& t : state.transitions) add(t);
+            ss.transitionCount = uint32_t(m_stepTransitions.size()) - ss.firstTransition;
+            m_stepStates.push_back(ss);
+        }
+    }
 }
 
 int Animator::Index(int32_t id, T type) const {
     for (size_t i = 0; i < m_ids.size(); ++i)
-        if (m_ids[i] == id) return m_controller->parameters[i].type == type ? static_cast<int>(i) : -1;
+        if (m_ids[i] == id) return m_types[i] == type ? static_cast<int>(i) : -1;
     return -1;
 }
 
 void Animator::Record(int index) {
-    if (!m_recording) return;
+    if (!m_recording) return;  // the index forms test this inline
     const auto& p = m_controller->parameters[index];
     const Value& v = m_values[index];
     float value = p.type == T::Float ? v.f : p.type == T::Int ? static_cast<float>(v.i) : (v.b ? 1.0f : 0.0f);
@@ -126,53 +197,53 @@ void Animator::Rebind() {
     for (size_t l = 0; l < m_layers.size(); ++l) {
         LayerState& ls = m_layers[l];
         ls.weight = m_controller->layers[l].defaultWeight;
-        ls.state = m_controller->layers[l].defaultState;
+        Enter(ls, int(l), m_controller->layers[l].defaultState);
         ls.normalizedTime = 0.0f;
         ls.entered = false;
     }
 }
 
-bool Animator::Holds(const AnimatorCondition& c) const {
+bool Animator::Holds(const StepCondition& c) const {
     const Value& v = m_values[c.parameter];
-    switch (c.mode) {
-        case M::If:
+    switch (c.test) {
+        case Test::Always:
+            return true;
+        case Test::True:
             return v.b;
-        case M::IfNot:
+        case Test::False:
             return !v.b;
-        case M::Greater:
-            return m_controller->parameters[c.parameter].type == T::Int
-                       ? static_cast<float>(v.i) > c.threshold
-                       : v.f > c.threshold;
-        case M::Less:
-            return m_controller->parameters[c.parameter].type == T::Int
-                       ? static_cast<float>(v.i) < c.threshold
-                       : v.f < c.threshold;
-        case M::Equals:
+        case Test::FloatGreater:
+            return v.f > c.threshold;
+        case Test::FloatLess:
+            return v.f < c.threshold;
+        case Test::IntGreater:
+            return static_cast<float>(v.i) > c.threshold;
+        case Test::IntLess:
+            return static_cast<float>(v.i) < c.threshold;
+        case Test::IntEquals:
             return static_cast<float>(v.i) == c.threshold;
-        case M::NotEqual:
+        case Test::IntNotEqual:
             return static_cast<float>(v.i) != c.threshold;
     }
-    return false;
+    __builtin_unreachable();  // every test is made by BuildStep
 }
 
-const AnimatorStateTransition* Animator::FindTransition(const LayerState& ls, int layer) const {
-    auto ready = [&](const AnimatorStateTransition& t) {
-        if (t.hasExitTime && ls.normalizedTime < t.exitTime) return false;
-        for (const auto& c : t.conditions)
-            if (!Holds(c)) return false;
-        return true;
-    };
-    const AnimatorControllerLayer& data = m_controller->layers[layer];
-    for (const auto& t : data.anyStateTransitions)
-        if ((t.canTransitionToSelf || t.destination != ls.state) && ready(t)) return &t;
-    for (const auto& t : data.states[ls.state].transitions)
-        if (ready(t)) return &t;
+const Animator::StepTransition* Animator::FindTransition(const StepState& s, float normalizedTime) const {
+    const StepTransition* t = m_stepTransitions.data() + s.firstTransition;
+    for (const StepTransition* end = t + s.transitionCount; t != end; ++t) {
+        if (normalizedTime < t->exitTime || !Holds(t->first)) continue;
+        if (t->moreCount == 0) return t;
+        const StepCondition* c = m_stepConditions.data() + t->moreConditions;
+        const StepCondition* cend = c + t->moreCount;
+        while (c != cend && Holds(*c)) ++c;
+        if (c == cend) return t;
+    }
     return nullptr;
 }
 
 void Animator::Notify(int layer, Call call) {
     LayerState& ls = m_layers[layer];
-    if (ls.behaviours[ls.state].empty()) return;
+    if (ls.behaviourCount == 0 || ls.behaviours[ls.state].empty()) return;
     // A copy: a behaviour may attach others while it runs.
     auto list = ls.behaviours[ls.state];
     AnimatorStateInfo info = Info(ls, layer);
@@ -204,32 +275,43 @@ void Animator::Report(const std::exception& e) const {
         std::fprintf(stderr, "animator state behaviour: %s\n", e.what());
 }
 
-void Animator::Fire(int layer, const AnimatorStateTransition& t) {
+void Animator::Fire(int layer, const StepTransition& t) {
     // Triggers are consumed by the transition that read them, so one trigger
     // moves the graph once.
-    for (const auto& c : t.conditions)
-        if (m_controller->parameters[c.parameter].type == T::Trigger && m_values[c.parameter].b) {
+    auto consume = [this](const StepCondition& c) {
+        if (c.trigger && m_values[c.parameter].b) {
             m_values[c.parameter].b = false;
-            Record(c.parameter);
+            Record(int(c.parameter));
         }
-    Notify(layer, Call::Exit);
+    };
+    consume(t.first);
+    const StepCondition* c = m_stepConditions.data() + t.moreConditions;
+    for (const StepCondition* end = c + t.moreCount; c != end; ++c) consume(*c);
     LayerState& ls = m_layers[layer];
-    ls.state = t.destination;
+    if (ls.behaviourCount) Notify(layer, Call::Exit);
+    Enter(ls, layer, t.destination);
     ls.normalizedTime = 0.0f;
-    Notify(layer, Call::Enter);
+    if (ls.behaviourCount) Notify(layer, Call::Enter);
 }
 
-void Animator::ApplyCurves(const LayerState& ls, int layer) {
-    int clip = m_controller->layers[layer].states[ls.state].clip;
-    if (clip < 0) return;
-    const AnimationClipData& c = m_controller->clips[clip];
-    if (c.curves.empty()) return;
-    float phase =
-        c.loop ? ls.normalizedTime - std::floor(ls.normalizedTime) : std::min(ls.normalizedTime, 1.0f);
-    float t = phase * c.length;
-    for (const auto& pc : c.curves) {
-        m_values[pc.parameter].f = pc.curve.Evaluate(t);
-        Record(pc.parameter);
+void Animator::Enter(LayerState& ls, int layer, int state) {
+    ls.state = state;
+    ls.step = m_stepLayers[size_t(layer)].firstState + uint32_t(state);
+}
+
+inline void Animator::ApplyCurves(const LayerState& ls, const StepState& s) {
+    const float nt = ls.normalizedTime;
+    float phase;
+    if (!s.loop)
+        phase = std::min(nt, 1.0f);
+    else if (nt >= 0.0f && nt < 9.0e18f)
+        phase = nt - static_cast<float>(static_cast<int64_t>(nt));  // floor, for the times a layer reaches
+    else
+        phase = nt - std::floor(nt);
+    const float t = phase * s.length;
+    for (const auto& pc : *s.curves) {
+        m_values[size_t(pc.parameter)].f = pc.curve.Evaluate(t);
+        if (m_recording) Record(pc.parameter);
     }
 }
 
@@ -237,23 +319,27 @@ void Animator::Update(float deltaTime) {
     if (!enabled) return;
     if (cullingMode == AnimatorCullingMode::CullCompletely && !m_visible) return;
     if (!(deltaTime > 0.0f) || !std::isfinite(deltaTime)) deltaTime = 0.0f;
-    for (int l = 0; l < layerCount(); ++l) {
-        LayerState& ls = m_layers[l];
+    const int layers = layerCount();
+    for (int l = 0; l < layers; ++l) {
+        LayerState& ls = m_layers[size_t(l)];
         bool justEntered = false;
-        if (!ls.entered) {
+        if (!ls.entered) [[unlikely]] {
             ls.entered = true;
             justEntered = true;
-            Notify(l, Call::Enter);
+            if (ls.behaviourCount) Notify(l, Call::Enter);
         } else {
-            const AnimatorState& s = m_controller->layers[l].states[ls.state];
-            ls.normalizedTime += deltaTime * s.speed / StateLength(l, ls.state);
-            if (const AnimatorStateTransition* t = FindTransition(ls, l)) {
-                Fire(l, *t);
-                justEntered = true;
-            }
+            const StepState& s = m_stepStates[ls.step];
+            ls.normalizedTime += deltaTime * s.speed / s.length;
+            if (s.transitionCount)
+                if (const StepTransition* t = FindTransition(s, ls.normalizedTime)) {
+                    Fire(l, *t);
+                    justEntered = true;
+                }
         }
-        ApplyCurves(m_layers[l], l);
-        if (!justEntered) Notify(l, Call::Update);
+        // The state after any transition (behaviours may have moved it on).
+        const StepState& now = m_stepStates[ls.step];
+        if (now.curves) ApplyCurves(ls, now);
+        if (!justEntered && ls.behaviourCount) Notify(l, Call::Update);
     }
 }
 
@@ -262,7 +348,10 @@ void Animator::BindBehaviours(const BehaviourFactory& factory) {
         const auto& states = m_controller->layers[l].states;
         for (size_t s = 0; s < states.size(); ++s)
             for (const auto& name : states[s].behaviours)
-                if (auto b = factory(name)) m_layers[l].behaviours[s].push_back(std::move(b));
+                if (auto b = factory(name)) {
+                    m_layers[l].behaviours[s].push_back(std::move(b));
+                    ++m_layers[l].behaviourCount;
+                }
     }
 }
 
@@ -274,6 +363,7 @@ bool Animator::AddBehaviour(int layer, std::string_view stateName,
     for (size_t s = 0; s < states.size(); ++s)
         if (states[s].nameHash == id) {
             m_layers[layer].behaviours[s].push_back(std::move(behaviour));
+            ++m_layers[layer].behaviourCount;
             return true;
         }
     return false;

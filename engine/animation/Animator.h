@@ -55,6 +55,49 @@ public:
     bool GetBool(std::string_view name) const { return GetBool(StringToHash(name)); }
     bool HasParameter(int32_t id) const { return m_controller->FindParameter(id) >= 0; }
 
+    // The index forms, for code that sets parameters every frame: look the
+    // index up once (the graph's parameter order, the same for every
+    // animator of the graph) and pass it. An index outside the graph, or of
+    // another type, is ignored like an unknown id.
+    int ParameterIndex(int32_t id) const { return m_controller->FindParameter(id); }
+    int ParameterIndex(std::string_view name) const { return ParameterIndex(StringToHash(name)); }
+    void SetFloatAt(int index, float value) {
+        if (!Is(index, AnimatorControllerParameterType::Float)) return;
+        m_values[size_t(index)].f = value;
+        if (m_recording) Record(index);
+    }
+    void SetIntegerAt(int index, int32_t value) {
+        if (!Is(index, AnimatorControllerParameterType::Int)) return;
+        m_values[size_t(index)].i = value;
+        if (m_recording) Record(index);
+    }
+    void SetBoolAt(int index, bool value) {
+        if (!Is(index, AnimatorControllerParameterType::Bool)) return;
+        m_values[size_t(index)].b = value;
+        if (m_recording) Record(index);
+    }
+    void SetTriggerAt(int index) {
+        if (!Is(index, AnimatorControllerParameterType::Trigger)) return;
+        m_values[size_t(index)].b = true;
+        if (m_recording) Record(index);
+    }
+    void ResetTriggerAt(int index) {
+        if (!Is(index, AnimatorControllerParameterType::Trigger)) return;
+        m_values[size_t(index)].b = false;
+        if (m_recording) Record(index);
+    }
+    float GetFloatAt(int index) const {
+        return Is(index, AnimatorControllerParameterType::Float) ? m_values[size_t(index)].f : 0.0f;
+    }
+    int32_t GetIntegerAt(int index) const {
+        return Is(index, AnimatorControllerParameterType::Int) ? m_values[size_t(index)].i : 0;
+    }
+    bool GetBoolAt(int index) const {
+        return (Is(index, AnimatorControllerParameterType::Bool) ||
+                Is(index, AnimatorControllerParameterType::Trigger)) &&
+               m_values[size_t(index)].b;
+    }
+
     // Layers. An index outside the graph reads 0 and writes nothing.
     int layerCount() const { return static_cast<int>(m_layers.size()); }
     float GetLayerWeight(int layer) const;
@@ -107,25 +150,78 @@ private:
         int state = 0;
         float normalizedTime = 0.0f;
         bool entered = false;
+        uint32_t step = 0;          // m_stepStates index of state
+        size_t behaviourCount = 0;  // over all its states
         std::vector<std::vector<std::shared_ptr<StateMachineBehaviour>>> behaviours;  // per state
     };
     enum class Call { Enter, Update, Exit };
 
+    // The graph as the step reads it, flattened once per animator: no
+    // lookups through the controller's nested lists, and each condition
+    // already knows how it compares.
+    enum class Test : uint8_t {
+        Always,  // a transition without conditions
+        True,
+        False,
+        FloatGreater,
+        FloatLess,
+        IntGreater,
+        IntLess,
+        IntEquals,
+        IntNotEqual
+    };
+    struct StepCondition {
+        uint32_t parameter;
+        Test test;
+        bool trigger;  // consumed by the transition that fires
+        float threshold;
+    };
+    // Most transitions have one condition: it is kept in the transition,
+    // the others in m_stepConditions.
+    struct StepTransition {
+        float exitTime;  // -inf without an exit time
+        int destination;
+        StepCondition first;
+        uint32_t moreConditions, moreCount;
+    };
+    struct StepState {
+        float speed, length;  // length: the clip's, or 1 s without one
+        bool loop;
+        const std::vector<ClipParameterCurve>* curves;  // null: none
+        // The layer's any-state transitions that may fire from here, then
+        // the state's own, in file order.
+        uint32_t firstTransition, transitionCount;
+    };
+    struct StepLayer {
+        uint32_t firstState;
+    };
+
+    void BuildStep();
+    bool Holds(const StepCondition& c) const;
+    const StepTransition* FindTransition(const StepState& s, float normalizedTime) const;
+    void Fire(int layer, const StepTransition& t);
+    void Enter(LayerState& ls, int layer, int state);
+    void ApplyCurves(const LayerState& ls, const StepState& s);
+
     int Index(int32_t id, AnimatorControllerParameterType type) const;
+    bool Is(int index, AnimatorControllerParameterType type) const {
+        return static_cast<unsigned>(index) < m_types.size() && m_types[size_t(index)] == type;
+    }
     void Record(int index);
-    bool Holds(const AnimatorCondition& c) const;
-    const AnimatorStateTransition* FindTransition(const LayerState& ls, int layer) const;
-    void Fire(int layer, const AnimatorStateTransition& t);
     void Notify(int layer, Call call);
-    void ApplyCurves(const LayerState& ls, int layer);
     void Report(const std::exception& e) const;
     AnimatorStateInfo Info(const LayerState& ls, int layer) const;
     float StateLength(int layer, int state) const;
 
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<Value> m_values;  // per parameter
-    std::vector<int32_t> m_ids;   // per parameter: its id, packed for the lookups of each write
+    std::vector<int32_t> m_ids;   // per parameter: its id, packed for the lookups by id
+    std::vector<AnimatorControllerParameterType> m_types;  // per parameter
     std::vector<LayerState> m_layers;
+    std::vector<StepCondition> m_stepConditions;
+    std::vector<StepTransition> m_stepTransitions;
+    std::vector<StepState> m_stepStates;
+    std::vector<StepLayer> m_stepLayers;
     bool m_visible = true;
     bool m_recording = false;
     std::vector<AnimatorParameterWrite> m_writes;

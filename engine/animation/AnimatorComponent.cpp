@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/Scene.h"
+#include "model/serializer/ScopeExit.h"
 
 namespace Oradun::Engine {
 
@@ -14,11 +15,31 @@ AnimationScene::AnimationScene(EngineContext& ctx) {
 AnimationScene::~AnimationScene() = default;
 
 void AnimationScene::Step(float deltaTime) {
-    // A behaviour may enable or destroy animators: walk a snapshot and check each.
-    for (AnimatorComponent* a : std::vector<AnimatorComponent*>(m_animators)) {
-        if (std::find(m_animators.begin(), m_animators.end(), a) == m_animators.end()) continue;
-        if (a->IsActiveAndEnabled() && a->m_animator && a->m_animator->enabled)
+    // A behaviour may enable or destroy animators: the step walks the ones
+    // listed when it began, skipping those destroyed since (null).
+    ++m_stepping;
+    Oradun::ScopeExit end([this] {
+        if (--m_stepping == 0 && m_holes) {
+            std::erase(m_animators, nullptr);
+            m_holes = false;
+        }
+    });
+    const size_t n = m_animators.size();
+    for (size_t i = 0; i < n; ++i) {
+        AnimatorComponent* a = m_animators[i];
+        if (a && a->IsActiveAndEnabled() && a->m_animator && a->m_animator->enabled)
             a->m_animator->Update(deltaTime);
+    }
+}
+
+void AnimationScene::Remove(AnimatorComponent* a) {
+    auto it = std::find(m_animators.begin(), m_animators.end(), a);
+    if (it == m_animators.end()) return;
+    if (m_stepping) {
+        *it = nullptr;
+        m_holes = true;
+    } else {
+        m_animators.erase(it);
     }
 }
 
@@ -35,9 +56,7 @@ void AnimatorComponent::OnEnable() {
 }
 
 void AnimatorComponent::OnDestroy() {
-    if (auto* anim = GetScene().Context().FindModule<AnimationScene>())
-        anim->m_animators.erase(std::remove(anim->m_animators.begin(), anim->m_animators.end(), this),
-                                anim->m_animators.end());
+    if (auto* anim = GetScene().Context().FindModule<AnimationScene>()) anim->Remove(this);
 }
 
 void RegisterAnimationComponents(ComponentRegistry& types) {

@@ -31,7 +31,13 @@ public:
 
 private:
     friend class AnimatorComponent;
+    void Remove(AnimatorComponent* a);
+
+    // In the order first enabled; one destroyed during a step leaves a null
+    // behind until the step ends.
     std::vector<AnimatorComponent*> m_animators;
+    int m_stepping = 0;
+    bool m_holes = false;
     Subscription m_hook;
 };
 

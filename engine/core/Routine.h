@@ -15,6 +15,7 @@
 // WaitForEndOfFrame, WaitUntil, a RoutineHandle or another Routine), so each
 // resumption happens on the main thread in a known phase of the frame.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -54,8 +55,8 @@ public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
+    // The wait for another routine, over at once when that one has ended.
     struct Awaiter {
-        RoutineScheduler* scheduler;
         bool ready;
         bool await_ready() const noexcept { return ready; }
         void await_suspend(Handle) const noexcept {}
@@ -70,16 +71,23 @@ public:
         bool stopRequested = false;
         std::exception_ptr error;
 
+        // Frames come from a per-thread cache of freed frames by size
+        // class, so starting routines in a steady game does not reach the
+        // general heap.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
+
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() noexcept {}
-        void unhandled_exception() noexcept { error = std::current_exception(); }
+        // An ending routine parks no wait.
+        void return_void() noexcept;
+        void unhandled_exception() noexcept;
 
-        Awaiter await_transform(NextFrame);
-        Awaiter await_transform(WaitForSeconds w);
-        Awaiter await_transform(WaitForEndOfFrame);
-        Awaiter await_transform(WaitUntil w);
+        std::suspend_always await_transform(NextFrame);
+        std::suspend_always await_transform(WaitForSeconds w);
+        std::suspend_always await_transform(WaitForEndOfFrame);
+        std::suspend_always await_transform(WaitUntil w);
         Awaiter await_transform(RoutineHandle h);
         // Starts the routine under this routine's owner and waits for its end.
         Awaiter await_transform(Routine r);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/GameClock.h"
+#include "engine/core/OwnerIndex.h"
 #include "engine/core/Routine.h"
 
 namespace Oradun::Engine {
@@ -37,7 +38,7 @@ public:
     // Routines not yet ended.
     size_t Count() const { return m_live; }
     // The routine being resumed now, or an invalid handle.
-    RoutineHandle Current() const { return m_current; }
+    RoutineHandle Current() const;
 
     // Frame loop only.
     void RunFramePass();
@@ -46,7 +47,7 @@ public:
 private:
     friend struct Routine::promise_type;
 
-    enum class Wait : uint8_t { Frame, Seconds, Until, Other, EndOfFrame };
+    enum class Wait : uint8_t { None, Frame, Seconds, Until, Other, EndOfFrame };
     struct Slot {
         Routine::Handle h;
         uint64_t owner = 0;
@@ -61,20 +62,47 @@ private:
     // lists in order and touches a routine's own memory only to resume it.
     struct Ref {
         Routine::Handle h;
-        int64_t readyFrame;
         double due;
         uint32_t slot;
         uint32_t generation;
         Wait wait;
     };
+    // A wait parked outside the routine pass, joining it from readyFrame on.
+    struct Incoming {
+        Ref ref;
+        int64_t readyFrame;
+    };
+    // A wait parked during the routine pass by a routine other than the one
+    // the pass resumes (one it started, say): it goes before the entry the
+    // pass writes at `at`, as it was parked first.
+    struct Nested {
+        Ref ref;
+        size_t at;
+    };
 
-    // Called from await_transform of the running routine.
-    void Park(Routine::promise_type& p, Wait w, double due = 0);
+    // Called from await_transform of the running routine, which suspends
+    // right after: the wait is handed to the code that resumed it, which
+    // files it (so a wait costs the routine one store).
+    void Park(Wait w) { m_parked = w; }
+    void Park(Wait w, double due) {
+        m_parked = w;
+        m_parkedDue = due;
+    }
     void ParkUntil(Routine::promise_type& p, std::function<bool()> cond);
     bool ParkOther(Routine::promise_type& p, RoutineHandle other);  // false: other already ended
     RoutineHandle StartChild(uint32_t parentSlot, Routine r);
 
-    inline void Resume(uint32_t slot, Routine::Handle h);
+    void Resume(uint32_t slot, Routine::Handle h);
+    // The routine ended or was stopped during its resumption: true when it
+    // is finished now.
+    bool Ended(uint32_t slot, Routine::Handle h);
+    // Files the wait parked by a routine resumed outside the routine pass's
+    // own walk.
+    void File(const Ref& r);
+    bool Ready(Ref& r, double now);
+    void Admit(int64_t frame);
+    void EndFramePass(RoutineHandle outer, size_t kept, size_t walked);
+    void MergeNested();
     void Finish(uint32_t slot);
     bool Matches(const Ref& r) const { return m_generation[r.slot] == r.generation; }
 
@@ -86,28 +114,31 @@ private:
     std::vector<uint32_t> m_generation;
     std::vector<Cold> m_cold;
     std::vector<uint32_t> m_free;
-    std::vector<Ref> m_frameList;  // waiting for the routine phase
-    std::vector<Ref> m_endList;    // waiting for the end of the frame
-    std::vector<Ref> m_scratch;
+    OwnerIndex m_owners;  // live slots by owner
+    std::vector<RoutineHandle> m_stopping;
+    // Waiting for the routine phase, in the order they were parked. A
+    // routine the pass resumes that waits again keeps its entry, so a
+    // routine waiting frame after frame costs no list write.
+    std::vector<Ref> m_frameList;
+    std::vector<Incoming> m_incoming;
+    std::vector<Nested> m_nested;
+    std::vector<Ref> m_endList;  // waiting for the end of the frame
+    std::vector<Ref> m_endScratch;
     size_t m_live = 0;
     RoutineHandle m_current;
+    // The wait the routine resumed last parked (None when it ended).
+    Wait m_parked = Wait::None;
+    double m_parkedDue = 0;
+    // The routine pass: the routine it is resuming (running until that
+    // resumption returns) and where its entry goes.
+    bool m_inFramePass = false;
+    Routine::promise_type* m_passPromise = nullptr;
+    size_t m_passWrite = 0;
 };
 
-// The most common wait and the parking it shares with the others are inline:
-// they run once per routine per frame.
-inline void RoutineScheduler::Park(Routine::promise_type& p, Wait w, double due) {
-    Ref& r = (w == Wait::EndOfFrame ? m_endList : m_frameList).emplace_back();
-    r.h = Routine::Handle::from_promise(p);
-    r.readyFrame = m_clock.FrameCount() + 1;
-    r.due = w == Wait::Seconds ? m_clock.TimeDouble() + due : 0.0;
-    r.slot = p.slot;
-    r.generation = p.generation;
-    r.wait = w;
-}
-
-inline Routine::Awaiter Routine::promise_type::await_transform(NextFrame) {
-    scheduler->Park(*this, RoutineScheduler::Wait::Frame);
-    return {scheduler, false};
+inline std::suspend_always Routine::promise_type::await_transform(NextFrame) {
+    scheduler->Park(RoutineScheduler::Wait::Frame);
+    return {};
 }
 
 }  // namespace Oradun::Engine

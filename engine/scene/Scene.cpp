@@ -22,6 +22,8 @@ bool IsDead(const Component* c) {
     return c->Destroyed();
 }
 
+constexpr size_t kMinRootHolesToCompact = 64;
+
 }  // namespace
 
 template <uint8_t Pass>
@@ -62,7 +64,15 @@ Scene::Scene(EngineContext& ctx) : m_ctx(ctx), m_owner(ctx) {
 
 Scene::~Scene() {
     m_hooks.clear();
-    while (!m_roots.empty()) Destroy(m_roots.back()->Object());
+    // Last first, so each root's hole is at the end; callbacks may add roots.
+    for (;;) {
+        while (!m_roots.empty() && !m_roots.back()) {
+            m_roots.pop_back();
+            --m_rootHoles;
+        }
+        if (m_roots.empty()) break;
+        Destroy(m_roots.back()->Object());
+    }
     for (auto& slot : m_slots)
         if (slot.object && !slot.object->m_destroyed) Discard(*slot.object);
     FreeDestroyed();
@@ -117,6 +127,7 @@ SceneObject* Scene::Find(ObjectHandle handle) const {
 }
 
 SceneObject* Scene::FindByName(std::string_view name) const {
+    CompactRoots();
     std::vector<Transform*> stack(m_roots.rbegin(), m_roots.rend());
     while (!stack.empty()) {
         Transform* t = stack.back();
@@ -130,15 +141,38 @@ SceneObject* Scene::FindByName(std::string_view name) const {
 }
 
 void Scene::Unlink(Transform& t) {
-    std::vector<Transform*>& siblings = t.Siblings();
-    auto it = std::find(siblings.begin(), siblings.end(), &t);
-    if (it != siblings.end()) siblings.erase(it);
-    t.m_parent = nullptr;
+    if (Transform* parent = t.m_parent) {
+        auto& siblings = parent->m_children;
+        auto it = std::find(siblings.begin(), siblings.end(), &t);
+        if (it != siblings.end()) siblings.erase(it);
+        t.m_parent = nullptr;
+    } else if (t.m_rootIndex < m_roots.size() && m_roots[t.m_rootIndex] == &t) {
+        m_roots[t.m_rootIndex] = nullptr;
+        // Closed once they are half the list, so holes cost O(1) each.
+        if (++m_rootHoles > kMinRootHolesToCompact && m_rootHoles * 2 > m_roots.size()) CompactRoots();
+    }
+    // Otherwise not linked (a template's root before its commit).
 }
 
 void Scene::LinkLast(Transform& t, Transform* parent) {
     t.m_parent = parent;
-    t.Siblings().push_back(&t);
+    if (parent) {
+        parent->m_children.push_back(&t);
+    } else {
+        t.m_rootIndex = m_roots.size();
+        m_roots.push_back(&t);
+    }
+}
+
+void Scene::CompactRoots() const {
+    if (m_rootHoles == 0) return;
+    std::erase(m_roots, nullptr);
+    m_rootHoles = 0;
+    RenumberRoots();
+}
+
+void Scene::RenumberRoots() const {
+    for (size_t i = 0; i < m_roots.size(); ++i) m_roots[i]->m_rootIndex = i;
 }
 
 // --- activation -----------------------------------------------------------------
@@ -439,6 +473,7 @@ bool Scene::LoadScene(std::string_view name) {
 }
 
 bool Scene::LoadIndex(int buildIndex) {
+    CompactRoots();
     const std::vector<Transform*> roots = m_roots;
     for (Transform* root : roots)
         if (!root->Object().m_destroyed && !root->Object().m_keepOnLoad) Destroy(root->Object());

@@ -56,7 +56,10 @@ public:
     // then depth first), or null.
     SceneObject* FindByName(std::string_view name) const;
     // Root objects in order (destroyed ones are gone at once).
-    const std::vector<Transform*>& Roots() const { return m_roots; }
+    const std::vector<Transform*>& Roots() const {
+        CompactRoots();
+        return m_roots;
+    }
     // Objects not destroyed (those being built by a template excluded).
     size_t LiveObjectCount() const { return m_liveCount; }
     // Objects held in memory, destroyed ones awaiting their free included.
@@ -144,6 +147,10 @@ private:
     void MarkSlot(SceneObject& object);
     void Unlink(Transform& t);
     void LinkLast(Transform& t, Transform* parent);
+    // A root leaves a hole in m_roots (so destroying many roots is linear);
+    // readers of the list close them first.
+    void CompactRoots() const;
+    void RenumberRoots() const;
     bool LoadIndex(int buildIndex);
     // A component left a pass (its hook is not overridden): compact at the
     // end of the frame.
@@ -155,7 +162,8 @@ private:
     OwnerToken m_owner;
     std::vector<Slot> m_slots;
     std::vector<uint32_t> m_freeSlots;
-    std::vector<Transform*> m_roots;
+    mutable std::vector<Transform*> m_roots;  // null: a hole
+    mutable size_t m_rootHoles = 0;
     std::vector<SceneObject*> m_destroyed;
     std::vector<Component*> m_deadComponents;
     PassList m_update{kPassUpdate}, m_late{kPassLateUpdate}, m_fixed{kPassFixedUpdate};

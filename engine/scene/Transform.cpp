@@ -29,7 +29,10 @@ float KeepScale(float world, float parent, float local) {
 }  // namespace
 
 std::vector<Transform*>& Transform::Siblings() {
-    return m_parent ? m_parent->m_children : m_object.GetScene().m_roots;
+    if (m_parent) return m_parent->m_children;
+    Scene& scene = m_object.GetScene();
+    scene.CompactRoots();
+    return scene.m_roots;
 }
 
 Transform& Transform::Root() {
@@ -162,6 +165,7 @@ void Transform::SetSiblingIndex(int index) {
     siblings.erase(it);
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
     siblings.insert(siblings.begin() + index, this);
+    if (!m_parent) m_object.GetScene().RenumberRoots();
 }
 
 }  // namespace Oradun::Engine

@@ -87,6 +87,8 @@ private:
     SceneObject& m_object;
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
+    // A root's place in the scene's root list (which may hold holes).
+    size_t m_rootIndex = 0;
     Vector3 m_localPosition;
     Quaternion m_localRotation = Quaternion::Identity();
     Vector3 m_localScale = Vector3::One();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/animation/AnimationCurve.h"
 
@@ -36,6 +37,22 @@ TEST(AnimationCurveTest, EmptySingleAndNaN) {
     EXPECT_EQ(one.Evaluate(5.0f), 7.0f);
     AnimationCurve two({{0.0f, 3.0f, 0.0f, 0.0f}, {1.0f, 4.0f, 0.0f, 0.0f}});
     EXPECT_EQ(two.Evaluate(std::nanf("")), 3.0f);
+}
+
+// Many keys (found by a binary search rather than a scan): a zigzag of
+// straight segments, each key's tangents the slope of its segment.
+TEST(AnimationCurveTest, ManyKeysFindTheirSegment) {
+    std::vector<Keyframe> keys;
+    // Odd keys are peaks (value 1, slope 1 arriving, -1 leaving), even keys
+    // troughs.
+    for (int i = 0; i <= 40; ++i)
+        keys.push_back({float(i), i % 2 ? 1.0f : 0.0f, i % 2 ? 1.0f : -1.0f, i % 2 ? -1.0f : 1.0f});
+    AnimationCurve c(keys);
+    for (float t : {0.25f, 7.5f, 20.0f, 20.75f, 33.25f, 39.9f}) {
+        const float frac = t - std::floor(t);
+        const float want = int(t) % 2 ? 1.0f - frac : frac;
+        EXPECT_NEAR(c.Evaluate(t), want, 1e-5f) << "t=" << t;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,51 @@ TEST(AnimatorComponent, AdvancesItsStateInTheAnimationPhaseOnTheVirtualClock) {
     scene.Destroy(comp);
     t.ctx.Loop().RunFrames(2, 0.25f);
     EXPECT_EQ(t.log.Count(ELogType::Exception), 0u);
+}
+
+// Runs a step function from the state's update (each step after entering).
+struct OnUpdate : StateMachineBehaviour {
+    std::function<void()> fn;
+    explicit OnUpdate(std::function<void()> f) : fn(std::move(f)) {}
+    void OnStateUpdate(Animator&, const AnimatorStateInfo&, int) override { fn(); }
+};
+
+// A behaviour that destroys a later animator and enables a new one during
+// the step: the destroyed one is not stepped again, the new one from the next
+// frame on, and the others go on in order.
+TEST(AnimatorComponent, AnimatorsMadeOrDestroyedDuringTheStep) {
+    RcTest::TestContext t;
+    Scene& scene = t.ctx.Module<Scene>();
+    auto graph = AnimatorControllerReader::Read(kGraph);
+    std::vector<AnimatorComponent*> comps;
+    for (int i = 0; i < 3; ++i) {
+        comps.push_back(&scene.CreateObject("Robot").AddComponent<AnimatorComponent>());
+        comps.back()->SetController(graph);
+    }
+    AnimatorComponent* late = nullptr;
+    bool acted = false;
+    comps[0]->GetAnimator()->AddBehaviour(
+        0, "Idle", std::make_shared<OnUpdate>([&] {
+            if (acted) return;
+            acted = true;
+            scene.Destroy(*comps[1]);
+            late = &scene.CreateObject("Late").AddComponent<AnimatorComponent>();
+            late->SetController(graph);
+        }));
+    int secondSteps = 0;
+    comps[1]->GetAnimator()->AddBehaviour(0, "Idle", std::make_shared<OnUpdate>([&] { ++secondSteps; }));
+    auto time = [](AnimatorComponent* c) {
+        return c->GetAnimator()->GetCurrentAnimatorStateInfo(0).normalizedTime;
+    };
+    t.ctx.Loop().RunFrames(1, 0.25f);  // the entering step
+    t.ctx.Loop().RunFrames(1, 0.25f);  // the step in which the behaviour acts
+    ASSERT_TRUE(late);
+    EXPECT_EQ(secondSteps, 0);                   // destroyed before its turn (and freed at the frame's end)
+    EXPECT_NEAR(time(comps[2]), 0.125f, 1e-6f);  // 0.25 s of a 2 s clip
+    EXPECT_EQ(time(late), 0.0f);
+    t.ctx.Loop().RunFrames(2, 0.25f);  // entering, then one step
+    EXPECT_NEAR(time(late), 0.125f, 1e-6f);
+    EXPECT_NEAR(time(comps[0]), 0.375f, 1e-6f);
 }
 
 }  // namespace

@@ -236,4 +236,36 @@ TEST_F(AnimatorTest, RecordsParameterWrites) {
     EXPECT_EQ(a.GetClipLength("Nope"), 0.0f);
 }
 
+// The index forms write and read the same values as the forms by id, and
+// ignore an index outside the graph or of another type alike.
+TEST_F(AnimatorTest, IndexFormsMatchTheFormsById) {
+    const int speed = a.ParameterIndex("Speed_f"), death = a.ParameterIndex("Death"),
+              fire = a.ParameterIndex("Fire"), weapon = a.ParameterIndex("WeaponType_int");
+    ASSERT_EQ(speed, a.controller().FindParameter(Animator::StringToHash("Speed_f")));
+    EXPECT_EQ(a.ParameterIndex("NoSuch"), -1);
+    EXPECT_EQ(a.GetIntegerAt(weapon), 2);
+    a.SetRecording(true);
+    a.SetFloatAt(speed, 3.0f);
+    a.SetIntegerAt(weapon, 5);
+    a.SetTriggerAt(fire);
+    EXPECT_EQ(a.GetFloat("Speed_f"), 3.0f);
+    EXPECT_EQ(a.GetInteger(Animator::StringToHash("WeaponType_int")), 5);
+    EXPECT_TRUE(a.GetBoolAt(fire));
+    a.ResetTriggerAt(fire);
+    EXPECT_FALSE(a.GetBool("Fire"));
+    ASSERT_EQ(a.recordedWrites().size(), 4u);
+    EXPECT_EQ(a.recordedWrites()[1].value, 5.0f);
+    for (int bad : {-1, 99, death}) {
+        a.SetFloatAt(bad, 7.0f);
+        EXPECT_EQ(a.GetFloatAt(bad), 0.0f) << bad;
+    }
+    a.SetBoolAt(speed, true);  // a float written as bool
+    a.SetBoolAt(death, true);
+    EXPECT_EQ(a.GetFloatAt(speed), 3.0f);
+    EXPECT_TRUE(a.GetBool("Death"));
+    EXPECT_EQ(a.recordedWrites().size(), 5u);
+    a.Update(0.1f);  // any state -> Dead, read through the index form's write
+    EXPECT_EQ(State(a), "Dead");
+}
+
 }  // namespace

@@ -277,3 +277,157 @@ TEST(Routines, ContextEndDestroysWaitingRoutines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each routine appends its letter when the routine pass resumes it.
+Routine Letter(std::string& out, char c) {
+    for (;;) {
+        out += c;
+        co_await NextFrame{};
+    }
+}
+
+Routine Every15(std::string& out) {
+    for (;;) {
+        co_await WaitForSeconds{0.15f};
+        out += 'B';
+    }
+}
+
+Routine Starter(EngineContext& ctx, const OwnerToken& owner, std::string& out) {
+    for (;;) {
+        out += 'C';
+        if (ctx.Clock().FrameCount() == 2) ctx.Routines().Start(owner, Letter(out, 'D'));
+        co_await NextFrame{};
+    }
+}
+
+Routine ViaEndOfFrame(std::string& out) {
+    for (;;) {
+        co_await WaitForEndOfFrame{};
+        co_await NextFrame{};
+        out += 'E';
+    }
+}
+
+Routine StopsAt(EngineContext& ctx, RoutineHandle& victim, std::string& out) {
+    for (;;) {
+        out += 'S';
+        if (ctx.Clock().FrameCount() == 4) ctx.Routines().Stop(victim);
+        co_await NextFrame{};
+    }
+}
+
+// The pass walks the waits in the order they were parked: a routine that
+// waits again in the pass keeps its place among the others (also while a
+// longer wait is not yet over), one it starts goes before it (it parked
+// first), one back from the end of the frame or started outside the pass
+// goes last, and a stopped one leaves its place to the rest.
+TEST(Routines, ThePassKeepsTheOrderOfParking) {
+    RcTest::TestContext t;
+    std::string out;
+    RoutineHandle victim;
+    auto& r = t.ctx.Routines();
+    r.Start(t.owner, Letter(out, 'A'));
+    r.Start(t.owner, Every15(out));
+    r.Start(t.owner, Starter(t.ctx, t.owner, out));
+    r.Start(t.owner, ViaEndOfFrame(out));
+    r.Start(t.owner, StopsAt(t.ctx, victim, out));
+    victim = r.Start(t.owner, Letter(out, 'V'));
+    auto hook = t.ctx.Loop().AddPhaseHook(EFramePhase::Update, [&] {
+        if (t.ctx.Clock().FrameCount() == 3) r.Start(t.owner, Letter(out, 'F'));
+    });
+    out.clear();
+    std::vector<std::string> frames;
+    for (int f = 0; f < 6; ++f) {
+        t.ctx.Loop().Step(0.1f);
+        frames.push_back(std::exchange(out, {}));
+    }
+    const std::vector<std::string> expected = {
+        "ACSV",     // B's 0.15 s are not over; E comes back from the end of frame 1
+        "ABCDSVE",  // C starts D, which runs at once
+        "FADCSVE",  // D parked before C; F started in this frame's Update runs at once
+        "ABDCSFE",  // F joins the next pass; E, parked again at the end of each
+                    // frame, after it; S stops V before its turn
+        "ADCSFE",
+        "ABDCSFE",
+    };
+    EXPECT_EQ(frames, expected);
+}
+
+}  // namespace
+
+namespace {
+
+Routine StopsItsStarter(EngineContext& ctx, RoutineHandle starter, std::vector<RoutineHandle>& seen) {
+    seen.push_back(ctx.Routines().Current());
+    ctx.Routines().Stop(starter);  // running (it started us): ends at its next wait
+    co_await NextFrame{};
+    seen.push_back(ctx.Routines().Current());
+}
+
+Routine StartsOne(EngineContext& ctx, const OwnerToken& owner, std::vector<RoutineHandle>& seen,
+                  std::string& out) {
+    co_await NextFrame{};
+    seen.push_back(ctx.Routines().Current());
+    ctx.Routines().Start(owner, StopsItsStarter(ctx, ctx.Routines().Current(), seen));
+    seen.push_back(ctx.Routines().Current());
+    out += "goes on";
+    co_await NextFrame{};
+    out += "never";
+}
+
+// Current() names the routine whose body runs, also one started inside
+// another, and nothing while a wait condition is checked; a routine stopped
+// by the one it started ends at its next wait.
+TEST(Routines, CurrentAndStopsFromAStartedRoutine) {
+    RcTest::TestContext t;
+    std::vector<RoutineHandle> seen;
+    std::string out;
+    RoutineHandle inCondition{7, 7};
+    const RoutineHandle starter = t.ctx.Routines().Start(t.owner, StartsOne(t.ctx, t.owner, seen, out));
+    t.ctx.Routines().Start(t.owner, [](EngineContext& ctx, RoutineHandle& in) -> Routine {
+        co_await WaitUntil{[&] {
+            in = ctx.Routines().Current();
+            return true;
+        }};
+    }(t.ctx, inCondition));
+    t.ctx.Loop().RunFrames(3, 0.1f);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], starter);
+    EXPECT_TRUE(seen[1].Valid());
+    EXPECT_NE(seen[1], starter);
+    EXPECT_EQ(seen[2], starter);
+    EXPECT_EQ(seen[3], seen[1]);
+    EXPECT_FALSE(inCondition.Valid());
+    EXPECT_EQ(out, "goes on");
+    EXPECT_FALSE(t.ctx.Routines().IsRunning(starter));
+    EXPECT_FALSE(t.ctx.Routines().Current().Valid());
+}
+
+// A frame too large for the cache and many short routines, started and
+// stopped in turns, run as any other.
+Routine Big(int& sum) {
+    char buffer[4096];
+    for (size_t i = 0; i < sizeof buffer; ++i) buffer[i] = char(i);
+    co_await NextFrame{};
+    sum += buffer[100] + buffer[4000];
+}
+
+TEST(Routines, FramesOfAnySizeComeAndGo) {
+    RcTest::TestContext t;
+    int sum = 0, n = 0;
+    t.ctx.Routines().Start(t.owner, Big(sum));
+    for (int round = 0; round < 50; ++round) {
+        std::vector<RoutineHandle> hs;
+        for (int i = 0; i < 40; ++i) hs.push_back(t.ctx.Routines().Start(t.owner, Counter(n)));
+        t.ctx.Loop().Step(0.1f);
+        for (auto h : hs) t.ctx.Routines().Stop(h);
+    }
+    EXPECT_EQ(sum, 100 + char(4000 % 256));
+    EXPECT_EQ(n, 50 * 40 * 2);
+    EXPECT_EQ(t.ctx.Routines().Count(), 0u);
+}
+
+}  // namespace

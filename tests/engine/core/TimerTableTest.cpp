@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,109 @@ TEST(TimerTable, CatchUpIsCappedPerFrame) {
     calls = 0;
     t.ctx.Loop().Step(0.00105f);  // the rhythm restarts from the capped frame
     EXPECT_EQ(calls, 10);
+}
+
+// Calls due in the same frame run in the order they were scheduled, whether
+// they were due in the last frame too or come out of a long wait.
+TEST(TimerTable, CallsDueTogetherRunInSchedulingOrder) {
+    RcTest::TestContext t;
+    auto& timers = t.ctx.Timers();
+    std::string out;
+    timers.Invoke(t.owner, "late", 1.0f, [&] { out += '1'; });
+    timers.InvokeRepeating(t.owner, "each", 0.25f, 0.25f, [&] {
+        out += '2';
+        if (t.ctx.Clock().FrameCount() == 1) timers.Invoke(t.owner, "added", 0.75f, [&] { out += '5'; });
+    });
+    timers.Invoke(t.owner, "mid", 0.5f, [&] { out += '3'; });
+    timers.InvokeRepeating(t.owner, "half", 0.5f, 0.5f, [&] { out += '4'; });
+    std::vector<std::string> frames;
+    for (int f = 0; f < 6; ++f) {
+        t.ctx.Loop().Step(0.25f);
+        frames.push_back(std::exchange(out, {}));
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"2", "234", "2", "1245", "2", "24"}));
+    EXPECT_EQ(timers.Count(), 2u);
+}
+
+// A cancelled call lets go of its function at once (at the end of the pass
+// when cancelled from a call), also one far from due.
+TEST(TimerTable, CancellingReleasesTheFunction) {
+    RcTest::TestContext t;
+    auto& timers = t.ctx.Timers();
+    auto held = std::make_shared<int>(0);
+    timers.Invoke(t.owner, "far", 100.0f, [held] {});
+    t.ctx.Loop().Step(0.25f);  // asleep until its time
+    timers.InvokeRepeating(t.owner, "self", 0.0f, 0.25f, [&, held] {
+        timers.CancelInvoke(t.owner, "self");
+        EXPECT_GT(held.use_count(), 1);  // the running call keeps its function
+    });
+    EXPECT_EQ(held.use_count(), 3);
+    timers.CancelInvoke(t.owner, "far");
+    EXPECT_EQ(held.use_count(), 2);
+    t.ctx.Loop().Step(0.25f);
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(timers.Count(), 0u);
+}
+
+// Many calls scheduled and cancelled between frames: the survivors still
+// run at their time and the count stays right.
+TEST(TimerTable, ManyCancelledCallsLeaveTheOthersOnTime) {
+    RcTest::TestContext t;
+    auto& timers = t.ctx.Timers();
+    OwnerToken churn(t.ctx);
+    std::vector<int64_t> ran;
+    for (int i = 0; i < 1000; ++i) {
+        timers.Invoke(churn, "x", 0.5f + 0.001f * float(i), [&] { ran.push_back(-1); });
+        if (i % 100 == 0)
+            timers.Invoke(t.owner, "keep", 0.5f, [&] { ran.push_back(t.ctx.Clock().FrameCount()); });
+        if (i % 10 == 9) timers.CancelInvoke(churn);
+        if (i == 500) t.ctx.Loop().Step(0.25f);
+    }
+    EXPECT_EQ(timers.Count(), 10u);
+    t.ctx.Loop().RunFrames(4, 0.25f);
+    // Due at 0.5 (scheduled at 0) and 0.75 (scheduled in frame 1).
+    EXPECT_EQ(ran, (std::vector<int64_t>{2, 2, 2, 2, 2, 2, 3, 3, 3, 3}));
+}
+
+// Each owner's calls and routines are its own: stopping one owner leaves the
+// others' alone, and a call scheduled inside the pass is found and
+// cancelled by its owner and name before it ever runs.
+TEST(TimerTable, OwnersStopOnlyTheirOwn) {
+    RcTest::TestContext t;
+    auto& timers = t.ctx.Timers();
+    OwnerToken a(t.ctx), b(t.ctx);
+    int runsA = 0, runsB = 0, routineB = 0, added = 0;
+    for (int i = 0; i < 5; ++i) {
+        timers.InvokeRepeating(a, i % 2 ? "odd" : "even", 0.1f, 0.1f, [&] { ++runsA; });
+        timers.InvokeRepeating(b, "tick", 0.1f, 0.1f, [&] {
+            ++runsB;
+            if (runsB == 1) timers.Invoke(b, "later", 0.0f, [&] { ++added; });
+            if (runsB == 2) {
+                EXPECT_TRUE(timers.IsInvoking(b, "later"));
+                timers.CancelInvoke(b, "later");
+            }
+        });
+    }
+    t.ctx.Routines().Start(b, [](int& n) -> Routine {
+        for (;;) {
+            ++n;
+            co_await NextFrame{};
+        }
+    }(routineB));
+    timers.CancelInvoke(a, "odd");
+    EXPECT_TRUE(timers.IsInvoking(a, "even"));
+    EXPECT_FALSE(timers.IsInvoking(a, "odd"));
+    t.ctx.Loop().RunFrames(1, 0.1f);
+    EXPECT_EQ(runsA, 3);
+    a.StopAll();
+    EXPECT_FALSE(timers.IsInvoking(a));
+    EXPECT_TRUE(timers.IsInvoking(b, "tick"));
+    t.ctx.Loop().RunFrames(2, 0.1f);
+    EXPECT_EQ(runsA, 3);
+    EXPECT_EQ(runsB, 15);
+    EXPECT_EQ(added, 0);  // cancelled in the pass after it was scheduled
+    EXPECT_EQ(routineB, 4);
+    EXPECT_EQ(timers.Count(), 5u);
 }
 
 }  // namespace

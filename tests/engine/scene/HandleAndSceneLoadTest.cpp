@@ -9,6 +9,7 @@
 #include "engine/core/EngineContext.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
+#include "tests/engine/scene/SceneTestSupport.h"
 #include "tests/support/engine/TestContext.h"
 
 using namespace Oradun::Engine;
@@ -100,6 +101,47 @@ TEST(SceneLoad, ReplacesEveryObjectNotKept) {
     ASSERT_TRUE(scene.LoadScene(0));
     EXPECT_EQ(RootNames(scene), (std::vector<std::string>{"Entry", "Kept", "Entry", "BootUi"}));
     EXPECT_EQ(loaded, (std::vector<std::string>{"Boot#0", "Start#1", "Boot#0"}));
+}
+
+// Many roots destroyed in every order (past the point where the list
+// closes its holes): the roots read in order with the destroyed ones gone,
+// also from a callback while a load destroys the others, and sibling
+// indexes stay right.
+TEST(SceneLoad, ManyRootsDestroyedKeepTheirOrder) {
+    RcTest::TestContext t;
+    Scene& scene = t.ctx.Module<Scene>();
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 300; ++i) objects.push_back(&scene.CreateObject(std::to_string(i)));
+    std::vector<std::string> want;
+    for (int i = 0; i < 300; ++i)
+        if (i % 3 == 0) want.push_back(std::to_string(i));
+    for (int i = 299; i >= 0; --i)
+        if (i % 3 == 2) scene.Destroy(*objects[size_t(i)]);
+    for (int i = 0; i < 300; ++i)
+        if (i % 3 == 1) scene.Destroy(*objects[size_t(i)]);
+    EXPECT_EQ(RootNames(scene), want);
+    EXPECT_EQ(objects[150]->GetTransform().GetSiblingIndex(), 50);
+    objects[150]->GetTransform().SetSiblingIndex(0);
+    scene.Destroy(*objects[0]);
+    EXPECT_EQ(RootNames(scene).front(), "150");
+    EXPECT_EQ(objects[3]->GetTransform().GetSiblingIndex(), 1);
+
+    // A load destroys the rest in order; each one destroyed sees the later
+    // ones still there and the earlier ones gone.
+    std::vector<size_t> seen;
+    RcTest::Journal journal;
+    for (Transform* r : scene.Roots()) {
+        auto& rec = r->Object().AddComponent<RcTest::Recorder>(journal, r->Object().Name());
+        rec.onDestroy = [&] { seen.push_back(scene.Roots().size()); };
+    }
+    const size_t before = scene.Roots().size();
+    scene.AddScene("Empty", nullptr);
+    ASSERT_TRUE(scene.LoadScene(0));
+    ASSERT_EQ(seen.size(), before);
+    for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], before - k - 1) << k;
+    EXPECT_TRUE(scene.Roots().empty());
+    t.ctx.Loop().Step(0.1f);
+    EXPECT_EQ(scene.HeldObjectCount(), 0u);
 }
 
 TEST(SceneLoad, UnknownSceneChangesNothing) {
