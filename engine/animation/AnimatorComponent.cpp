@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ScopeExit.h"
 #include "engine/scene/Scene.h"
-#include "model/serializer/ScopeExit.h"
 
 namespace Oradun::Engine {
 
