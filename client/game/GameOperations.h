@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/game/NetGame.h"
+#include "client/reception/ClientOperation.h"
 #include "model/operations/ClBaseOperationHandler.h"
 #include "model/operations/catalog/GameServerOperations.h"
 
@@ -56,13 +57,6 @@ public:
 protected:
     NetGame& m_game;
 };
-
-// Hands the exchange over with the operation's code and delivery.
-template <class Op, class H>
-std::shared_ptr<H> Send(NetGame& game, std::shared_ptr<H> handler, FinishCallback callback) {
-    game.RequestOperation(Op::kType, handler, std::move(callback), Op::kReliable);
-    return handler;
-}
 
 class EnterToWorld : public Cat::EnterToWorld {
 public:

@@ -15,7 +15,7 @@ std::shared_ptr<Cl2Rc_TryCreateClan::Handler> Cl2Rc_TryCreateClan::SendRequest(
     r.m_shortName = shortName;
     r.m_public = isPublic;
     r.m_regionId = regionId;
-    return SendOnRc<Shared::Cl2Rc_TryCreateClan>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryCreateClan>(rc, std::move(h), std::move(callback));
 }
 
 std::optional<std::string> Cl2Rc_TryCreateClan::ResultText(uint8_t retCode) {
@@ -33,7 +33,7 @@ std::optional<std::string> Cl2Rc_TryCreateClan::ResultText(uint8_t retCode) {
 }
 
 std::shared_ptr<Cl2Rc_GetTopClans::Handler> Cl2Rc_GetTopClans::SendRequest(Rc& rc, Callback callback) {
-    return SendOnRc<Shared::Cl2Rc_GetTopClans>(rc, std::make_shared<Handler>(&rc), std::move(callback));
+    return Send<Shared::Cl2Rc_GetTopClans>(rc, std::make_shared<Handler>(&rc), std::move(callback));
 }
 
 EOpRet Cl2Rc_GetTopClans::Handler::OnStart() {
@@ -47,7 +47,7 @@ std::shared_ptr<Cl2Rc_KickFromClan::Handler> Cl2Rc_KickFromClan::SendRequest(Rc&
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_playerId = playerId;
     h->Request()->m_clanId = clanId;
-    return SendOnRc<Shared::Cl2Rc_KickFromClan>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_KickFromClan>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_KickFromClan::Handler::OnStart() {
@@ -63,7 +63,7 @@ std::shared_ptr<Cl2Rc_InviteToClan::Handler> Cl2Rc_InviteToClan::SendRequest(Rc&
                                                                              Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_playerId = userId;
-    return SendOnRc<Shared::Cl2Rc_InviteToClan>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_InviteToClan>(rc, std::move(h), std::move(callback));
 }
 
 namespace {
@@ -73,7 +73,7 @@ std::shared_ptr<Cl2Rc_ClanChangeSettings::Handler> SendSettings(Fill fill, Callb
     Rc& rc = Rc::Instance();
     auto h = std::make_shared<Cl2Rc_ClanChangeSettings::Handler>(&rc);
     fill(*h->Request());
-    return SendOnRc<Shared::Cl2Rc_ClanChangeSettings>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ClanChangeSettings>(rc, std::move(h), std::move(callback));
 }
 }  // namespace
 
@@ -108,7 +108,7 @@ std::shared_ptr<Cl2Rc_ActionClanRequest::Handler> Cl2Rc_ActionClanRequest::SendR
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_id = id;
     h->Request()->m_success = success;
-    return SendOnRc<Shared::Cl2Rc_ActionClanRequest>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ActionClanRequest>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_CreateClanRequest::Handler> Cl2Rc_CreateClanRequest::SendRequest(
@@ -117,7 +117,7 @@ std::shared_ptr<Cl2Rc_CreateClanRequest::Handler> Cl2Rc_CreateClanRequest::SendR
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_clanId = clanId;
     h->Request()->m_type = int32_t(type);
-    return SendOnRc<Shared::Cl2Rc_CreateClanRequest>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_CreateClanRequest>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_TryBuyFromClanShop::Handler> Cl2Rc_TryBuyFromClanShop::SendRequest_Booster(
@@ -125,7 +125,7 @@ std::shared_ptr<Cl2Rc_TryBuyFromClanShop::Handler> Cl2Rc_TryBuyFromClanShop::Sen
     Rc& rc = Rc::Instance();
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_booster = Shared::Cl2Rc_TryBuyFromClanShop::BuyBooster{boosterId};
-    return SendOnRc<Shared::Cl2Rc_TryBuyFromClanShop>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryBuyFromClanShop>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_FindClan::Handler> Cl2Rc_FindClan::SendRequest(int32_t regionId, bool openOnly,
@@ -134,7 +134,7 @@ std::shared_ptr<Cl2Rc_FindClan::Handler> Cl2Rc_FindClan::SendRequest(int32_t reg
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_regionId = regionId;
     h->Request()->m_openOnly = openOnly;
-    return SendOnRc<Shared::Cl2Rc_FindClan>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_FindClan>(rc, std::move(h), std::move(callback));
 }
 
 }  // namespace MMO::Client::Vantor::Operations

@@ -18,13 +18,7 @@ using MMO::Common::EOpRet;
 
 class Cl2Rc_TryCreateClan : public ClientOperation<Shared::Cl2Rc_TryCreateClan> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_TryCreateClan> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_TryCreateClan>;
     // regionId: region row id, 0 when none matches.
     static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& name, const std::string& shortName,
                                                 bool isPublic, int32_t regionId, Callback callback);
@@ -60,28 +54,14 @@ public:
 
 class Cl2Rc_InviteToClan : public ClientOperation<Shared::Cl2Rc_InviteToClan> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_InviteToClan> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_InviteToClan>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t userId, Callback callback);
 };
 
 // Each sender uses Rc::Instance() and fills exactly one sub-record of the request.
-// No cache field: the handler ignores the cache it is given.
 class Cl2Rc_ClanChangeSettings : public ClientOperation<Shared::Cl2Rc_ClanChangeSettings> {
 public:
-    class Handler : public MMO::Common::ClBaseOperationHandler<Shared::Cl2Rc_ClanChangeSettings::Request,
-                                                               Shared::Cl2Rc_ClanChangeSettings::Response> {
-    public:
-        explicit Handler(Rc*) {}
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_ClanChangeSettings>;
     static std::shared_ptr<Handler> SendRequest_Officer(int32_t accId, bool isOfficer, Callback callback);
     static std::shared_ptr<Handler> SendRequest_PublicState(bool isPublicClan, int32_t regionId,
                                                             Callback callback);
@@ -91,41 +71,21 @@ public:
 // Uses Rc::Instance(). success: accept the join request id.
 class Cl2Rc_ActionClanRequest : public ClientOperation<Shared::Cl2Rc_ActionClanRequest> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_ActionClanRequest> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_ActionClanRequest>;
     static std::shared_ptr<Handler> SendRequest(int32_t id, bool success, Callback callback);
 };
 
 // Uses Rc::Instance().
 class Cl2Rc_CreateClanRequest : public ClientOperation<Shared::Cl2Rc_CreateClanRequest> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_CreateClanRequest> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_CreateClanRequest>;
     static std::shared_ptr<Handler> SendRequest(int32_t clanId, DbProxy::StaticData::EClanRequestType type,
                                                 Callback callback);
 };
 
-// No cache field: the handler ignores the cache it is given.
 class Cl2Rc_TryBuyFromClanShop : public ClientOperation<Shared::Cl2Rc_TryBuyFromClanShop> {
 public:
-    class Handler : public MMO::Common::ClBaseOperationHandler<Shared::Cl2Rc_TryBuyFromClanShop::Request,
-                                                               Shared::Cl2Rc_TryBuyFromClanShop::Response> {
-    public:
-        explicit Handler(Rc*) {}
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_TryBuyFromClanShop>;
     // Uses Rc::Instance().
     static std::shared_ptr<Handler> SendRequest_Booster(int32_t boosterId, Callback callback);
 };
@@ -133,13 +93,7 @@ public:
 // Uses Rc::Instance(). regionId: region row id, -1 any.
 class Cl2Rc_FindClan : public ClientOperation<Shared::Cl2Rc_FindClan> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_FindClan> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_FindClan>;
     static std::shared_ptr<Handler> SendRequest(int32_t regionId, bool openOnly, Callback callback);
 };
 

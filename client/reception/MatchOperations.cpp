@@ -9,13 +9,12 @@ std::shared_ptr<GameRequest::Handler> GameRequest::SendRequest(Rc& rc, MMO::Comm
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_gameRules = rules;
     h->Request()->m_cancelRequest = isCancel;
-    return SendOnRc<Shared::GameRequest>(rc, std::move(h), std::move(callback));
+    return Send<Shared::GameRequest>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_GetGameServersList::Handler> Cl2Rc_GetGameServersList::SendRequest(Rc& rc,
                                                                                          Callback callback) {
-    return SendOnRc<Shared::Cl2Rc_GetGameServersList>(rc, std::make_shared<Handler>(&rc),
-                                                      std::move(callback));
+    return Send<Shared::Cl2Rc_GetGameServersList>(rc, std::make_shared<Handler>(&rc), std::move(callback));
 }
 
 EOpRet Cl2Rc_GetGameServersList::Handler::OnStart() {
@@ -31,7 +30,7 @@ std::shared_ptr<Cl2Rc_UpdateGameServersInfo::Handler> Cl2Rc_UpdateGameServersInf
     Rc& rc, const Oradun::Vorb::OrderedMap<std::string, int32_t>& serverName2Ping, Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_serversInfo = serverName2Ping;
-    return SendOnRc<Shared::Cl2Rc_UpdateGameServersInfo>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_UpdateGameServersInfo>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_CreateCustomGame::Handler> Cl2Rc_CreateCustomGame::SendRequest(
@@ -43,12 +42,12 @@ std::shared_ptr<Cl2Rc_CreateCustomGame::Handler> Cl2Rc_CreateCustomGame::SendReq
     r.m_region = region;
     r.m_map = map;
     r.m_password = passw;
-    return SendOnRc<Shared::Cl2Rc_CreateCustomGame>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_CreateCustomGame>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_GetOpenGameRooms::Handler> Cl2Rc_GetOpenGameRooms::SendRequest(Rc& rc,
                                                                                      Callback callback) {
-    return SendOnRc<Shared::Cl2Rc_GetOpenGameRooms>(rc, std::make_shared<Handler>(&rc), std::move(callback));
+    return Send<Shared::Cl2Rc_GetOpenGameRooms>(rc, std::make_shared<Handler>(&rc), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_JoinToCustomGame::Handler> Cl2Rc_JoinToCustomGame::SendRequest(Rc& rc,
@@ -58,7 +57,7 @@ std::shared_ptr<Cl2Rc_JoinToCustomGame::Handler> Cl2Rc_JoinToCustomGame::SendReq
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_guid = guid;
     h->Request()->m_password = passw;
-    return SendOnRc<Shared::Cl2Rc_JoinToCustomGame>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_JoinToCustomGame>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_DeveloperHack::Handler> Cl2Rc_DeveloperHack::SendRequest(Rc& rc,
@@ -66,7 +65,7 @@ std::shared_ptr<Cl2Rc_DeveloperHack::Handler> Cl2Rc_DeveloperHack::SendRequest(R
                                                                                Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_params = param;
-    return SendOnRc<Shared::Cl2Rc_DeveloperHack>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_DeveloperHack>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_DownloadData::Handler> Cl2Rc_DownloadData::SendRequest(Rc& rc, uint8_t dataType,
@@ -75,7 +74,7 @@ std::shared_ptr<Cl2Rc_DownloadData::Handler> Cl2Rc_DownloadData::SendRequest(Rc&
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_dataType = dataType;
     h->Request()->m_position = position;
-    return SendOnRc<Shared::Cl2Rc_DownloadData>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_DownloadData>(rc, std::move(h), std::move(callback));
 }
 
 }  // namespace MMO::Client::Vantor::Operations

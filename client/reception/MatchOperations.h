@@ -21,13 +21,7 @@ using MMO::Common::EOpRet;
 // isCancel: leave the queue of that mode instead of joining it.
 class GameRequest : public ClientOperation<Shared::GameRequest> {
 public:
-    class Handler : public RcHandler<Shared::GameRequest> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::GameRequest>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, MMO::Common::World::EGameRules rules, bool isCancel,
                                                 Callback callback);
 };
@@ -48,29 +42,16 @@ public:
 // serverName2Ping: [Units: ms] per server name.
 class Cl2Rc_UpdateGameServersInfo : public ClientOperation<Shared::Cl2Rc_UpdateGameServersInfo> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_UpdateGameServersInfo> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_UpdateGameServersInfo>;
     static std::shared_ptr<Handler> SendRequest(
         Rc& rc, const Oradun::Vorb::OrderedMap<std::string, int32_t>& serverName2Ping, Callback callback);
 };
 
-// No cache field: the handler ignores the cache it is given. passw: "" for a
-// public room; the minimum players, rules and reserved text stay defaults.
+// passw: "" for a public room; the minimum players, rules and reserved text
+// stay defaults.
 class Cl2Rc_CreateCustomGame : public ClientOperation<Shared::Cl2Rc_CreateCustomGame> {
 public:
-    class Handler : public MMO::Common::ClBaseOperationHandler<Shared::Cl2Rc_CreateCustomGame::Request,
-                                                               Shared::Cl2Rc_CreateCustomGame::Response> {
-    public:
-        explicit Handler(Rc*) {}
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_CreateCustomGame>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t maxPl, const std::string& region,
                                                 const std::string& passw, const std::string& map,
                                                 Callback callback);
@@ -78,25 +59,13 @@ public:
 
 class Cl2Rc_GetOpenGameRooms : public ClientOperation<Shared::Cl2Rc_GetOpenGameRooms> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_GetOpenGameRooms> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_GetOpenGameRooms>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, Callback callback);
 };
 
 class Cl2Rc_JoinToCustomGame : public ClientOperation<Shared::Cl2Rc_JoinToCustomGame> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_JoinToCustomGame> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_JoinToCustomGame>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& guid, const std::string& passw,
                                                 Callback callback);
 };
@@ -104,26 +73,14 @@ public:
 // Registered and sendable; nothing in the client sends it.
 class Cl2Rc_DeveloperHack : public ClientOperation<Shared::Cl2Rc_DeveloperHack> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_DeveloperHack> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_DeveloperHack>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& param, Callback callback);
 };
 
 // One chunk; DataDownload drives the whole download.
 class Cl2Rc_DownloadData : public ClientOperation<Shared::Cl2Rc_DownloadData> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_DownloadData> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_DownloadData>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, uint8_t dataType, int32_t position,
                                                 Callback callback);
 };

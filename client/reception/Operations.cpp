@@ -24,7 +24,7 @@ std::shared_ptr<Login::Handler> Login::SendRequest(Rc& rc, const std::string& ac
     r.m_countryCode = countryCode;
     r.m_city = city;
     r.m_deviceInfo = deviceInfo;
-    return SendOnRc<Shared::Login>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Login>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Login::Handler::OnStart() {
@@ -85,7 +85,7 @@ std::shared_ptr<Cl2Rc_GetClanInfo::Handler> Cl2Rc_GetClanInfo::SendRequest(Rc& r
                                                                            Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_clanId = clanId;
-    return SendOnRc<Shared::Cl2Rc_GetClanInfo>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_GetClanInfo>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_GetClanInfo::Handler::OnStart() {
@@ -103,7 +103,7 @@ std::shared_ptr<Cl2Sv_BuyGolds::Handler> Cl2Sv_BuyGolds::SendRequest(Rc& rc, int
     r.m_productName = std::string();
     r.m_googleIapToken = std::string();
     if (bBuyGolds) r.m_iGolds = iCount;
-    return SendOnRc<Shared::Cl2Sv_BuyGolds>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Sv_BuyGolds>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Sv_BuyGolds::Handler::OnStart() {
@@ -119,7 +119,7 @@ EOpRet Cl2Sv_BuyGolds::Handler::OnStart() {
 }
 
 std::shared_ptr<Cl2Rc_GetBoxesState::Handler> Cl2Rc_GetBoxesState::SendRequest(Rc& rc, Callback callback) {
-    return SendOnRc<Shared::Cl2Rc_GetBoxesState>(rc, std::make_shared<Handler>(&rc), std::move(callback));
+    return Send<Shared::Cl2Rc_GetBoxesState>(rc, std::make_shared<Handler>(&rc), std::move(callback));
 }
 
 EOpRet Cl2Rc_GetBoxesState::Handler::OnStart() {
@@ -131,7 +131,7 @@ std::shared_ptr<Cl2Rc_TryStartOpenBox::Handler> Cl2Rc_TryStartOpenBox::SendReque
                                                                                    Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_boxSlotIndex = slotIndex;
-    return SendOnRc<Shared::Cl2Rc_TryStartOpenBox>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryStartOpenBox>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryStartOpenBox::Handler::OnStart() {
@@ -150,7 +150,7 @@ std::shared_ptr<Cl2Rc_TryEndOpenBox::Handler> Cl2Rc_TryEndOpenBox::SendRequest(R
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_boxSlotIndex = slotIndex;
     h->Request()->m_useMoney = useMoney;
-    return SendOnRc<Shared::Cl2Rc_TryEndOpenBox>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryEndOpenBox>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryEndOpenBox::Handler::OnStart() {
@@ -165,7 +165,7 @@ void Cl2Rc_TryEndOpenBox::Handler::OnFauled(MMO::Common::ReturnCode code) {
 }
 
 std::shared_ptr<Cl2Rc_GetTopInfo::Handler> Cl2Rc_GetTopInfo::SendRequest(Rc& rc, Callback callback) {
-    return SendOnRc<Shared::Cl2Rc_GetTopInfo>(rc, std::make_shared<Handler>(&rc), std::move(callback));
+    return Send<Shared::Cl2Rc_GetTopInfo>(rc, std::make_shared<Handler>(&rc), std::move(callback));
 }
 
 EOpRet Cl2Rc_GetTopInfo::Handler::OnStart() {
@@ -191,7 +191,7 @@ std::shared_ptr<Cl2Rc_TryChangeEquipSlot::Handler> Cl2Rc_TryChangeEquipSlot::Sen
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_accountSlotId = int8_t(slotType);
     h->Request()->m_itemInstanceId = itemInstanceId;
-    return SendOnRc<Shared::Cl2Rc_TryChangeEquipSlot>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryChangeEquipSlot>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryChangeEquipSlot::Handler::OnStart() {
@@ -208,7 +208,7 @@ std::shared_ptr<Cl2Rc_ChangeCustomItem::Handler> Cl2Rc_ChangeCustomItem::SendReq
                                                                                      Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_hatId = hatId;
-    return SendOnRc<Shared::Cl2Rc_ChangeCustomItem>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ChangeCustomItem>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_ChatBan::Handler> Cl2Rc_ChatBan::SendRequest(Rc& rc, int32_t iChannel,
@@ -223,14 +223,14 @@ std::shared_ptr<Cl2Rc_ChatBan::Handler> Cl2Rc_ChatBan::SendRequest(Rc& rc, int32
     r.m_message = strMessage;
     r.m_iHours = iHours;
     r.m_iAccId = iAccId;
-    return SendOnRc<Shared::Cl2Rc_ChatBan>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ChatBan>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_GetBundles::Handler> Cl2Rc_GetBundles::SendRequest(Rc& rc, int32_t id,
                                                                          Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_accId = id;
-    return SendOnRc<Shared::Cl2Rc_GetBundles>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_GetBundles>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_GetBundles::Handler::OnStart() {
@@ -268,7 +268,7 @@ std::shared_ptr<TryBuyVehicle::Handler> TryBuyVehicle::SendRequest(int32_t vehic
     Rc& rc = Rc::Instance();
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_vehicleShopItem = vehicleShopItemId;
-    return SendOnRc<Shared::TryBuyVehicle>(rc, std::move(h), std::move(callback));
+    return Send<Shared::TryBuyVehicle>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet TryBuyVehicle::Handler::OnStart() {
@@ -288,7 +288,7 @@ std::shared_ptr<Cl2Rc_TryChangeName::Handler> Cl2Rc_TryChangeName::SendRequest(R
                                                                                Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_name = name;
-    return SendOnRc<Shared::Cl2Rc_TryChangeName>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryChangeName>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_TrySaveLoadAcc::Handler> Cl2Rc_TrySaveLoadAcc::SendRequest(
@@ -296,7 +296,7 @@ std::shared_ptr<Cl2Rc_TrySaveLoadAcc::Handler> Cl2Rc_TrySaveLoadAcc::SendRequest
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_type = uint8_t(type);
     h->Request()->m_account = socialId;
-    return SendOnRc<Shared::Cl2Rc_TrySaveLoadAcc>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TrySaveLoadAcc>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TrySaveLoadAcc::Handler::OnStart() {
@@ -314,7 +314,7 @@ std::shared_ptr<Cl2Rc_TryBuyWeapon::Handler> Cl2Rc_TryBuyWeapon::SendRequest(Rc&
                                                                              Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_weaponId = iWeaponId;
-    return SendOnRc<Shared::Cl2Rc_TryBuyWeapon>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryBuyWeapon>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryBuyWeapon::Handler::OnStart() {
@@ -333,7 +333,7 @@ std::shared_ptr<Cl2Rc_TryBuyCustomItem::Handler> Cl2Rc_TryBuyCustomItem::SendReq
                                                                                      Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_customItemId = customItemId;
-    return SendOnRc<Shared::Cl2Rc_TryBuyCustomItem>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryBuyCustomItem>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryBuyCustomItem::Handler::OnStart() {
@@ -351,7 +351,7 @@ std::shared_ptr<Cl2Rc_ConsumeWeapon::Handler> Cl2Rc_ConsumeWeapon::SendRequest(R
                                                                                Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_itemInstId = itemId;
-    return SendOnRc<Shared::Cl2Rc_ConsumeWeapon>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ConsumeWeapon>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_ConsumeWeapon::Handler::OnStart() {
@@ -365,7 +365,7 @@ std::shared_ptr<Cl2Rc_ChangeVehicle::Handler> Cl2Rc_ChangeVehicle::SendRequest(R
                                                                                Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_vehicleId = vehicleId;
-    return SendOnRc<Shared::Cl2Rc_ChangeVehicle>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ChangeVehicle>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_ChangeWeaponSkin::Handler> Cl2Rc_ChangeWeaponSkin::SendRequest(Rc& rc, int32_t itemId,
@@ -374,7 +374,7 @@ std::shared_ptr<Cl2Rc_ChangeWeaponSkin::Handler> Cl2Rc_ChangeWeaponSkin::SendReq
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_itemId = itemId;
     h->Request()->m_customItemId = customItemId;
-    return SendOnRc<Shared::Cl2Rc_ChangeWeaponSkin>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ChangeWeaponSkin>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_ChangeWeaponSkin::Handler::OnStart() {
@@ -392,7 +392,7 @@ std::shared_ptr<Cl2Rc_TryChangeItemLink::Handler> Cl2Rc_TryChangeItemLink::SendR
     r.m_itemId = itemId;
     r.m_linkItemId = linkItemId;
     r.m_linkItemSlotId = linkItemSlotId;
-    return SendOnRc<Shared::Cl2Rc_TryChangeItemLink>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryChangeItemLink>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryChangeItemLink::Handler::OnStart() {
@@ -414,7 +414,7 @@ std::shared_ptr<Cl2Rc_TryStartUpgrade::Handler> Cl2Rc_TryStartUpgrade::SendReque
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_itemId = itemId;
     h->Request()->m_checkStatusOnly = checkStatusOnly;
-    return SendOnRc<Shared::Cl2Rc_TryStartUpgrade>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryStartUpgrade>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryStartUpgrade::Handler::OnStart() {
@@ -441,7 +441,7 @@ std::shared_ptr<Cl2Rc_TryEndUpgrade::Handler> Cl2Rc_TryEndUpgrade::SendRequest(i
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_itemId = iItemId;
     h->Request()->m_useMoney = bUseMoney;
-    return SendOnRc<Shared::Cl2Rc_TryEndUpgrade>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryEndUpgrade>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryEndUpgrade::Handler::OnStart() {
@@ -464,7 +464,7 @@ std::shared_ptr<Cl2Rc_GetReward::Handler> Cl2Rc_GetReward::SendRequest(Rc& rc, c
                                                                        Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_token = token;
-    return SendOnRc<Shared::Cl2Rc_GetReward>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_GetReward>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_GetReward::Handler::OnStart() {
@@ -486,7 +486,7 @@ std::shared_ptr<Cl2Rc_TryReleaseBox::Handler> Cl2Rc_TryReleaseBox::SendRequest(R
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_boxSlotIndex = slotIndex;
     h->Request()->m_buyBoxId = boxId;
-    return SendOnRc<Shared::Cl2Rc_TryReleaseBox>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryReleaseBox>(rc, std::move(h), std::move(callback));
 }
 
 void Cl2Rc_TryReleaseBox::Handler::OnFauled(MMO::Common::ReturnCode code) {
@@ -496,12 +496,12 @@ void Cl2Rc_TryReleaseBox::Handler::OnFauled(MMO::Common::ReturnCode code) {
 
 std::shared_ptr<Cl2Rc_GetNextRewardInfo::Handler> Cl2Rc_GetNextRewardInfo::SendRequest(Rc& rc,
                                                                                        Callback callback) {
-    return SendOnRc<Shared::Cl2Rc_GetNextRewardInfo>(rc, std::make_shared<Handler>(&rc), std::move(callback));
+    return Send<Shared::Cl2Rc_GetNextRewardInfo>(rc, std::make_shared<Handler>(&rc), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_GetSpecialOffers::Handler> Cl2Rc_GetSpecialOffers::SendRequest(Rc& rc,
                                                                                      Callback callback) {
-    return SendOnRc<Shared::Cl2Rc_GetSpecialOffers>(rc, std::make_shared<Handler>(&rc), std::move(callback));
+    return Send<Shared::Cl2Rc_GetSpecialOffers>(rc, std::make_shared<Handler>(&rc), std::move(callback));
 }
 
 EOpRet Cl2Rc_GetSpecialOffers::Handler::OnStart() {
@@ -517,7 +517,7 @@ std::shared_ptr<Cl2Rc_TryExecAccountEvent::Handler> Cl2Rc_TryExecAccountEvent::S
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_eventId = int32_t(eventId);
     h->Request()->m_checkStatusOnly = onlyCheck;
-    return SendOnRc<Shared::Cl2Rc_TryExecAccountEvent>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryExecAccountEvent>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryExecAccountEvent::Handler::OnStart() {
@@ -535,7 +535,7 @@ std::shared_ptr<Cl2Rc_TryOpenRollBox::Handler> Cl2Rc_TryOpenRollBox::SendRequest
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_useMoney = useMoney;
     h->Request()->m_boxId = boxId;
-    return SendOnRc<Shared::Cl2Rc_TryOpenRollBox>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryOpenRollBox>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_TryOpenRollBox::Handler::OnStart() {
@@ -552,7 +552,7 @@ std::shared_ptr<Cl2Rc_BuyTimeByVideoAds::Handler> Cl2Rc_BuyTimeByVideoAds::SendR
     Rc& rc = Rc::Instance();
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_timerType = uint8_t(type);
-    return SendOnRc<Shared::Cl2Rc_BuyTimeByVideoAds>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_BuyTimeByVideoAds>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_BuyTimeByVideoAds::Handler::OnStart() {
@@ -565,7 +565,7 @@ std::shared_ptr<Cl2Rc_DeleteFriend::Handler> Cl2Rc_DeleteFriend::SendRequest(Rc&
                                                                              Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_friendId = friendId;
-    return SendOnRc<Shared::Cl2Rc_DeleteFriend>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_DeleteFriend>(rc, std::move(h), std::move(callback));
 }
 
 EOpRet Cl2Rc_DeleteFriend::Handler::OnStart() {
@@ -585,7 +585,7 @@ std::shared_ptr<Cl2Rc_ChatState::Handler> Cl2Rc_ChatState::SendRequest(
     h->Request()->m_state = uint8_t(state);
     const auto& held = Rc::Instance().GetChatMessages(iChannelId);
     h->Request()->m_iMessageId = held.empty() ? 0 : held.back().m_iMessageId;
-    return SendOnRc<Shared::Cl2Rc_ChatState>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ChatState>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_ChatMessage::Handler> Cl2Rc_ChatMessage::SendRequest(
@@ -595,56 +595,56 @@ std::shared_ptr<Cl2Rc_ChatMessage::Handler> Cl2Rc_ChatMessage::SendRequest(
     h->Request()->m_type = uint8_t(eType);
     h->Request()->m_iChannelId = iChannelId;
     h->Request()->m_message = Shared::CutChatMessage(message);
-    return SendOnRc<Shared::Cl2Rc_ChatMessage>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ChatMessage>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_FindFriend::Handler> Cl2Rc_FindFriend::SendRequest(Rc& rc, const std::string& strName,
                                                                          Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_name = strName;
-    return SendOnRc<Shared::Cl2Rc_FindFriend>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_FindFriend>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_GetUserInfo::Handler> Cl2Rc_GetUserInfo::SendRequest(Rc& rc, int32_t id,
                                                                            Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_accId = id;
-    return SendOnRc<Shared::Cl2Rc_GetUserInfo>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_GetUserInfo>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_TryAddFriend::Handler> Cl2Rc_TryAddFriend::SendRequest(Rc& rc, int32_t iId,
                                                                              Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_id = iId;
-    return SendOnRc<Shared::Cl2Rc_TryAddFriend>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryAddFriend>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_AddFriendSuccess::Handler> Cl2Rc_AddFriendSuccess::SendRequest(Rc& rc, int32_t iId,
                                                                                      Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_id = iId;
-    return SendOnRc<Shared::Cl2Rc_AddFriendSuccess>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_AddFriendSuccess>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_TryAddToGroup::Handler> Cl2Rc_TryAddToGroup::SendRequest(Rc& rc, int32_t iId,
                                                                                Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_id = iId;
-    return SendOnRc<Shared::Cl2Rc_TryAddToGroup>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_TryAddToGroup>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_AddToGroupSuccess::Handler> Cl2Rc_AddToGroupSuccess::SendRequest(Rc& rc, int32_t iId,
                                                                                        Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_id = iId;
-    return SendOnRc<Shared::Cl2Rc_AddToGroupSuccess>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_AddToGroupSuccess>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_GroupAction::Handler> Cl2Rc_GroupAction::SendRequest(
     Rc& rc, MMO::Common::Operations::EGroupAction eAction, Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_action = uint8_t(eAction);
-    return SendOnRc<Shared::Cl2Rc_GroupAction>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_GroupAction>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_ServerQuestionResult::Handler> Cl2Rc_ServerQuestionResult::SendRequest(
@@ -652,14 +652,14 @@ std::shared_ptr<Cl2Rc_ServerQuestionResult::Handler> Cl2Rc_ServerQuestionResult:
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_guid = guid;
     h->Request()->m_result = result;
-    return SendOnRc<Shared::Cl2Rc_ServerQuestionResult>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_ServerQuestionResult>(rc, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2Rc_GetAccountInfo::Handler> Cl2Rc_GetAccountInfo::SendRequest(Rc& rc, int32_t accId,
                                                                                  Callback callback) {
     auto h = std::make_shared<Handler>(&rc);
     h->Request()->m_accId = accId;
-    return SendOnRc<Shared::Cl2Rc_GetAccountInfo>(rc, std::move(h), std::move(callback));
+    return Send<Shared::Cl2Rc_GetAccountInfo>(rc, std::move(h), std::move(callback));
 }
 
 }  // namespace MMO::Client::Vantor::Operations

@@ -1,7 +1,8 @@
 #pragma once
 // The reception operations with a sender of their own and, where the answer
 // changes the account cache, its completion step. Each class: a static
-// SendRequest, a nested Handler, and the registered instance itself
+// SendRequest, its Handler (RcHandler itself where it only completes), and
+// the registered instance itself
 // (ClientOperation, adding nothing).
 #include <exception>
 #include <memory>
@@ -138,27 +139,13 @@ public:
 
 class Cl2Rc_ChangeCustomItem : public ClientOperation<Shared::Cl2Rc_ChangeCustomItem> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_ChangeCustomItem> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_ChangeCustomItem>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t hatId, Callback callback);
 };
 
-// No cache field: the handler ignores the cache it is given.
 class Cl2Rc_ChatBan : public ClientOperation<Shared::Cl2Rc_ChatBan> {
 public:
-    class Handler : public MMO::Common::ClBaseOperationHandler<Shared::Cl2Rc_ChatBan::Request,
-                                                               Shared::Cl2Rc_ChatBan::Response> {
-    public:
-        explicit Handler(Rc*) {}
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_ChatBan>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iChannel, const std::string& strName,
                                                 const std::string& strMessage, int32_t iHours, int32_t iAccId,
                                                 Callback callback);
@@ -191,13 +178,7 @@ public:
 
 class Cl2Rc_TryChangeName : public ClientOperation<Shared::Cl2Rc_TryChangeName> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_TryChangeName> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_TryChangeName>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& name, Callback callback);
 };
 
@@ -252,13 +233,7 @@ public:
 
 class Cl2Rc_ChangeVehicle : public ClientOperation<Shared::Cl2Rc_ChangeVehicle> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_ChangeVehicle> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_ChangeVehicle>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t vehicleId, Callback callback);
 };
 
@@ -334,22 +309,13 @@ public:
         using RcHandler::RcHandler;
         // Reloads the box slots from the server.
         void OnFauled(MMO::Common::ReturnCode code) override;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
     };
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t slotIndex, int32_t boxId, Callback callback);
 };
 
 class Cl2Rc_GetNextRewardInfo : public ClientOperation<Shared::Cl2Rc_GetNextRewardInfo> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_GetNextRewardInfo> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_GetNextRewardInfo>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, Callback callback);
 };
 
@@ -420,13 +386,7 @@ public:
 // The request carries the id of the newest message held for the channel, 0 for none.
 class Cl2Rc_ChatState : public ClientOperation<Shared::Cl2Rc_ChatState> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_ChatState> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_ChatState>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iChannelId,
                                                 MMO::Common::Operations::EChatSatet state, Callback callback);
 };
@@ -434,13 +394,7 @@ public:
 // A text longer than the line limit goes out cut (CutChatMessage).
 class Cl2Rc_ChatMessage : public ClientOperation<Shared::Cl2Rc_ChatMessage> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_ChatMessage> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_ChatMessage>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iChannelId,
                                                 MMO::Common::Events::EChatMessageType eType,
                                                 const std::string& message, Callback callback);
@@ -448,111 +402,57 @@ public:
 
 class Cl2Rc_FindFriend : public ClientOperation<Shared::Cl2Rc_FindFriend> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_FindFriend> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_FindFriend>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& strName, Callback callback);
 };
 
 class Cl2Rc_GetUserInfo : public ClientOperation<Shared::Cl2Rc_GetUserInfo> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_GetUserInfo> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_GetUserInfo>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t id, Callback callback);
 };
 
 class Cl2Rc_TryAddFriend : public ClientOperation<Shared::Cl2Rc_TryAddFriend> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_TryAddFriend> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_TryAddFriend>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iId, Callback callback);
 };
 
 class Cl2Rc_AddFriendSuccess : public ClientOperation<Shared::Cl2Rc_AddFriendSuccess> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_AddFriendSuccess> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_AddFriendSuccess>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iId, Callback callback);
 };
 
 class Cl2Rc_TryAddToGroup : public ClientOperation<Shared::Cl2Rc_TryAddToGroup> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_TryAddToGroup> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_TryAddToGroup>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iId, Callback callback);
 };
 
 class Cl2Rc_AddToGroupSuccess : public ClientOperation<Shared::Cl2Rc_AddToGroupSuccess> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_AddToGroupSuccess> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_AddToGroupSuccess>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t iId, Callback callback);
 };
 
 class Cl2Rc_GroupAction : public ClientOperation<Shared::Cl2Rc_GroupAction> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_GroupAction> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_GroupAction>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, MMO::Common::Operations::EGroupAction eAction,
                                                 Callback callback);
 };
 
 class Cl2Rc_ServerQuestionResult : public ClientOperation<Shared::Cl2Rc_ServerQuestionResult> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_ServerQuestionResult> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_ServerQuestionResult>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, const std::string& guid, bool result,
                                                 Callback callback);
 };
 
 class Cl2Rc_GetAccountInfo : public ClientOperation<Shared::Cl2Rc_GetAccountInfo> {
 public:
-    class Handler : public RcHandler<Shared::Cl2Rc_GetAccountInfo> {
-    public:
-        using RcHandler::RcHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = RcHandler<Shared::Cl2Rc_GetAccountInfo>;
     static std::shared_ptr<Handler> SendRequest(Rc& rc, int32_t accId, Callback callback);
 };
 

@@ -222,12 +222,4 @@ private:
     std::vector<SChatMessage> m_scratchChannel;  // the unknown channel's list, not kept
 };
 
-namespace Operations {
-template <class Shared, class H>
-std::shared_ptr<H> SendOnRc(Rc& rc, std::shared_ptr<H> handler, Callback callback) {
-    rc.RequestOperation(Shared::kType, handler, std::move(callback), Shared::kReliable);
-    return handler;
-}
-}  // namespace Operations
-
 }  // namespace MMO::Client::Vantor

@@ -116,28 +116,4 @@ private:
     int32_t m_nextKey = 0;
 };
 
-namespace Operations {
-
-// A handler of one exchange of Shared on the stats connection.
-template <class Shared>
-class StatsHandler
-    : public MMO::Common::ClBaseOperationHandler<typename Shared::Request, typename Shared::Response> {
-public:
-    // Not owned: the connection outlives its exchanges.
-    explicit StatsHandler(StatsServer* stats) : m_stats(stats) {}
-
-protected:
-    StatsServer* m_stats;
-};
-
-// Hands a filled handler to the stats connection; returns it whether or not
-// the request went out.
-template <class Shared, class H>
-std::shared_ptr<H> SendOnStats(StatsServer& stats, std::shared_ptr<H> handler, Callback callback) {
-    stats.RequestOperation(Shared::kType, handler, std::move(callback), Shared::kReliable);
-    return handler;
-}
-
-}  // namespace Operations
-
 }  // namespace MMO::Client::Vantor

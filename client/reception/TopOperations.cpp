@@ -12,7 +12,7 @@ std::shared_ptr<Cl2St_GetTop::Handler> Cl2St_GetTop::SendRequest(StatsServer& st
     auto h = std::make_shared<Handler>(&stats);
     h->Request()->m_myAccId = Rc::Instance().AccountId;
     h->Request()->m_topName = topName;
-    return SendOnStats<Shared::Cl2St_GetTop>(stats, std::move(h), std::move(callback));
+    return Send<Shared::Cl2St_GetTop>(stats, std::move(h), std::move(callback));
 }
 
 std::shared_ptr<Cl2St_GetProfile::Handler> Cl2St_GetProfile::SendRequest(StatsServer& stats, int32_t accId,
@@ -20,7 +20,7 @@ std::shared_ptr<Cl2St_GetProfile::Handler> Cl2St_GetProfile::SendRequest(StatsSe
     auto h = std::make_shared<Handler>(&stats);
     h->Request()->m_accId = accId;
     h->Request()->m_key = "i:" + std::to_string(Rc::Instance().AccountId);
-    return SendOnStats<Shared::Cl2St_GetProfile>(stats, std::move(h), std::move(callback));
+    return Send<Shared::Cl2St_GetProfile>(stats, std::move(h), std::move(callback));
 }
 
 std::string Cl2St_GetProfile::ErrorLogText(int32_t accId, int32_t error) {

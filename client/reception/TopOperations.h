@@ -21,13 +21,7 @@ public:
     static constexpr const char* kDayTop = "top24h.top100";
     static constexpr const char* kGlobalTop = "global.top100";
 
-    class Handler : public StatsHandler<Shared::Cl2St_GetTop> {
-    public:
-        using StatsHandler::StatsHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = StatsHandler<Shared::Cl2St_GetTop>;
     static std::shared_ptr<Handler> SendRequest(StatsServer& stats, const std::string& topName,
                                                 Callback callback);
 };
@@ -35,13 +29,7 @@ public:
 // m_key names the asking account (Rc::Instance()), not the one shown.
 class Cl2St_GetProfile : public ClientOperation<Shared::Cl2St_GetProfile> {
 public:
-    class Handler : public StatsHandler<Shared::Cl2St_GetProfile> {
-    public:
-        using StatsHandler::StatsHandler;
-
-    protected:
-        EOpRet OnStart() override { return EOpRet::SUCCESS; }
-    };
+    using Handler = StatsHandler<Shared::Cl2St_GetProfile>;
     static std::shared_ptr<Handler> SendRequest(StatsServer& stats, int32_t accId, Callback callback);
     // The line the profile dialog logs for an answer's m_error other than 0.
     static std::string ErrorLogText(int32_t accId, int32_t error);

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/reception/ClanOperations.h"
 #include "client/reception/GameTime.h"
+#include "client/reception/MatchOperations.h"
 #include "client/reception/Operations.h"
 #include "model/events/ReceptionEvents.h"
 #include "model/inventory/SItemInfo.h"
+#include "model/operations/ExchangeEnd.h"
 #include "tests/client/reception/RcFixture.h"
 
 using namespace MMO::Client::Vantor;
@@ -423,4 +427,166 @@ TEST_F(CacheOps, SocialRequestsFillTheirFields) {
     Op::Cl2Rc_TrySaveLoadAcc::SendRequest(rc(), Shared::EAccSynchType::GOOGLE_PLAY, "p", {});
     RcTest::Answer(rc(), Last(EType::Cl2Rc_TrySaveLoadAcc), r);
     EXPECT_EQ(raised, 1);
+}
+
+namespace {
+
+// One operation that only completes: its sender with fixed values, and the
+// answer a server gives it with every field at its default.
+struct OnlyCompletes {
+    const char* name;
+    std::function<std::shared_ptr<MMO::Common::IOperationHandler>(Rc&, Op::Callback)> send;
+    std::function<void(Rc&, const MMO::Network::OperationRequest&)> answer;
+};
+
+template <class O, class F>
+OnlyCompletes Case(const char* name, F send) {
+    auto none = std::make_shared<const typename O::Response>();
+    return {name, send,
+            [none](Rc& rc, const MMO::Network::OperationRequest& req) { RcTest::Answer(rc, req, *none); }};
+}
+
+std::vector<OnlyCompletes> OperationsThatOnlyComplete() {
+    using EGameRules = MMO::Common::World::EGameRules;
+    return {
+        Case<Op::Cl2Rc_ChangeCustomItem>(
+            "ChangeCustomItem",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_ChangeCustomItem::SendRequest(rc, 3, cb); }),
+        Case<Op::Cl2Rc_ChatBan>(
+            "ChatBan",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_ChatBan::SendRequest(rc, 1, "n", "m", 2, 9, cb); }),
+        Case<Op::Cl2Rc_TryChangeName>(
+            "TryChangeName",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_TryChangeName::SendRequest(rc, "n", cb); }),
+        Case<Op::Cl2Rc_ChangeVehicle>(
+            "ChangeVehicle", [](Rc& rc, auto cb) { return Op::Cl2Rc_ChangeVehicle::SendRequest(rc, 7, cb); }),
+        Case<Op::Cl2Rc_TryReleaseBox>(
+            "TryReleaseBox",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_TryReleaseBox::SendRequest(rc, 0, 2, cb); }),
+        Case<Op::Cl2Rc_GetNextRewardInfo>(
+            "GetNextRewardInfo",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_GetNextRewardInfo::SendRequest(rc, cb); }),
+        Case<Op::Cl2Rc_ChatState>("ChatState",
+                                  [](Rc& rc, auto cb) {
+                                      return Op::Cl2Rc_ChatState::SendRequest(rc, 1,
+                                                                              Shared::EChatSatet::ENTER, cb);
+                                  }),
+        Case<Op::Cl2Rc_ChatMessage>("ChatMessage",
+                                    [](Rc& rc, auto cb) {
+                                        return Op::Cl2Rc_ChatMessage::SendRequest(
+                                            rc, 1, MMO::Common::Events::EChatMessageType::eGLOBAL, "hi", cb);
+                                    }),
+        Case<Op::Cl2Rc_FindFriend>(
+            "FindFriend", [](Rc& rc, auto cb) { return Op::Cl2Rc_FindFriend::SendRequest(rc, "n", cb); }),
+        Case<Op::Cl2Rc_GetUserInfo>(
+            "GetUserInfo", [](Rc& rc, auto cb) { return Op::Cl2Rc_GetUserInfo::SendRequest(rc, 5, cb); }),
+        Case<Op::Cl2Rc_TryAddFriend>(
+            "TryAddFriend", [](Rc& rc, auto cb) { return Op::Cl2Rc_TryAddFriend::SendRequest(rc, 5, cb); }),
+        Case<Op::Cl2Rc_AddFriendSuccess>(
+            "AddFriendSuccess",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_AddFriendSuccess::SendRequest(rc, 5, cb); }),
+        Case<Op::Cl2Rc_TryAddToGroup>(
+            "TryAddToGroup", [](Rc& rc, auto cb) { return Op::Cl2Rc_TryAddToGroup::SendRequest(rc, 5, cb); }),
+        Case<Op::Cl2Rc_AddToGroupSuccess>(
+            "AddToGroupSuccess",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_AddToGroupSuccess::SendRequest(rc, 5, cb); }),
+        Case<Op::Cl2Rc_GroupAction>("GroupAction",
+                                    [](Rc& rc, auto cb) {
+                                        return Op::Cl2Rc_GroupAction::SendRequest(
+                                            rc, Shared::EGroupAction::eREADY, cb);
+                                    }),
+        Case<Op::Cl2Rc_ServerQuestionResult>(
+            "ServerQuestionResult",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_ServerQuestionResult::SendRequest(rc, "g", true, cb); }),
+        Case<Op::Cl2Rc_GetAccountInfo>(
+            "GetAccountInfo",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_GetAccountInfo::SendRequest(rc, 5, cb); }),
+        Case<Op::GameRequest>(
+            "GameRequest",
+            [](Rc& rc, auto cb) { return Op::GameRequest::SendRequest(rc, EGameRules::CTF, false, cb); }),
+        Case<Op::Cl2Rc_UpdateGameServersInfo>("UpdateGameServersInfo",
+                                              [](Rc& rc, auto cb) {
+                                                  Oradun::Vorb::OrderedMap<std::string, int32_t> pings;
+                                                  pings.Set("eu", 40);
+                                                  return Op::Cl2Rc_UpdateGameServersInfo::SendRequest(
+                                                      rc, pings, cb);
+                                              }),
+        Case<Op::Cl2Rc_CreateCustomGame>("CreateCustomGame",
+                                         [](Rc& rc, auto cb) {
+                                             return Op::Cl2Rc_CreateCustomGame::SendRequest(rc, 8, "eu", "",
+                                                                                            "m", cb);
+                                         }),
+        Case<Op::Cl2Rc_GetOpenGameRooms>(
+            "GetOpenGameRooms",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_GetOpenGameRooms::SendRequest(rc, cb); }),
+        Case<Op::Cl2Rc_JoinToCustomGame>(
+            "JoinToCustomGame",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_JoinToCustomGame::SendRequest(rc, "g", "", cb); }),
+        Case<Op::Cl2Rc_DeveloperHack>(
+            "DeveloperHack",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_DeveloperHack::SendRequest(rc, "p", cb); }),
+        Case<Op::Cl2Rc_DownloadData>(
+            "DownloadData",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_DownloadData::SendRequest(rc, 1, 0, cb); }),
+        Case<Op::Cl2Rc_TryCreateClan>(
+            "TryCreateClan",
+            [](Rc& rc, auto cb) { return Op::Cl2Rc_TryCreateClan::SendRequest(rc, "n", "s", true, 0, cb); }),
+        Case<Op::Cl2Rc_InviteToClan>(
+            "InviteToClan", [](Rc& rc, auto cb) { return Op::Cl2Rc_InviteToClan::SendRequest(rc, 5, cb); }),
+        Case<Op::Cl2Rc_ClanChangeSettings>(
+            "ClanChangeSettings",
+            [](Rc&, auto cb) { return Op::Cl2Rc_ClanChangeSettings::SendRequest_Officer(5, true, cb); }),
+        Case<Op::Cl2Rc_ActionClanRequest>(
+            "ActionClanRequest",
+            [](Rc&, auto cb) { return Op::Cl2Rc_ActionClanRequest::SendRequest(5, true, cb); }),
+        Case<Op::Cl2Rc_CreateClanRequest>(
+            "CreateClanRequest",
+            [](Rc&, auto cb) {
+                return Op::Cl2Rc_CreateClanRequest::SendRequest(
+                    12, MMO::DbProxy::StaticData::EClanRequestType::JOIN_TO_CLAN, cb);
+            }),
+        Case<Op::Cl2Rc_TryBuyFromClanShop>(
+            "TryBuyFromClanShop",
+            [](Rc&, auto cb) { return Op::Cl2Rc_TryBuyFromClanShop::SendRequest_Booster(2, cb); }),
+        Case<Op::Cl2Rc_FindClan>("FindClan",
+                                 [](Rc&, auto cb) { return Op::Cl2Rc_FindClan::SendRequest(-1, false, cb); }),
+    };
+}
+
+}  // namespace
+
+// Every operation whose completion step is just success: an answer reaches
+// the callback as SUCCESS and changes neither the cache nor sends anything;
+// a refusal reaches it as FAULED; each exchange says how it ended.
+TEST_F(CacheOps, OperationsThatOnlyCompleteSucceedAndLeaveTheCache) {
+    rc().Golds(11);
+    rc().Money(22);
+    rc().ClanId = 12;
+    for (const auto& op : OperationsThatOnlyComplete()) {
+        SCOPED_TRACE(op.name);
+        callbacks = 0;
+        const size_t before = peer->sent.size();
+        auto h = op.send(rc(), Count());
+        const size_t sent = peer->sent.size();
+        ASSERT_EQ(sent, before + 1);
+        op.answer(rc(), peer->sent.back());
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_EQ(result, EOpRet::SUCCESS);
+        ASSERT_TRUE(h->ExchangeResult());
+        EXPECT_EQ(h->ExchangeResult()->kind, MMO::Common::EExchangeEnd::ANSWERED);
+        EXPECT_EQ(peer->sent.size(), sent);
+        EXPECT_EQ(rc().Golds(), 11);
+        EXPECT_EQ(rc().Money(), 22);
+        EXPECT_EQ(rc().ClanId, 12);
+        EXPECT_EQ(rc().ClanInfo, nullptr);
+        EXPECT_FALSE(rc().TopClans);
+        EXPECT_TRUE(rc().m_gameServers.empty());
+
+        auto refused = op.send(rc(), Count());
+        RcTest::Fail(rc(), peer->sent.back(), MMO::Common::ReturnCode::ItemNotFound);
+        EXPECT_EQ(callbacks, 2);
+        EXPECT_EQ(result, EOpRet::FAULED);
+        ASSERT_TRUE(refused->ExchangeResult());
+        EXPECT_EQ(refused->ExchangeResult()->kind, MMO::Common::EExchangeEnd::FAILURE_CODE);
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
+#include "client/reception/ClientOperation.h"
 #include "client/reception/StatsServer.h"
 #include "engine/core/LogCapture.h"
 #include "model/operations/catalog/StatsOperations.h"
@@ -24,21 +25,8 @@ using Shared::EType;
 
 namespace {
 
-class TopHandler : public Operations::StatsHandler<Shared::Cl2St_GetTop> {
-public:
-    using StatsHandler::StatsHandler;
-
-protected:
-    EOpRet OnStart() override { return EOpRet::SUCCESS; }
-};
-
-class ProfileHandler : public Operations::StatsHandler<Shared::Cl2St_GetProfile> {
-public:
-    using StatsHandler::StatsHandler;
-
-protected:
-    EOpRet OnStart() override { return EOpRet::SUCCESS; }
-};
+using TopHandler = Operations::StatsHandler<Shared::Cl2St_GetTop>;
+using ProfileHandler = Operations::StatsHandler<Shared::Cl2St_GetProfile>;
 
 // A port nobody listens on any more.
 int FreedPort() {
