@@ -14,6 +14,7 @@
 #include "client/reception/Rc.h"
 #include "client/reception/RcClient.h"
 #include "engine/core/TerminalText.h"
+#include "engine/scene/Scene.h"
 #include "engine/services/ClientServices.h"
 
 namespace Roboclient {
@@ -188,6 +189,9 @@ int RunLogin(const LoginOptions& options, LoginOutput& output) {
     ClientContext::Scope scope(ctx);
     // The last "N similar lines suppressed" before the command ends.
     Oradun::ScopeExit flush([&] { PeerLog::FlushAllOf(ctx.Engine()); });
+    // A lost connection returns the client to its start screen; the command
+    // has none to show, so that scene is empty.
+    ctx.Engine().Module<Oradun::Engine::Scene>().AddScene("Start", [](Oradun::Engine::Scene&) {});
     auto& client = RcClient::Instance();
     if (options.server) {
         if (!ParseServer(*options.server, client.Settings()))
