@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/net/ErrorText.h"
 #include "base/ScopeExit.h"
+#include "model/net/ErrorText.h"
 #include "model/operations/OperationErrors.h"
 
 namespace MMO::Network::Operations {
