@@ -82,6 +82,11 @@ private:
     void ServiceLibrary();
     void HandleLibraryEvent(void* event);
     void Housekeeping();
+    // Ends a peer that has been silent for the disconnect time-out, or a
+    // connection attempt that has run out of it.
+    void TimeOut(const std::shared_ptr<TransportPeer>& peer);
+    // Ends the attempts whose name has not resolved within the time-out.
+    void ExpireResolving(uint64_t now);
     void CountSentBytes();
     // Client: one round on the caller's thread, with command (if any) last;
     // false when the network thread or a stop holds the host.
@@ -92,7 +97,9 @@ private:
     void Push(Command command);
     void Emit(Event event);
     void Dispatch(Event& event);
-    void EndPeer(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason, SocketError error);
+    // logged: the state change has been logged already.
+    void EndPeer(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason, SocketError error,
+                 bool logged = false);
     std::shared_ptr<TransportPeer> PeerOf(void* nativePeer) const;
 
     // One function per connection state change, each logging it once: the
@@ -100,6 +107,7 @@ private:
     void ConnectionState_Connecting(const TransportPeer& peer);
     void ConnectionState_Accepted(const TransportPeer& peer);
     void ConnectionState_Rejected(const TransportPeer& peer, const char* why);
+    void ConnectionState_Unresolved(const TransportPeer& peer, const std::string& name, const char* why);
     void ConnectionState_TimedOut(const TransportPeer& peer, DisconnectReason reason);
     void ConnectionState_Disconnected(const TransportPeer& peer, DisconnectReason reason, SocketError error);
     // A server's lines are limited per remote address and kind: clients that
@@ -142,8 +150,15 @@ private:
     RingQueue<Event> m_events;                 // under m_eventMutex
     std::atomic<std::size_t> m_eventCount{0};  // m_events.size(), read without the lock
 
+    // Attempts whose host name is being resolved, for their time-out.
+    struct Resolving {
+        std::shared_ptr<TransportPeer> peer;
+        uint64_t deadlineMs = 0;
+        std::string name;
+    };
     std::mutex m_resolverMutex;
-    std::vector<std::thread> m_resolvers;
+    std::vector<std::thread> m_resolvers;  // under m_resolverMutex
+    std::vector<Resolving> m_resolving;    // under m_resolverMutex
 
     std::atomic<int> m_localPort{0};
     std::atomic<int> m_connectedPeers{0};
