@@ -173,9 +173,14 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
         const ByteBuffer& bytes = message.Bytes;
         const std::size_t size = bytes ? bytes->size() : 0;
         const std::size_t offset = message.Offset < 0 ? size + 1 : static_cast<std::size_t>(message.Offset);
+        // A client that sends only what we cannot use is cut off after a
+        // few, as one over its request bounds.
+        auto unusable = [&](const char* kind, const std::string& line) {
+            Limiter().Error(source(), kind, line);
+            if (auto client = ClientPeerOf(*peer)) client->CountUnusableFrame(*m_config);
+        };
         if (offset > size || size - offset < 1) {
-            Limiter().Error(source(), "empty message",
-                            "Empty message dropped from " + peer->EndPoint().ToString());
+            unusable("empty message", "Empty message dropped from " + peer->EndPoint().ToString());
             return;
         }
         const auto frame = std::span<const uint8_t>(*bytes).subspan(offset);
@@ -184,8 +189,8 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
             return;
         }
         if (frame.size() < MessageFrames::kRequestHeaderSize) {
-            Limiter().Error(source(), "short request",
-                            "Request shorter than its header dropped from " + peer->EndPoint().ToString());
+            unusable("short request",
+                     "Request shorter than its header dropped from " + peer->EndPoint().ToString());
             return;
         }
         const auto header = MessageFrames::ReadRequestHeader(frame);
