@@ -3,8 +3,9 @@
 // the links of its connections and the headless scene host with the boot
 // scene ("Boot": the entry object and the boot check) and the start screen's
 // stand-in ("ConnectToServer", and "Start" after a lost connection). The
-// stand-in connects the reception client when a server is given and sends
-// nothing. roboclient runs it on the monotonic clock, tests on virtual time.
+// stand-in connects the reception client when a server is given, backing
+// off while the attempts fail, and sends nothing. roboclient runs it on the monotonic clock, tests on virtual
+// time.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "app/entry/BootScene.h"
 #include "client/ClientContext.h"
+#include "client/ReconnectBackoff.h"
 #include "client/reception/RcClient.h"
 #include "engine/services/ClientServices.h"
 
@@ -53,6 +55,8 @@ private:
         MMO::Client::Vantor::ClientContext& client, const Options& options);
 
     Options m_options;
+    // Outlives the stand-in, which each scene load makes anew.
+    MMO::Client::Vantor::ReconnectBackoff m_reconnect;
     MMO::Client::Vantor::ClientContext m_client;
     Oradun::Engine::Services::ClientServices m_services;
     MMO::Client::Vantor::ClientContext::Scope m_scope;
