@@ -225,7 +225,15 @@ void ShortFrames(int port, const std::atomic<bool>& stop) {
     }
 }
 
-enum class Attack { None, Flood, TenFloodersKilled, ShortFrames };
+// The control: as many busy threads as a flooder's process runs (its
+// sending thread and its transport's), and no traffic. What the honest
+// clients lose beside it is the machine's share, not the server's.
+void BurnCpu(const std::atomic<bool>& stop) {
+    volatile uint64_t x = 0;
+    while (!stop.load(std::memory_order_relaxed)) x = x + 1;
+}
+
+enum class Attack { None, Flood, TenFloodersKilled, ShortFrames, CpuOnly };
 
 struct Figures {
     double medianUs = 0;
@@ -296,11 +304,13 @@ private:
         if (::read(in, &port, sizeof port) != sizeof port) ::_exit(0);
         std::atomic<bool> stop{false};
         std::vector<std::thread> attackers;
-        const int count = attack == Attack::TenFloodersKilled ? 10 : 1;
+        const int count = attack == Attack::TenFloodersKilled ? 10 : attack == Attack::CpuOnly ? 2 : 1;
         for (int i = 0; i < count; ++i)
             attackers.emplace_back([&] {
                 if (attack == Attack::ShortFrames)
                     ShortFrames(port, stop);
+                else if (attack == Attack::CpuOnly)
+                    BurnCpu(stop);
                 else
                     Flooder(port, stop);
             });
@@ -395,6 +405,11 @@ void BM_TenFloodersKilled(benchmark::State& state) {
     for (auto _ : state) f = RunScenario(Attack::TenFloodersKilled, kLength);
     Record(state, "ten flooders killed", f);
 }
+void BM_CpuOnly(benchmark::State& state) {
+    Figures f;
+    for (auto _ : state) f = RunScenario(Attack::CpuOnly, kLength);
+    Record(state, "cpu only (control)", f);
+}
 void BM_ShortFrames(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::ShortFrames, kLength);
@@ -423,7 +438,8 @@ void PrintSummary() {
         "\nhonest clients' latency, median of %zu interleaved runs [range]; ratios against the "
         "undisturbed medians\n",
         base->second.size());
-    for (const char* name : {"undisturbed", "one flooder", "ten flooders killed", "short frames"}) {
+    for (const char* name :
+         {"undisturbed", "cpu only (control)", "one flooder", "ten flooders killed", "short frames"}) {
         const auto it = g_runs.find(name);
         if (it == g_runs.end()) continue;
         const auto& runs = it->second;
@@ -501,6 +517,7 @@ BENCHMARK(BM_Undisturbed)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFlooder)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenFloodersKilled)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShortFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverrideFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 

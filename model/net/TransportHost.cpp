@@ -16,6 +16,7 @@
 #include <exception>
 #include <future>
 #include <random>
+#include <unordered_map>
 
 #include "model/net/NetCore.h"
 #include "model/serializer/ScopeExit.h"
@@ -310,7 +311,7 @@ void ConnectionRequest::Reject() {
 }
 
 struct TransportHost::Command {
-    enum class Kind { Send, Disconnect, Accept, Reject, Connect, ConnectFailed };
+    enum class Kind { Send, Disconnect, Accept, Reject, Connect, ConnectFailed, Bar };
     Kind kind = Kind::Send;
     std::shared_ptr<TransportPeer> peer;
     Delivery delivery = Delivery::ReliableOrdered;
@@ -319,6 +320,7 @@ struct TransportHost::Command {
     uint16_t port = 0;
     uint32_t keyData = 0;
     uint64_t startMs = 0;  // Connect: when it was asked for; the attempt's time-out runs from here
+                           // Bar: until when
     std::string hostName;  // Connect, ConnectFailed: the name that was resolved, if any
 };
 
@@ -364,6 +366,18 @@ struct TransportHost::Native final : DatagramGate {
     std::vector<SlotRound> rounds;
     uint64_t round = 0;
     uint32_t strangerDatagrams = 0;  // this round
+    // Addresses whose datagrams of no peer (connection requests) are dropped
+    // unanswered, and until when (see TransportServer::BarAddress).
+    std::unordered_map<uint32_t, uint64_t> barred;
+    static constexpr std::size_t kMaxBarred = 4096;
+    uint64_t lastBarPurge = 0;
+    bool Barred(uint32_t address) {
+        const auto it = barred.find(address);
+        if (it == barred.end()) return false;
+        if (NowMs() < it->second) return true;
+        barred.erase(it);
+        return false;
+    }
     SlotRound& RoundOf(std::size_t index) {
         SlotRound& r = rounds[index];
         if (r.round != round) r = SlotRound{round, 0, 0};
@@ -398,6 +412,7 @@ struct TransportHost::Native final : DatagramGate {
                 return true;
             }
         }
+        if (!barred.empty() && Barred(h->receivedAddress.host)) return false;
         if (strangerDatagrams >= kStrangerDatagramsPerRound) return false;
         ++strangerDatagrams;
         return true;
@@ -663,6 +678,16 @@ std::shared_ptr<TransportPeer> TransportHost::Accept(const std::shared_ptr<Trans
     return peer;
 }
 
+void TransportHost::Bar(const std::string& address, uint32_t ms) {
+    in_addr a{};
+    if (m_role != Role::Server || ms == 0 || inet_pton(AF_INET, address.c_str(), &a) != 1) return;
+    Command command;
+    command.kind = Command::Kind::Bar;
+    command.address = a.s_addr;
+    command.startMs = NowMs() + ms;
+    Push(std::move(command));
+}
+
 void TransportHost::Reject(const std::shared_ptr<TransportPeer>& peer) {
     auto expected = TransportPeerState::Connecting;
     if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Disconnected)) return;
@@ -795,9 +820,16 @@ void TransportHost::RunCommands() {
 
 void TransportHost::RunCommand(Command& command) {
     Native& n = *m_native;
+    if (command.kind == Command::Kind::Bar) {
+        if (n.barred.size() < Native::kMaxBarred || n.barred.count(command.address) != 0)
+            n.barred[command.address] = command.startMs;
+        return;
+    }
     const auto& peer = command.peer;
     auto* native = static_cast<ENetPeer*>(peer->m_native);
     switch (command.kind) {
+        case Command::Kind::Bar:
+            return;
         case Command::Kind::Send: {
             const int64_t size = TransportPeer::QueuedCost(command.bytes.size());
             const int64_t count = size > 0 ? 1 : 0;
@@ -1114,6 +1146,11 @@ void TransportHost::Housekeeping() {
     m_stateLog.Flush();
     if (n.impairment) n.impairment->KickDue(now);
     ExpireResolving(now);
+    if (!n.barred.empty() && now - n.lastBarPurge >= 1000) {
+        n.lastBarPurge = now;
+        for (auto it = n.barred.begin(); it != n.barred.end();)
+            it = now >= it->second ? n.barred.erase(it) : std::next(it);
+    }
     const uint64_t timeout = m_settings.DisconnectTimeoutMs;
     for (auto& slot : n.slots) {
         if (!slot) continue;

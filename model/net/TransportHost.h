@@ -69,6 +69,8 @@ public:
     void QueueDisconnect(const std::shared_ptr<TransportPeer>& peer);
     std::shared_ptr<TransportPeer> Accept(const std::shared_ptr<TransportPeer>& peer);
     void Reject(const std::shared_ptr<TransportPeer>& peer);
+    // Server: see TransportServer::BarAddress. Any thread.
+    void Bar(const std::string& address, uint32_t ms);
 
 private:
     struct Command;

@@ -55,8 +55,11 @@ void ClientPeer::OnDisconnect(DisconnectReason reasonCode, const std::string& re
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_connectionTime)
             .count();
-    NetCore::Log()->Info("OnDisconnect:" + std::string(ToString(reasonCode)) + " Detail:" + reasonDetail +
-                         " ConTime:" + std::to_string(seconds));
+    // Limited: a client that connects again at once each time it is thrown
+    // out would write one a connection.
+    LogLimited(LogLevel::Info, "disconnect",
+               "OnDisconnect:" + std::string(ToString(reasonCode)) + " Detail:" + reasonDetail +
+                   " ConTime:" + std::to_string(seconds));
 }
 
 void ClientPeer::SetCurrentOperationHandler(std::shared_ptr<Operations::IReceiveOperationHandler> handler) {

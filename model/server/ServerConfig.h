@@ -42,6 +42,12 @@ struct ServerConfig {
     int32_t m_maxUnusableFrames = 16;
     // [Units: ms] [Limit: >= 1]
     uint32_t m_unusableFramesWindowMs = 10000;
+    // After a client is disconnected for any of these, connection requests
+    // from its address are dropped unanswered for this long, so that one
+    // that connects again at once costs a datagram, not a connection. Other
+    // clients of that address stay; a new one there is delayed, not
+    // refused (its connect is resent). 0: never. [Units: ms]
+    uint32_t m_misbehaviourBarMs = 2000;
     // What a peer can make this server log, a few lines a second per peer
     // and kind.
     std::shared_ptr<LogLimiter> m_logLimiter = std::make_shared<LogLimiter>();

@@ -195,11 +195,46 @@ TEST_F(HostileTest, AClientSendingOnlyUnusableFramesIsCutOffAfterTheBound) {
     }
 }
 
+// A client thrown out for misbehaving that connects again at once finds
+// its address barred for a while: its connection request is dropped
+// unanswered (and resent by its library), so it gets in only after the
+// bar. A client of that address that was connected already stays served.
+TEST_F(HostileTest, AnAddressThrownOutIsBarredForAWhileItsConnectedClientsStay) {
+    constexpr uint32_t kBarMs = 1200;
+    TestServer server(app, 64, 0, std::chrono::milliseconds(1), [](ServerConfig& config) {
+        config.m_maxUnusableFrames = 0;
+        config.m_misbehaviourBarMs = kBarMs;
+    });
+    TestClient honest;
+    honest.Connect(server.Port());
+    TransportSettings rawSettings;
+    rawSettings.AsynchEvents = true;
+    TransportClient raw(nullptr, rawSettings);
+    ASSERT_TRUE(raw.Start());
+    auto peer = raw.Connect("127.0.0.1", server.Port(), kKey);
+    ASSERT_TRUE(PumpUntil({&honest}, [&] { return honest.connected && peer->IsConnected(); }));
+    peer->Send(Delivery::ReliableOrdered, {0x6F, 0x01});
+    ASSERT_TRUE(PumpUntil({&honest}, [&] { return !peer->IsConnected(); }));
+    const auto thrownOut = std::chrono::steady_clock::now();
+
+    TestClient again;  // the same address (127.0.0.1), connecting at once
+    again.Connect(server.Port());
+    EXPECT_EQ(ServeSequentially(honest, {&honest, &again}, 10), 10);
+    EXPECT_FALSE(PumpUntil(
+        {&honest, &again}, [&] { return again.connected; }, std::chrono::milliseconds(800)));
+    ASSERT_TRUE(PumpUntil(
+        {&honest, &again}, [&] { return again.connected; }, std::chrono::milliseconds(8000)));
+    EXPECT_GE(std::chrono::steady_clock::now() - thrownOut, std::chrono::milliseconds(kBarMs));
+    EXPECT_FALSE(honest.ended);
+    raw.Stop();
+}
+
 TEST(HostileConfigTest, UnusableFramesAreBoundedByDefault) {
     const ServerConfig config;
     EXPECT_EQ(config.m_maxUnusableFrames, 16);
     EXPECT_EQ(config.m_unusableFramesWindowMs, 10000u);
     EXPECT_EQ(config.m_maxOutgoingMessages, 4096u);
+    EXPECT_EQ(config.m_misbehaviourBarMs, 2000u);
 }
 
 TEST_F(HostileTest, LostConnectionReleasesExchangesInFlightWithoutCallbacks) {
