@@ -1,12 +1,14 @@
 // Hostile peers and files against the server end, over 127.0.0.1. Each
 // scenario runs four honest clients (one request at a time each) beside an
 // attacker (the attackers connect again at once whenever they are thrown
-// out); the summary gives the honest clients' median and p99 latency as the
-// median and range of interleaved repetitions, against the runs without an
-// attacker, the server's peak heap (allocations on every thread but the
-// clients' own), the log written per minute of attack and how often the
-// attackers connected. The file scenarios print the readers' peak heap
-// against the file's size.
+// out; "flooder, no bar" with the server's bar on their address turned off,
+// so that it floods the whole run; the control only burns as much CPU as a
+// flooder's process); the summary gives the honest clients' median and p99
+// latency as the median and range of interleaved repetitions, against the
+// runs without an attacker, the server's peak heap (allocations on every
+// thread but the clients' own), the log written per minute of attack and
+// how often the attackers connected. The file scenarios print the readers'
+// peak heap against the file's size.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -233,7 +235,7 @@ void BurnCpu(const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_relaxed)) x = x + 1;
 }
 
-enum class Attack { None, Flood, TenFloodersKilled, ShortFrames, CpuOnly };
+enum class Attack { None, Flood, FloodNotBarred, TenFloodersKilled, ShortFrames, CpuOnly };
 
 struct Figures {
     double medianUs = 0;
@@ -345,7 +347,14 @@ Figures RunScenario(Attack attack, std::chrono::milliseconds length) {
         auto app = std::make_shared<RcTest::TestApp>();
         app->recordSeen = false;
         app->manager.Register(std::make_shared<PingServerOperation>());
-        RcTest::TestServer server(app, 64, 0, std::chrono::microseconds(200));
+        // Without the bar on a thrown-out client's address, the flooder
+        // that connects again at once floods for the whole run: the receive
+        // budget and the per-client bounds alone stand between it and the
+        // honest clients.
+        auto configure = [attack](ServerConfig& c) {
+            if (attack == Attack::FloodNotBarred) c.m_misbehaviourBarMs = 0;
+        };
+        RcTest::TestServer server(app, 64, 0, std::chrono::microseconds(200), configure);
         std::atomic<bool> stopHonest{false};
         std::vector<std::vector<double>> latencies(kHonestClients);
         std::vector<std::thread> honest;
@@ -400,6 +409,11 @@ void BM_OneFlooder(benchmark::State& state) {
     for (auto _ : state) f = RunScenario(Attack::Flood, kLength);
     Record(state, "one flooder", f);
 }
+void BM_OneFlooderNotBarred(benchmark::State& state) {
+    Figures f;
+    for (auto _ : state) f = RunScenario(Attack::FloodNotBarred, kLength);
+    Record(state, "flooder, no bar", f);
+}
 void BM_TenFloodersKilled(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::TenFloodersKilled, kLength);
@@ -438,8 +452,8 @@ void PrintSummary() {
         "\nhonest clients' latency, median of %zu interleaved runs [range]; ratios against the "
         "undisturbed medians\n",
         base->second.size());
-    for (const char* name :
-         {"undisturbed", "cpu only (control)", "one flooder", "ten flooders killed", "short frames"}) {
+    for (const char* name : {"undisturbed", "cpu only (control)", "one flooder", "flooder, no bar",
+                             "ten flooders killed", "short frames"}) {
         const auto it = g_runs.find(name);
         if (it == g_runs.end()) continue;
         const auto& runs = it->second;
@@ -515,6 +529,7 @@ void BM_OverrideFile(benchmark::State& state) {
 
 BENCHMARK(BM_Undisturbed)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFlooder)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneFlooderNotBarred)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenFloodersKilled)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShortFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
