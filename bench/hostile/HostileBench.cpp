@@ -1,10 +1,16 @@
 // Hostile peers and files against the server end, over 127.0.0.1. Each
 // scenario runs four honest clients (one request at a time each) beside an
-// attacker and prints their median and p99 latency against the same run
-// without the attacker, the server's peak heap (allocations on every thread
-// but the clients' own) and the log written per minute of attack. The file scenarios
-// print the readers' peak heap against the file's size.
+// attacker (the attackers connect again at once whenever they are thrown
+// out; "flooder, no bar" with the server's bar on their address turned off,
+// so that it floods the whole run; the control only burns as much CPU as a
+// flooder's process); the summary gives the honest clients' median and p99
+// latency as the median and range of interleaved repetitions, against the
+// runs without an attacker, the server's peak heap (allocations on every
+// thread but the clients' own), the log written per minute of attack and
+// how often the attackers connected. The file scenarios print the readers'
+// peak heap against the file's size.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -21,6 +28,7 @@
 #include <vector>
 
 #include "bench/PingOperation.h"
+#include "bench/RowSummary.h"
 #include "database/Data.h"
 #include "database/StaticDb.h"
 #include "model/net/IClietNetworkListener.h"
@@ -38,9 +46,10 @@
 namespace {
 std::atomic<int64_t> g_heapNow{0};
 std::atomic<int64_t> g_heapPeak{0};
-// Set on the honest and attacking clients' own threads: their allocations
-// are not the server's. (The clients' transport threads are counted: their
-// receive buffers live until the client polls.)
+// Set on the honest clients' own threads: their allocations are not the
+// server's. (Their transport threads are counted: their receive buffers
+// live until the client polls. The attackers run in a process of their
+// own.)
 thread_local bool t_uncounted = false;
 constexpr std::size_t kUncountedBit = std::size_t(1) << 63;
 
@@ -177,13 +186,16 @@ void Honest(int port, const std::atomic<bool>& stop, std::vector<double>& latenc
     }
 }
 
+// Connections the attackers made (in the attackers' process).
+std::atomic<int> g_attackConnections{0};
+
 // Reliable requests as fast as they go, never waiting; connects again when
 // thrown out, as an attacker with the key would.
 void Flooder(int port, const std::atomic<bool>& stop) {
-    t_uncounted = true;
     while (!stop.load()) {
         Client c(port);
         if (!c.WaitConnected(std::chrono::seconds(2))) continue;
+        ++g_attackConnections;
         for (int32_t i = 0; !stop.load() && !c.ended; ++i) {
             c.Send(i, nullptr);
             if (i % 64 == 0) c.peer.Service();
@@ -191,26 +203,39 @@ void Flooder(int port, const std::atomic<bool>& stop) {
     }
 }
 
-// 3-byte frames (shorter than a request header) as fast as they go.
+// 3-byte frames (shorter than a request header) as fast as they go;
+// connects again when thrown out.
 void ShortFrames(int port, const std::atomic<bool>& stop) {
-    t_uncounted = true;
-    TransportSettings settings;
-    settings.AsynchEvents = true;
-    TransportClient raw(nullptr, settings);
-    if (!raw.Start()) return;
-    auto peer = raw.Connect("127.0.0.1", port, RcTest::kServerKey);
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!peer->IsConnected() && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     while (!stop.load()) {
-        if (!peer->Send(Delivery::ReliableOrdered, {0x6F, 0x01, 0x02})) break;
-        // The transport's own cap on waiting data would refuse the rest.
-        while (peer->QueuedBytes() > 256 * 1024 && !stop.load()) std::this_thread::yield();
+        TransportSettings settings;
+        settings.AsynchEvents = true;
+        TransportClient raw(nullptr, settings);
+        if (!raw.Start()) return;
+        auto peer = raw.Connect("127.0.0.1", port, RcTest::kServerKey);
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        while (!peer->IsConnected() && Clock::now() < end && !stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!peer->IsConnected()) continue;
+        ++g_attackConnections;
+        while (!stop.load()) {
+            if (!peer->Send(Delivery::ReliableOrdered, {0x6F, 0x01, 0x02})) break;
+            // The transport's own cap on waiting data would refuse the rest.
+            while (peer->QueuedBytes() > 256 * 1024 && !stop.load() && peer->IsConnected())
+                std::this_thread::yield();
+        }
+        raw.Stop();
     }
-    raw.Stop();
 }
 
-enum class Attack { None, Flood, TenFloodersKilled, ShortFrames };
+// The control: as many busy threads as a flooder's process runs (its
+// sending thread and its transport's), and no traffic. What the honest
+// clients lose beside it is the machine's share, not the server's.
+void BurnCpu(const std::atomic<bool>& stop) {
+    volatile uint64_t x = 0;
+    while (!stop.load(std::memory_order_relaxed)) x = x + 1;
+}
+
+enum class Attack { None, Flood, FloodNotBarred, TenFloodersKilled, ShortFrames, CpuOnly };
 
 struct Figures {
     double medianUs = 0;
@@ -218,6 +243,7 @@ struct Figures {
     int64_t honestRequests = 0;
     double peakHeapMb = 0;
     double logMbPerMinute = 0;
+    int attackConnections = 0;
 };
 
 double Percentile(std::vector<double> v, double q) {
@@ -226,7 +252,91 @@ double Percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size() - 1) + 0.5))];
 }
 
+// The attackers run in a child process, forked while this one has no other
+// thread: what they hold (their own send queues can grow without end) is
+// then never counted as the server's heap. The child learns the port
+// through one pipe, stops when that pipe closes and answers how often it
+// connected through the other.
+class AttackerProcess {
+public:
+    explicit AttackerProcess(Attack attack) {
+        if (attack == Attack::None) return;
+        int toChild[2], toParent[2];
+        if (::pipe(toChild) != 0) return;
+        if (::pipe(toParent) != 0) {
+            ::close(toChild[0]);
+            ::close(toChild[1]);
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            RunChild(attack, toChild[0], toParent[1]);
+        }
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        m_toChild = toChild[1];
+        m_fromChild = toParent[0];
+        if (m_pid < 0) Close();
+    }
+    ~AttackerProcess() { Stop(); }
+    void Go(int port) {
+        if (m_toChild >= 0) [[maybe_unused]]
+            auto n = ::write(m_toChild, &port, sizeof port);
+    }
+    // Ends the attack; the attackers' connections.
+    int Stop() {
+        if (m_pid <= 0) return m_connections;
+        ::close(m_toChild);
+        m_toChild = -1;
+        int connections = 0;
+        if (::read(m_fromChild, &connections, sizeof connections) == sizeof connections)
+            m_connections = connections;
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        Close();
+        return m_connections;
+    }
+
+private:
+    [[noreturn]] static void RunChild(Attack attack, int in, int out) {
+        NetCore::InitLibriry(NetConfig{});
+        int port = 0;
+        if (::read(in, &port, sizeof port) != sizeof port) ::_exit(0);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> attackers;
+        const int count = attack == Attack::TenFloodersKilled ? 10 : attack == Attack::CpuOnly ? 2 : 1;
+        for (int i = 0; i < count; ++i)
+            attackers.emplace_back([&] {
+                if (attack == Attack::ShortFrames)
+                    ShortFrames(port, stop);
+                else if (attack == Attack::CpuOnly)
+                    BurnCpu(stop);
+                else
+                    Flooder(port, stop);
+            });
+        char byte;
+        while (::read(in, &byte, 1) > 0) {
+        }
+        stop = true;
+        for (auto& t : attackers) t.join();
+        const int connections = g_attackConnections.load();
+        [[maybe_unused]] auto n = ::write(out, &connections, sizeof connections);
+        ::_exit(0);
+    }
+    void Close() {
+        if (m_toChild >= 0) ::close(m_toChild);
+        if (m_fromChild >= 0) ::close(m_fromChild);
+        m_toChild = m_fromChild = -1;
+    }
+    pid_t m_pid = -1;
+    int m_toChild = -1, m_fromChild = -1;
+    int m_connections = 0;
+};
+
 Figures RunScenario(Attack attack, std::chrono::milliseconds length) {
+    AttackerProcess attackers(attack);  // before any thread of ours
     auto logger = std::make_shared<CountingLogger>();
     NetConfig netConfig;
     netConfig.m_logger = logger;
@@ -235,26 +345,26 @@ Figures RunScenario(Attack attack, std::chrono::milliseconds length) {
     Figures f;
     {
         auto app = std::make_shared<RcTest::TestApp>();
+        app->recordSeen = false;
         app->manager.Register(std::make_shared<PingServerOperation>());
-        RcTest::TestServer server(app, 64, 0, std::chrono::microseconds(200));
-        std::atomic<bool> stopHonest{false}, stopAttack{false};
+        // Without the bar on a thrown-out client's address, the flooder
+        // that connects again at once floods for the whole run: the receive
+        // budget and the per-client bounds alone stand between it and the
+        // honest clients.
+        auto configure = [attack](ServerConfig& c) {
+            if (attack == Attack::FloodNotBarred) c.m_misbehaviourBarMs = 0;
+        };
+        RcTest::TestServer server(app, 64, 0, std::chrono::microseconds(200), configure);
+        std::atomic<bool> stopHonest{false};
         std::vector<std::vector<double>> latencies(kHonestClients);
-        std::vector<std::thread> honest, attackers;
+        std::vector<std::thread> honest;
         for (int i = 0; i < kHonestClients; ++i)
             honest.emplace_back([&, i] { Honest(server.Port(), stopHonest, latencies[i]); });
-        const int attackerCount = attack == Attack::TenFloodersKilled ? 10 : attack == Attack::None ? 0 : 1;
-        for (int i = 0; i < attackerCount; ++i)
-            attackers.emplace_back([&] {
-                if (attack == Attack::ShortFrames)
-                    ShortFrames(server.Port(), stopAttack);
-                else
-                    Flooder(server.Port(), stopAttack);
-            });
+        attackers.Go(server.Port());
         const auto attackLength =
             attack == Attack::TenFloodersKilled ? std::chrono::milliseconds(1500) : length;
         std::this_thread::sleep_for(attackLength);
-        stopAttack = true;
-        for (auto& t : attackers) t.join();
+        f.attackConnections = attackers.Stop();
         if (attackLength < length) std::this_thread::sleep_for(length - attackLength);
         stopHonest = true;
         for (auto& t : honest) t.join();
@@ -273,42 +383,94 @@ Figures RunScenario(Attack attack, std::chrono::milliseconds length) {
 }
 
 std::mutex g_printMutex;
-Figures g_baseline;
+// Every repetition's figures by scenario, summarised in main: the
+// repetitions run interleaved in random order, so that the machine's drift
+// falls on every scenario alike.
+std::map<std::string, std::vector<Figures>> g_runs;
 
-void Report(benchmark::State& state, const char* name, const Figures& f) {
+void Record(benchmark::State& state, const std::string& name, const Figures& f) {
     state.counters["median_us"] = f.medianUs;
     state.counters["p99_us"] = f.p99Us;
     state.counters["peak_heap_MB"] = f.peakHeapMb;
     state.counters["log_MB_per_min"] = f.logMbPerMinute;
     std::lock_guard lock(g_printMutex);
-    std::printf(
-        "%-22s honest median %8.0f us (%.2fx)  p99 %8.0f us (%.2fx, goal <= 3x)  requests %7lld  "
-        "peak heap %6.1f MB (goal < 64)  log %7.3f MB/min (goal < 1)\n",
-        name, f.medianUs, g_baseline.medianUs > 0 ? f.medianUs / g_baseline.medianUs : 0.0, f.p99Us,
-        g_baseline.p99Us > 0 ? f.p99Us / g_baseline.p99Us : 0.0, static_cast<long long>(f.honestRequests),
-        f.peakHeapMb, f.logMbPerMinute);
+    g_runs[name].push_back(f);
 }
 
-constexpr auto kLength = std::chrono::milliseconds(4000);
+constexpr auto kLength = std::chrono::milliseconds(3000);
 
 void BM_Undisturbed(benchmark::State& state) {
-    for (auto _ : state) g_baseline = RunScenario(Attack::None, kLength);
-    Report(state, "undisturbed", g_baseline);
+    Figures f;
+    for (auto _ : state) f = RunScenario(Attack::None, kLength);
+    Record(state, "undisturbed", f);
 }
 void BM_OneFlooder(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::Flood, kLength);
-    Report(state, "one flooder", f);
+    Record(state, "one flooder", f);
+}
+void BM_OneFlooderNotBarred(benchmark::State& state) {
+    Figures f;
+    for (auto _ : state) f = RunScenario(Attack::FloodNotBarred, kLength);
+    Record(state, "flooder, no bar", f);
 }
 void BM_TenFloodersKilled(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::TenFloodersKilled, kLength);
-    Report(state, "ten flooders killed", f);
+    Record(state, "ten flooders killed", f);
+}
+void BM_CpuOnly(benchmark::State& state) {
+    Figures f;
+    for (auto _ : state) f = RunScenario(Attack::CpuOnly, kLength);
+    Record(state, "cpu only (control)", f);
 }
 void BM_ShortFrames(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::ShortFrames, kLength);
-    Report(state, "short frames", f);
+    Record(state, "short frames", f);
+}
+
+// The median and the range of one figure over a scenario's repetitions.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+template <class Get>
+Spread SpreadOf(const std::vector<Figures>& runs, Get get) {
+    std::vector<double> v;
+    for (const auto& f : runs) v.push_back(get(f));
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+void PrintSummary() {
+    const auto base = g_runs.find("undisturbed");
+    if (base == g_runs.end()) return;
+    const Spread baseMedian = SpreadOf(base->second, [](const Figures& f) { return f.medianUs; });
+    const Spread baseP99 = SpreadOf(base->second, [](const Figures& f) { return f.p99Us; });
+    std::printf(
+        "\nhonest clients' latency, median of %zu interleaved runs [range]; ratios against the "
+        "undisturbed medians\n",
+        base->second.size());
+    for (const char* name : {"undisturbed", "cpu only (control)", "one flooder", "flooder, no bar",
+                             "ten flooders killed", "short frames"}) {
+        const auto it = g_runs.find(name);
+        if (it == g_runs.end()) continue;
+        const auto& runs = it->second;
+        const Spread median = SpreadOf(runs, [](const Figures& f) { return f.medianUs; });
+        const Spread p99 = SpreadOf(runs, [](const Figures& f) { return f.p99Us; });
+        const Spread heap = SpreadOf(runs, [](const Figures& f) { return f.peakHeapMb; });
+        const Spread log = SpreadOf(runs, [](const Figures& f) { return f.logMbPerMinute; });
+        const Spread conns = SpreadOf(runs, [](const Figures& f) { return double(f.attackConnections); });
+        std::printf(
+            "%-20s median %6.0f us [%.0f-%.0f] %.2fx  p99 %7.0f us [%.0f-%.0f] %.2fx (goal <= 3x)  "
+            "peak heap %5.1f MB [max %.1f] (goal < 64)  log %.3f MB/min (goal < 1)  attacker connections "
+            "%.0f\n",
+            name, median.median, median.low, median.high,
+            baseMedian.median > 0 ? median.median / baseMedian.median : 0.0, p99.median, p99.low, p99.high,
+            baseP99.median > 0 ? p99.median / baseP99.median : 0.0, heap.median, heap.high, log.median,
+            conns.median);
+    }
 }
 
 // ---- file readers: peak heap while reading against the file's size ----
@@ -367,8 +529,20 @@ void BM_OverrideFile(benchmark::State& state) {
 
 BENCHMARK(BM_Undisturbed)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFlooder)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneFlooderNotBarred)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenFloodersKilled)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShortFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverrideFile)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    auto args = RcBench::WithDefaults(argc, argv, "5");
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}

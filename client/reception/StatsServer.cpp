@@ -18,7 +18,12 @@ using MMO::Common::EOpRet;
 using MMO::Network::StatusCode;
 
 StatsServer::StatsServer(NetSettings settings)
-    : m_ctx(ClientContext::Current()), m_settings(std::move(settings)) {
+    : m_ctx(ClientContext::Current()), m_ownSettings(std::move(settings)), m_settings(&m_ownSettings) {
+    m_ctx.NewestStatsSlot() = this;
+}
+
+StatsServer::StatsServer(NetSettings* settings)
+    : m_ctx(ClientContext::Current()), m_settings(settings ? settings : &m_ownSettings) {
     m_ctx.NewestStatsSlot() = this;
 }
 
@@ -40,10 +45,13 @@ StatsServer& StatsServer::Instance() {
 
 bool StatsServer::MakePeer() {
     auto peer = m_peerFactory ? m_peerFactory(this) : std::make_unique<Peer>(this, false);
-    if (!peer->Connect(m_settings.StatsServerAddress, m_settings.StatsServerPort, ConnectionKey())) {
-        m_ctx.Engine().Log().LogError("Stats server: cannot start a connection to " +
-                                      m_settings.StatsServerAddress + ":" +
-                                      std::to_string(m_settings.StatsServerPort));
+    // Read now, not at construction: remote settings may have moved the
+    // server since.
+    const std::string address = m_settings->StatsServerAddress;
+    const int32_t port = m_settings->StatsServerPort;
+    if (!peer->Connect(address, port, ConnectionKey())) {
+        m_ctx.Engine().Log().LogError("Stats server: cannot start a connection to " + address + ":" +
+                                      std::to_string(port));
         return false;
     }
     peer->SetExchangeDeadline(m_ctx.Engine().Clock(), kExchangeTimeoutSeconds);

@@ -25,8 +25,12 @@ class ClientContext;
 class StatsServer : public MMO::Network::IClietNetworkListener, public MMO::Common::Events::IEventDataDb {
 public:
     // Becomes Instance() of the current client context. The caller owns it;
-    // the context outlives it.
+    // the context outlives it. Keeps its own copy of the settings.
     explicit StatsServer(NetSettings settings);
+    // The same, reading the stats server's address and port from settings
+    // (the reception client's, which the start screen fills from remote
+    // settings) at each connection; settings outlive this object.
+    explicit StatsServer(NetSettings* settings);
     ~StatsServer() override;
     StatsServer(const StatsServer&) = delete;
     StatsServer& operator=(const StatsServer&) = delete;
@@ -64,7 +68,9 @@ public:
         return nullptr;
     }
 
-    const NetSettings& Settings() const { return m_settings; }
+    // Read at each connection: a change applies from the next one.
+    NetSettings& Settings() { return *m_settings; }
+    const NetSettings& Settings() const { return *m_settings; }
     Peer* PeerRef() const { return m_peer.get(); }
     // Requests held back until the connection is up.
     std::size_t DeferredCount() const { return m_asynchOperations.size(); }
@@ -105,7 +111,8 @@ private:
     void SetConnectState(ERcConnectState state);
 
     ClientContext& m_ctx;
-    NetSettings m_settings;
+    NetSettings m_ownSettings;
+    NetSettings* m_settings;  // m_ownSettings or the caller's
     PeerFactory m_peerFactory;
     std::unique_ptr<Peer> m_peer;
     bool m_connected = false;  // m_peer reported Connect

@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <future>
 #include <random>
+#include <unordered_map>
 
 #include "base/ScopeExit.h"
 #include "model/net/NetCore.h"
@@ -54,6 +56,25 @@ constexpr uint64_t kNetworkErrorPeriodMs = 1000;
 // A client driven by its servicing thread within this long leaves the
 // socket to that thread (see m_lastDrivenMs).
 constexpr uint64_t kDrivenGraceMs = 100;
+
+// Server fairness. A round is one pass of the network thread over the
+// socket. In a round each peer brings in at most kDatagramsPerPeerPerRound
+// datagrams, and none once kMessagesPerPeerPerRound of its messages have
+// come out of the library; the rest is dropped before the library spends
+// anything on it (the sender resends what was reliable, and its own flow
+// control slows it). So one flooder cannot make a round long that every
+// other client's request and answer waits behind.
+constexpr uint32_t kDatagramsPerPeerPerRound = 64;
+constexpr uint32_t kMessagesPerPeerPerRound = 128;
+// Connection requests and datagrams that belong to no peer, together.
+constexpr uint32_t kStrangerDatagramsPerRound = 64;
+// A peer whose messages wait unpolled in our event queue past this many
+// bytes brings nothing in until the owner has polled: a host that polls
+// slowly must not make us hold a flood. [Units: bytes]
+constexpr int64_t kMaxUndeliveredBytes = static_cast<int64_t>(kMaxWaitingData);
+// What an event costs us beyond its message bytes (the event, the buffer's
+// own allocations), counted against kMaxUndeliveredBytes. [Units: bytes]
+constexpr int64_t kEventOverheadBytes = 160;
 
 uint64_t NowMs() {
     using namespace std::chrono;
@@ -104,6 +125,28 @@ std::string FormatAddress(uint32_t networkOrder) {
     a.s_addr = networkOrder;
     inet_ntop(AF_INET, &a, text, sizeof text);
     return text;
+}
+
+// A host name as the log shows it: quoted, at most 64 bytes, every byte
+// outside printable ASCII (and the quote and backslash) as \xNN. The name
+// may come from a server's message.
+std::string QuotedName(const std::string& name) {
+    constexpr std::size_t kMaxShown = 64;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (std::size_t i = 0; i < name.size() && i < kMaxShown; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    out += '"';
+    if (name.size() > kMaxShown) out += "...";
+    return out;
 }
 
 void LogError(const std::string& what) {
@@ -174,14 +217,20 @@ struct Impairment {
                 ::sendto(kickFd, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&self), sizeof self);
     }
 };
+// What a server lets each peer bring in per round, judged on the raw
+// datagram before the library spends anything on it (see TransportHost::Native).
+struct DatagramGate {
+    virtual ~DatagramGate() = default;
+    virtual bool Admit(const ENetHost* host) = 0;
+};
+
 // The hook has no user pointer: whichever thread services a host (its
-// network thread, or a client's driver) points this at the host's
+// network thread, or a client's driver) points these at the host's gate and
 // impairment just before the service call.
+thread_local DatagramGate* t_gate = nullptr;
 thread_local Impairment* t_impairment = nullptr;
 
-int ImpairIntercept(ENetHost* host, ENetEvent*) {
-    Impairment* im = t_impairment;
-    if (im == nullptr) return 0;
+int ImpairIntercept(ENetHost* host, Impairment* im) {
     const uint64_t now = NowMs();
     const bool kick = im->kickPort != 0 && htons(host->receivedAddress.port) == im->kickPort;
     if (!kick && im->rng() % 100 >= im->dropPercent) {
@@ -205,6 +254,13 @@ int ImpairIntercept(ENetHost* host, ENetEvent*) {
     return 0;
 }
 
+// 1: the datagram is dropped before the library sees it.
+int Intercept(ENetHost* host, ENetEvent*) {
+    if (t_gate != nullptr && !t_gate->Admit(host)) return 1;
+    if (t_impairment != nullptr) return ImpairIntercept(host, t_impairment);
+    return 0;
+}
+
 }  // namespace
 
 IPEndPoint TransportPeer::EndPoint() const {
@@ -220,10 +276,13 @@ bool TransportPeer::Send(Delivery delivery, std::vector<uint8_t> message) {
     auto host = m_host.lock();
     if (!host) return false;
     // Counted until the library frees the packet (see RunCommand).
-    const auto size = static_cast<int64_t>(message.size());
+    const int64_t size = QueuedCost(message.size());
+    const int64_t count = size > 0 ? 1 : 0;
     m_queuedBytes.fetch_add(size, std::memory_order_relaxed);
+    m_queuedMessages.fetch_add(count, std::memory_order_relaxed);
     if (host->QueueSend(shared_from_this(), delivery, std::move(message))) return true;
     m_queuedBytes.fetch_sub(size, std::memory_order_relaxed);
+    m_queuedMessages.fetch_sub(count, std::memory_order_relaxed);
     return false;
 }
 
@@ -260,7 +319,7 @@ void ConnectionRequest::RejectFull() {
 }
 
 struct TransportHost::Command {
-    enum class Kind { Send, Disconnect, Accept, Reject, Connect, ConnectFailed };
+    enum class Kind { Send, Disconnect, Accept, Reject, Connect, ConnectFailed, Bar };
     Kind kind = Kind::Send;
     std::shared_ptr<TransportPeer> peer;
     Delivery delivery = Delivery::ReliableOrdered;
@@ -268,6 +327,9 @@ struct TransportHost::Command {
     uint32_t address = 0;  // network order
     uint16_t port = 0;
     uint32_t keyData = 0;
+    uint64_t startMs = 0;  // Connect: when it was asked for; the attempt's time-out runs from here
+                           // Bar: until when
+    std::string hostName;  // Connect, ConnectFailed: the name that was resolved, if any
 };
 
 struct TransportHost::Event {
@@ -279,9 +341,13 @@ struct TransportHost::Event {
     SocketError error = SocketError::Success;
     ReceivedMessage message;
     IPEndPoint endPoint;
+    // A received message's weight in its peer's undelivered bytes.
+    int64_t Cost() const {
+        return (message.Bytes ? static_cast<int64_t>(message.Bytes->size()) : 0) + kEventOverheadBytes;
+    }
 };
 
-struct TransportHost::Native {
+struct TransportHost::Native final : DatagramGate {
     ENetHost* host = nullptr;
     ENetAddress bindAddress{};
     std::size_t peerCount = 1;
@@ -296,6 +362,69 @@ struct TransportHost::Native {
     }
     uint64_t lastHousekeeping = 0;
     uint64_t lastNetworkError = 0;
+
+    // Server: what each library peer slot brought in during the current
+    // round (see kDatagramsPerPeerPerRound).
+    struct SlotRound {
+        uint64_t round = 0;
+        uint32_t datagrams = 0;
+        uint32_t messages = 0;
+    };
+    bool gated = false;  // server: Admit applies
+    std::vector<SlotRound> rounds;
+    uint64_t round = 0;
+    uint32_t strangerDatagrams = 0;  // this round
+    // Addresses whose datagrams of no peer (connection requests) are dropped
+    // unanswered, and until when (see TransportServer::BarAddress).
+    std::unordered_map<uint32_t, uint64_t> barred;
+    static constexpr std::size_t kMaxBarred = 4096;
+    uint64_t lastBarPurge = 0;
+    bool Barred(uint32_t address) {
+        const auto it = barred.find(address);
+        if (it == barred.end()) return false;
+        if (NowMs() < it->second) return true;
+        barred.erase(it);
+        return false;
+    }
+    SlotRound& RoundOf(std::size_t index) {
+        SlotRound& r = rounds[index];
+        if (r.round != round) r = SlotRound{round, 0, 0};
+        return r;
+    }
+    void BeginRound() {
+        ++round;
+        strangerDatagrams = 0;
+    }
+    bool Admit(const ENetHost* h) override {
+        if (!gated || h->receivedDataLength < sizeof(enet_uint16)) return true;
+        enet_uint16 word = 0;
+        std::memcpy(&word, h->receivedData, sizeof word);
+        const std::size_t id =
+            ENET_NET_TO_HOST_16(word) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+        if (id < h->peerCount && id < rounds.size()) {
+            const ENetPeer& p = h->peers[id];
+            // Counted only when it really comes from that peer: a stranger
+            // naming someone else's slot must not use up their budget.
+            if (p.state != ENET_PEER_STATE_DISCONNECTED && p.address.host == h->receivedAddress.host &&
+                p.address.port == h->receivedAddress.port) {
+                SlotRound& r = RoundOf(id);
+                // Only what waits in our queue: the library holds partly
+                // received messages in its own count, which must be let
+                // complete.
+                const TransportPeer* peer = slots[id].get();
+                const int64_t waiting = peer ? peer->m_undeliveredBytes.load(std::memory_order_relaxed) : 0;
+                if (r.datagrams >= kDatagramsPerPeerPerRound || r.messages >= kMessagesPerPeerPerRound ||
+                    waiting > kMaxUndeliveredBytes)
+                    return false;
+                ++r.datagrams;
+                return true;
+            }
+        }
+        if (!barred.empty() && Barred(h->receivedAddress.host)) return false;
+        if (strangerDatagrams >= kStrangerDatagramsPerRound) return false;
+        ++strangerDatagrams;
+        return true;
+    }
 
     // A sent message's bytes, adopted by its library packet instead of
     // copied into one; the holders are reused (under the host lock, as every
@@ -329,8 +458,9 @@ struct TransportHost::Native {
             auto* sent = static_cast<SentBytes*>(p->userData);
             // The peer object outlives its library peer's packets (EndPeer
             // and Shutdown come after the reset).
-            sent->peer->m_queuedBytes.fetch_sub(static_cast<int64_t>(p->dataLength),
+            sent->peer->m_queuedBytes.fetch_sub(TransportPeer::QueuedCost(p->dataLength),
                                                 std::memory_order_relaxed);
+            sent->peer->m_queuedMessages.fetch_sub(1, std::memory_order_relaxed);
             sent->owner->Release(std::unique_ptr<SentBytes>(sent));
         };
         return packet;
@@ -365,6 +495,8 @@ bool TransportHost::Start(const std::string& bindAddress, int port, std::size_t 
     m_native->bindAddress.port = static_cast<enet_uint16>(port);
     m_native->peerCount = std::min<std::size_t>(peerCount, ENET_PROTOCOL_MAXIMUM_PEER_ID);
     m_native->slots.assign(m_native->peerCount, nullptr);
+    m_native->rounds.assign(m_native->peerCount, {});
+    m_native->gated = m_role == Role::Server;
     auto started = m_native->started.get_future();
     m_thread = std::thread([this] { ThreadMain(); });
     m_started = true;
@@ -388,6 +520,10 @@ void TransportHost::Stop() {
         resolvers.swap(m_resolvers);
     }
     for (auto& t : resolvers) t.join();
+    {
+        std::lock_guard lock(m_resolverMutex);
+        m_resolving.clear();
+    }
     std::lock_guard lock(m_eventMutex);
     m_events.clear();
     m_eventCount.store(0, std::memory_order_relaxed);
@@ -401,6 +537,7 @@ std::shared_ptr<TransportPeer> TransportHost::Connect(const std::string& address
     command.kind = Command::Kind::Connect;
     command.peer = peer;
     command.keyData = EncodeKey(key);
+    command.startMs = NowMs();
     // Not running: nothing would resolve or connect, and a resolver thread
     // would outlive a Stop that has nothing to stop.
     if (port < 1 || port > 65535 || !m_started || m_stopped) {
@@ -416,8 +553,11 @@ std::shared_ptr<TransportPeer> TransportHost::Connect(const std::string& address
         return peer;
     }
     // A name: resolve it on a helper thread, never on the caller's or the
-    // network thread.
+    // network thread. The resolver cannot be interrupted, so the attempt's
+    // time-out is kept by Housekeeping while it runs.
+    command.hostName = address;
     std::lock_guard lock(m_resolverMutex);
+    m_resolving.push_back({peer, command.startMs + m_settings.DisconnectTimeoutMs, address});
     m_resolvers.emplace_back([this, address, command = std::move(command)]() mutable {
         addrinfo hints{};
         hints.ai_family = AF_INET;
@@ -449,6 +589,8 @@ int TransportHost::Poll(int maxEvents, int overflowCount) {
             event = m_events.take_front();
             m_eventCount.store(m_events.size(), std::memory_order_relaxed);
         }
+        if (event.kind == Event::Kind::Received && event.peer)
+            event.peer->m_undeliveredBytes.fetch_sub(event.Cost(), std::memory_order_relaxed);
         Dispatch(event);
         ++handled;
     }
@@ -544,6 +686,16 @@ std::shared_ptr<TransportPeer> TransportHost::Accept(const std::shared_ptr<Trans
     return peer;
 }
 
+void TransportHost::Bar(const std::string& address, uint32_t ms) {
+    in_addr a{};
+    if (m_role != Role::Server || ms == 0 || inet_pton(AF_INET, address.c_str(), &a) != 1) return;
+    Command command;
+    command.kind = Command::Kind::Bar;
+    command.address = a.s_addr;
+    command.startMs = NowMs() + ms;
+    Push(std::move(command));
+}
+
 void TransportHost::Reject(const std::shared_ptr<TransportPeer>& peer, bool full) {
     auto expected = TransportPeerState::Connecting;
     if (!peer->m_state.compare_exchange_strong(expected, TransportPeerState::Disconnected)) return;
@@ -580,6 +732,8 @@ void TransportHost::Emit(Event event) {
         Dispatch(event);
         return;
     }
+    if (event.kind == Event::Kind::Received && event.peer)
+        event.peer->m_undeliveredBytes.fetch_add(event.Cost(), std::memory_order_relaxed);
     std::lock_guard lock(m_eventMutex);
     m_events.push_back(std::move(event));
     m_eventCount.store(m_events.size(), std::memory_order_release);
@@ -638,8 +792,8 @@ void TransportHost::ThreadMain() {
             n.impairment->maxDelayMs = m_settings.TestMaxDelayMs;
             n.impairment->rng.seed(m_settings.TestSeed);
             n.impairment->Open(htons(n.host->address.port));
-            n.host->intercept = ImpairIntercept;
         }
+        if (n.impairment || n.gated) n.host->intercept = Intercept;
         m_localPort = n.host->address.port;
     }
     n.started.set_value(true);
@@ -675,13 +829,22 @@ void TransportHost::RunCommands() {
 
 void TransportHost::RunCommand(Command& command) {
     Native& n = *m_native;
+    if (command.kind == Command::Kind::Bar) {
+        if (n.barred.size() < Native::kMaxBarred || n.barred.count(command.address) != 0)
+            n.barred[command.address] = command.startMs;
+        return;
+    }
     const auto& peer = command.peer;
     auto* native = static_cast<ENetPeer*>(peer->m_native);
     switch (command.kind) {
+        case Command::Kind::Bar:
+            return;
         case Command::Kind::Send: {
-            const auto size = static_cast<int64_t>(command.bytes.size());
+            const int64_t size = TransportPeer::QueuedCost(command.bytes.size());
+            const int64_t count = size > 0 ? 1 : 0;
             if (native == nullptr || native->state != ENET_PEER_STATE_CONNECTED) {
                 peer->m_queuedBytes.fetch_sub(size, std::memory_order_relaxed);
+                peer->m_queuedMessages.fetch_sub(count, std::memory_order_relaxed);
                 return;
             }
             // An empty message has no buffer to adopt and counts nothing.
@@ -691,6 +854,7 @@ void TransportHost::RunCommand(Command& command) {
                     : n.AdoptPacket(command.bytes, PacketFlags(command.delivery), peer.get());
             if (packet == nullptr) {
                 peer->m_queuedBytes.fetch_sub(size, std::memory_order_relaxed);
+                peer->m_queuedMessages.fetch_sub(count, std::memory_order_relaxed);
                 return;
             }
             if (enet_peer_send(native, static_cast<uint8_t>(command.delivery), packet) < 0)
@@ -723,14 +887,23 @@ void TransportHost::RunCommand(Command& command) {
             return;
         }
         case Command::Kind::ConnectFailed: {
-            if (peer->State() == TransportPeerState::Connecting)
-                EndPeer(peer, DisconnectReason::HostUnreachable, SocketError::HostNotFound);
+            if (peer->State() != TransportPeerState::Connecting) return;
+            if (!command.hostName.empty()) ConnectionState_Unresolved(*peer, command.hostName, "not found");
+            EndPeer(peer, DisconnectReason::HostUnreachable, SocketError::HostNotFound,
+                    !command.hostName.empty());
             return;
         }
         case Command::Kind::Connect: {
             if (peer->State() != TransportPeerState::Connecting) return;
             peer->m_address = command.address;
             peer->m_port = command.port;
+            const uint64_t now = NowMs();
+            peer->m_deadlineMs = command.startMs + m_settings.DisconnectTimeoutMs;
+            peer->m_lastHeardMs = now;
+            if (now >= peer->m_deadlineMs) {  // the name took the whole time-out to resolve
+                EndPeer(peer, DisconnectReason::ConnectionFailed, SocketError::TimedOut);
+                return;
+            }
             ENetAddress address{};
             address.host = command.address;
             address.port = command.port;
@@ -760,6 +933,8 @@ std::shared_ptr<TransportPeer> TransportHost::PeerOf(void* nativePeer) const {
 void TransportHost::ServiceLibrary() {
     Native& n = *m_native;
     t_impairment = n.impairment.get();
+    t_gate = &n;
+    n.BeginRound();
     ENetEvent event;
     // Bounded: a flood cannot keep the thread from its commands and sends.
     for (int i = 0; i < 4096; ++i) {
@@ -794,7 +969,7 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
                 peer->m_nativeConnected = true;
                 peer->m_address = native->address.host;
                 peer->m_port = native->address.port;
-                peer->m_deadlineMs = NowMs() + m_settings.DisconnectTimeoutMs;
+                peer->m_lastHeardMs = NowMs();
                 return;
             }
             std::shared_ptr<TransportPeer> peer(new TransportPeer(weak_from_this()));
@@ -802,6 +977,7 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
             peer->m_nativeConnected = true;
             peer->m_address = native->address.host;
             peer->m_port = native->address.port;
+            peer->m_lastHeardMs = NowMs();
             native->data = peer.get();
             n.slots[static_cast<std::size_t>(native - n.host->peers)] = peer;
             enet_peer_timeout(native, ENET_PEER_TIMEOUT_LIMIT, m_settings.DisconnectTimeoutMs,
@@ -871,6 +1047,7 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
                 enet_packet_destroy(packet);
                 return;
             }
+            if (n.gated) ++n.RoundOf(static_cast<std::size_t>(native - n.host->peers)).messages;
             Event e;
             e.kind = Event::Kind::Received;
             e.peer = peer;
@@ -896,7 +1073,7 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
 }
 
 void TransportHost::EndPeer(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason,
-                            SocketError error) {
+                            SocketError error, bool logged) {
     Native& n = *m_native;
     if (auto* native = static_cast<ENetPeer*>(peer->m_native)) {
         native->data = nullptr;
@@ -906,14 +1083,16 @@ void TransportHost::EndPeer(const std::shared_ptr<TransportPeer>& peer, Disconne
     }
     const auto old = peer->m_state.exchange(TransportPeerState::Disconnected);
     if (old == TransportPeerState::Disconnected) return;  // rejected, or already reported
-    if (m_role == Role::Client && reason == DisconnectReason::ConnectionRejected)
-        ConnectionState_Rejected(*peer, "refused by the server");
-    else if (m_role == Role::Client && reason == DisconnectReason::ServerFull)
-        ConnectionState_Rejected(*peer, "the server is full");
-    else if (reason == DisconnectReason::Timeout || error == SocketError::TimedOut)
-        ConnectionState_TimedOut(*peer, reason);
-    else
-        ConnectionState_Disconnected(*peer, reason, error);
+    if (!logged) {
+        if (m_role == Role::Client && reason == DisconnectReason::ConnectionRejected)
+            ConnectionState_Rejected(*peer, "refused by the server");
+        else if (m_role == Role::Client && reason == DisconnectReason::ServerFull)
+            ConnectionState_Rejected(*peer, "the server is full");
+        else if (reason == DisconnectReason::Timeout || error == SocketError::TimedOut)
+            ConnectionState_TimedOut(*peer, reason);
+        else
+            ConnectionState_Disconnected(*peer, reason, error);
+    }
     if (m_role == Role::Server) {
         if (old == TransportPeerState::Connecting) return;  // never admitted: nothing to report
         m_connectedPeers.fetch_sub(1);
@@ -953,6 +1132,12 @@ void TransportHost::ConnectionState_Rejected(const TransportPeer& peer, const ch
              LogPrefix() + std::string("rejected ") + peer.EndPoint().ToString() + " (" + why + ")");
 }
 
+void TransportHost::ConnectionState_Unresolved(const TransportPeer& peer, const std::string& name,
+                                               const char* why) {
+    LogState(peer, "unresolved",
+             LogPrefix() + std::string("cannot resolve ") + QuotedName(name) + " (" + why + ")");
+}
+
 void TransportHost::ConnectionState_TimedOut(const TransportPeer& peer, DisconnectReason reason) {
     LogState(
         peer, "timed out",
@@ -973,23 +1158,81 @@ void TransportHost::Housekeeping() {
     n.lastHousekeeping = now;
     m_stateLog.Flush();
     if (n.impairment) n.impairment->KickDue(now);
+    ExpireResolving(now);
+    if (!n.barred.empty() && now - n.lastBarPurge >= 1000) {
+        n.lastBarPurge = now;
+        for (auto it = n.barred.begin(); it != n.barred.end();)
+            it = now >= it->second ? n.barred.erase(it) : std::next(it);
+    }
+    const uint64_t timeout = m_settings.DisconnectTimeoutMs;
     for (auto& slot : n.slots) {
         if (!slot) continue;
         auto peer = slot;  // EndPeer clears the slot
         auto* native = static_cast<ENetPeer*>(peer->m_native);
         if (native == nullptr) continue;
         peer->m_roundTripTime.store(native->roundTripTime, std::memory_order_relaxed);
-        if (peer->m_deadlineMs == 0 || now < peer->m_deadlineMs) continue;
-        if (m_role == Role::Client) {
-            if (peer->State() == TransportPeerState::Connecting && peer->m_nativeConnected) {
-                // Through the library's handshake but never accepted.
-                enet_peer_disconnect_now(native, kLeaveCode);
-                EndPeer(peer, DisconnectReason::ConnectionFailed, SocketError::TimedOut);
+        const auto state = peer->State();
+        if (m_role == Role::Server && state == TransportPeerState::Disconnected) {
+            // Rejected: the slot is kept a little for the rejection to arrive.
+            if (now >= peer->m_deadlineMs) {
+                enet_peer_reset(native);
+                EndPeer(peer, DisconnectReason::ConnectionRejected, SocketError::Success);
             }
-        } else if (peer->State() == TransportPeerState::Disconnected) {
-            enet_peer_reset(native);
-            EndPeer(peer, DisconnectReason::ConnectionRejected, SocketError::Success);
+            continue;
         }
+        // An acknowledgement is the library's sign of life; it does not
+        // come as an event.
+        if (native->lastReceiveTime != peer->m_libraryHeard) {
+            peer->m_libraryHeard = native->lastReceiveTime;
+            peer->m_lastHeardMs = now;
+        }
+        const bool attemptOver =
+            m_role == Role::Client && state == TransportPeerState::Connecting && now >= peer->m_deadlineMs;
+        if (attemptOver || now - peer->m_lastHeardMs >= timeout) TimeOut(peer);
+    }
+}
+
+void TransportHost::TimeOut(const std::shared_ptr<TransportPeer>& peer) {
+    auto* native = static_cast<ENetPeer*>(peer->m_native);
+    DisconnectReason reason = DisconnectReason::Timeout;
+    SocketError error = SocketError::TimedOut;
+    if (peer->m_localDisconnect) {
+        // Our own disconnect that was never acknowledged.
+        reason = DisconnectReason::DisconnectPeerCalled;
+        error = SocketError::Success;
+    } else if (!peer->m_nativeConnected ||
+               (m_role == Role::Client && peer->State() == TransportPeerState::Connecting)) {
+        reason = DisconnectReason::ConnectionFailed;  // never answered, or never accepted
+    }
+    if (native != nullptr) {
+        if (native->state == ENET_PEER_STATE_CONNECTED)
+            enet_peer_disconnect_now(native, kLeaveCode);  // in case only its way to us is lost
+        else
+            enet_peer_reset(native);
+    }
+    EndPeer(peer, reason, error);
+}
+
+void TransportHost::ExpireResolving(uint64_t now) {
+    std::vector<Resolving> expired;
+    {
+        std::lock_guard lock(m_resolverMutex);
+        auto keep = m_resolving.begin();
+        for (auto& r : m_resolving) {
+            // Resolved (the connect has the peer now) or ended: no longer ours.
+            if (r.peer->m_native != nullptr || r.peer->State() != TransportPeerState::Connecting) continue;
+            if (now >= r.deadlineMs) {
+                expired.push_back(std::move(r));
+                continue;
+            }
+            if (&*keep != &r) *keep = std::move(r);
+            ++keep;
+        }
+        m_resolving.erase(keep, m_resolving.end());
+    }
+    for (auto& r : expired) {
+        ConnectionState_Unresolved(*r.peer, r.name, "no answer in time");
+        EndPeer(r.peer, DisconnectReason::HostUnreachable, SocketError::TimedOut, true);
     }
 }
 
@@ -1047,6 +1290,7 @@ void TransportHost::Shutdown() {
     const uint64_t deadline = NowMs() + kShutdownWaitMs;
     ENetEvent event;
     t_impairment = n.impairment.get();
+    t_gate = nullptr;
     while (waiting && NowMs() < deadline) {
         const int r = enet_host_service(n.host, &event, 10);
         if (r > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);

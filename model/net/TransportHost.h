@@ -70,6 +70,8 @@ public:
     std::shared_ptr<TransportPeer> Accept(const std::shared_ptr<TransportPeer>& peer);
     // full: the refusal says the server is full.
     void Reject(const std::shared_ptr<TransportPeer>& peer, bool full = false);
+    // Server: see TransportServer::BarAddress. Any thread.
+    void Bar(const std::string& address, uint32_t ms);
 
 private:
     struct Command;
@@ -83,6 +85,11 @@ private:
     void ServiceLibrary();
     void HandleLibraryEvent(void* event);
     void Housekeeping();
+    // Ends a peer that has been silent for the disconnect time-out, or a
+    // connection attempt that has run out of it.
+    void TimeOut(const std::shared_ptr<TransportPeer>& peer);
+    // Ends the attempts whose name has not resolved within the time-out.
+    void ExpireResolving(uint64_t now);
     void CountSentBytes();
     // Client: one round on the caller's thread, with command (if any) last;
     // false when the network thread or a stop holds the host.
@@ -93,7 +100,9 @@ private:
     void Push(Command command);
     void Emit(Event event);
     void Dispatch(Event& event);
-    void EndPeer(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason, SocketError error);
+    // logged: the state change has been logged already.
+    void EndPeer(const std::shared_ptr<TransportPeer>& peer, DisconnectReason reason, SocketError error,
+                 bool logged = false);
     std::shared_ptr<TransportPeer> PeerOf(void* nativePeer) const;
 
     // One function per connection state change, each logging it once: the
@@ -101,6 +110,7 @@ private:
     void ConnectionState_Connecting(const TransportPeer& peer);
     void ConnectionState_Accepted(const TransportPeer& peer);
     void ConnectionState_Rejected(const TransportPeer& peer, const char* why);
+    void ConnectionState_Unresolved(const TransportPeer& peer, const std::string& name, const char* why);
     void ConnectionState_TimedOut(const TransportPeer& peer, DisconnectReason reason);
     void ConnectionState_Disconnected(const TransportPeer& peer, DisconnectReason reason, SocketError error);
     // A server's lines are limited per remote address and kind: clients that
@@ -143,8 +153,15 @@ private:
     RingQueue<Event> m_events;                 // under m_eventMutex
     std::atomic<std::size_t> m_eventCount{0};  // m_events.size(), read without the lock
 
+    // Attempts whose host name is being resolved, for their time-out.
+    struct Resolving {
+        std::shared_ptr<TransportPeer> peer;
+        uint64_t deadlineMs = 0;
+        std::string name;
+    };
     std::mutex m_resolverMutex;
-    std::vector<std::thread> m_resolvers;
+    std::vector<std::thread> m_resolvers;  // under m_resolverMutex
+    std::vector<Resolving> m_resolving;    // under m_resolverMutex
 
     std::atomic<int> m_localPort{0};
     std::atomic<int> m_connectedPeers{0};

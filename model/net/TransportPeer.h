@@ -42,7 +42,9 @@ public:
     bool Send(Delivery delivery, std::vector<uint8_t> message);
 
     // Bytes handed to Send and not yet sent out (unreliable) or acknowledged
-    // (reliable); what a peer that does not keep up makes us hold.
+    // (reliable), each message counted with kQueuedOverheadBytes for its
+    // bookkeeping: what a peer that does not keep up makes us hold, also
+    // when it is made of many small answers.
     std::size_t QueuedBytes() const {
         const int64_t n = m_queuedBytes.load(std::memory_order_relaxed);
         return n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -64,6 +66,22 @@ public:
         return value ? *value : T{};
     }
 
+    // Messages handed to Send and not yet sent out or acknowledged. The
+    // library walks a peer's whole queue each time it sends, so a long one
+    // costs every other peer's round too.
+    std::size_t QueuedMessages() const {
+        const int64_t n = m_queuedMessages.load(std::memory_order_relaxed);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+
+    // [Units: bytes]
+    static constexpr int64_t kQueuedOverheadBytes = 128;
+    // A message's weight in QueuedBytes; an empty one is sent without a
+    // buffer and weighs nothing.
+    static int64_t QueuedCost(std::size_t size) {
+        return size == 0 ? 0 : static_cast<int64_t>(size) + kQueuedOverheadBytes;
+    }
+
 private:
     friend class TransportHost;
     explicit TransportPeer(std::weak_ptr<TransportHost> host) : m_host(std::move(host)) {}
@@ -74,6 +92,7 @@ private:
     std::atomic<uint16_t> m_port{0};
     std::atomic<uint32_t> m_roundTripTime{500};
     std::atomic<int64_t> m_queuedBytes{0};
+    std::atomic<int64_t> m_queuedMessages{0};  // of the messages counted in m_queuedBytes
     mutable std::mutex m_tagMutex;
     std::any m_tag;
 
@@ -81,7 +100,16 @@ private:
     void* m_native = nullptr;        // the library's peer while it exists
     bool m_nativeConnected = false;  // the library's handshake has completed
     bool m_localDisconnect = false;  // we asked for the end
-    uint64_t m_deadlineMs = 0;       // accept wait (client) or reject linger (server)
+    uint64_t m_deadlineMs = 0;       // end of the connection attempt (client) or reject linger (server)
+    // When we last heard from the remote end (a datagram it sent or an
+    // acknowledgement of ours), for the disconnect time-out: the library
+    // tests its own only when a resend falls due, which its back-off puts
+    // up to twice the time-out late.
+    uint64_t m_lastHeardMs = 0;
+    uint32_t m_libraryHeard = 0;  // the library's last receive time when we last looked
+    // Server: bytes of received messages (with their bookkeeping) handed to
+    // the event queue and not yet polled; read and written by any thread.
+    std::atomic<int64_t> m_undeliveredBytes{0};
 };
 
 }  // namespace MMO::Network

@@ -37,6 +37,12 @@ public:
     int ConnectedPeersCount() const { return m_host->ConnectedPeersCount(); }
     // Every byte of every datagram sent so far.
     uint64_t BytesSent() const { return m_host->BytesSent(); }
+    // For ms from now, connection requests from address (IPv4 text) are
+    // dropped unanswered, before the library spends anything on them; its
+    // clients already connected stay. For a client thrown out that would
+    // connect again at once. Any thread; at most a few thousand addresses
+    // at a time.
+    void BarAddress(const std::string& address, uint32_t ms) { m_host->Bar(address, ms); }
     // Called on the network thread with each batch of bytes sent; set before
     // Start (the owner adds it to its traffic counters).
     void SetBytesSentHook(std::function<void(uint64_t)> hook) { m_host->SetBytesSentHook(std::move(hook)); }

@@ -55,8 +55,11 @@ void ClientPeer::OnDisconnect(DisconnectReason reasonCode, const std::string& re
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_connectionTime)
             .count();
-    NetCore::Log()->Info("OnDisconnect:" + std::string(ToString(reasonCode)) + " Detail:" + reasonDetail +
-                         " ConTime:" + std::to_string(seconds));
+    // Limited: a client that connects again at once each time it is thrown
+    // out would write one a connection.
+    LogLimited(LogLevel::Info, "disconnect",
+               "OnDisconnect:" + std::string(ToString(reasonCode)) + " Detail:" + reasonDetail +
+                   " ConTime:" + std::to_string(seconds));
 }
 
 void ClientPeer::SetCurrentOperationHandler(std::shared_ptr<Operations::IReceiveOperationHandler> handler) {
@@ -120,8 +123,10 @@ bool ClientPeer::BeginRequest(const ServerConfig& config, std::size_t bytes) {
         m_requestBytesInProgress.fetch_add(bytes, std::memory_order_relaxed) + bytes;
     auto peer = TransportPeerRef();
     const std::size_t queued = peer ? peer->QueuedBytes() : 0;
+    const std::size_t queuedMessages = peer ? peer->QueuedMessages() : 0;
     if (inProgress <= config.m_maxRequestsInProgress &&
-        inProgressBytes <= config.m_maxRequestBytesInProgress && queued <= config.m_maxOutgoingBytes)
+        inProgressBytes <= config.m_maxRequestBytesInProgress && queued <= config.m_maxOutgoingBytes &&
+        queuedMessages <= config.m_maxOutgoingMessages)
         return true;
     EndRequest(bytes);
     // Refusing single requests would leave a flooder connected and its
@@ -133,10 +138,35 @@ bool ClientPeer::BeginRequest(const ServerConfig& config, std::size_t bytes) {
                        std::to_string(config.m_maxRequestsInProgress) + ", " +
                        std::to_string(inProgressBytes) + " request bytes of " +
                        std::to_string(config.m_maxRequestBytesInProgress) + ", " + std::to_string(queued) +
-                       " bytes queued of " + std::to_string(config.m_maxOutgoingBytes) + ")");
+                       " bytes queued of " + std::to_string(config.m_maxOutgoingBytes) + ", " +
+                       std::to_string(queuedMessages) + " messages queued of " +
+                       std::to_string(config.m_maxOutgoingMessages) + ")");
         Disconnect();
     }
     return false;
+}
+
+bool ClientPeer::CountUnusableFrame(const ServerConfig& config) {
+    int32_t count = 0;
+    {
+        std::lock_guard lock(m_unusableMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_unusableFrames == 0 ||
+            now - m_unusableWindowStart >= std::chrono::milliseconds(config.m_unusableFramesWindowMs)) {
+            m_unusableWindowStart = now;
+            m_unusableFrames = 0;
+        }
+        count = ++m_unusableFrames;
+    }
+    if (count <= config.m_maxUnusableFrames) return false;
+    if (!m_overLimit.exchange(true, std::memory_order_acq_rel)) {
+        LogLimited(LogLevel::Warn, "over limit",
+                   "Client sending unusable frames disconnected: " + EndPoint().ToString() + " (" +
+                       std::to_string(count) + " within " + std::to_string(config.m_unusableFramesWindowMs) +
+                       " ms, " + std::to_string(config.m_maxUnusableFrames) + " allowed)");
+        Disconnect();
+    }
+    return true;
 }
 
 void ClientPeer::LogLimited(LogLevel level, const char* kind, const std::string& line) const {

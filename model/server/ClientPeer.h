@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -92,6 +93,10 @@ public:
         m_requestBytesInProgress.fetch_sub(bytes, std::memory_order_relaxed);
     }
     int32_t RequestsInProgress() const { return m_requestsInProgress.load(std::memory_order_relaxed); }
+    // Counts one frame of this client that the server cannot use; past
+    // config's bound within its window the client is disconnected, once and
+    // with one log line, and true comes back. Any thread.
+    bool CountUnusableFrame(const ServerConfig& config);
     // The client went over a bound and was disconnected for it.
     bool OverLimit() const { return m_overLimit.load(std::memory_order_acquire); }
     // Set when the context handles this client's disconnection; a request
@@ -120,6 +125,9 @@ private:
     std::atomic<int32_t> m_requestsInProgress{0};
     std::atomic<std::size_t> m_requestBytesInProgress{0};
     std::atomic<bool> m_overLimit{false};
+    std::mutex m_unusableMutex;
+    std::chrono::steady_clock::time_point m_unusableWindowStart;  // under m_unusableMutex
+    int32_t m_unusableFrames = 0;                                 // in the window; under m_unusableMutex
     std::atomic<bool> m_disconnectHandled{false};
 };
 

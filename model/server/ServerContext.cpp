@@ -173,19 +173,26 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
         const ByteBuffer& bytes = message.Bytes;
         const std::size_t size = bytes ? bytes->size() : 0;
         const std::size_t offset = message.Offset < 0 ? size + 1 : static_cast<std::size_t>(message.Offset);
+        // A client that sends only what we cannot use is cut off after a
+        // few, as one over its request bounds.
+        auto unusable = [&](const char* kind, const std::string& line) {
+            Limiter().Error(source(), kind, line);
+            auto client = ClientPeerOf(*peer);
+            if (client && client->CountUnusableFrame(*m_config)) Bar(*peer);
+        };
         if (offset > size || size - offset < 1) {
-            Limiter().Error(source(), "empty message",
-                            "Empty message dropped from " + peer->EndPoint().ToString());
+            unusable("empty message", "Empty message dropped from " + peer->EndPoint().ToString());
             return;
         }
         const auto frame = std::span<const uint8_t>(*bytes).subspan(offset);
         if (frame[0] != MessageFrames::kOperationKind) {
             peer->Disconnect();
+            Bar(*peer);
             return;
         }
         if (frame.size() < MessageFrames::kRequestHeaderSize) {
-            Limiter().Error(source(), "short request",
-                            "Request shorter than its header dropped from " + peer->EndPoint().ToString());
+            unusable("short request",
+                     "Request shorter than its header dropped from " + peer->EndPoint().ToString());
             return;
         }
         const auto header = MessageFrames::ReadRequestHeader(frame);
@@ -199,7 +206,10 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
         // Over a bound: the client is being disconnected and this request
         // is dropped.
         const std::size_t requestBytes = frame.size();
-        if (!client->BeginRequest(*m_config, requestBytes)) return;
+        if (!client->BeginRequest(*m_config, requestBytes)) {
+            Bar(*peer);
+            return;
+        }
         // Counted from here until the work item ends, or now if it never
         // gets queued.
         Oradun::ScopeExit endUnqueued([&client, requestBytes] { client->EndRequest(requestBytes); });
@@ -264,6 +274,11 @@ void ServerContext::RunNextOf(const ClientPeer* key) {
         // runs what is left of this client's queue.
         if (m_pool.Queue([this, key] { RunNextOf(key); })) return;
     }
+}
+
+void ServerContext::Bar(const TransportPeer& peer) {
+    if (m_config->m_misbehaviourBarMs > 0)
+        m_server->BarAddress(peer.EndPoint().Address, m_config->m_misbehaviourBarMs);
 }
 
 void ServerContext::OnNetworkError(const IPEndPoint& endPoint, SocketError error) {

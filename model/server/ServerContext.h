@@ -73,6 +73,9 @@ private:
     void OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer, const ReceivedMessage& message);
     void OnNetworkError(const IPEndPoint& endPoint, SocketError error);
     LogLimiter& Limiter() { return *m_config->m_logLimiter; }
+    // Connection requests from peer's address wait a while (a client thrown
+    // out for misbehaving).
+    void Bar(const TransportPeer& peer);
     // Queues env behind the client's earlier requests; false when the pool
     // has stopped (nothing kept).
     bool QueueFairly(OperationThreadEnv env);

@@ -12,32 +12,54 @@
 #include "roboclient/shell/ClientLinks.h"
 
 using MMO::Client::Vantor::ClientContext;
+using MMO::Client::Vantor::ERcConnectState;
 using MMO::Client::Vantor::RcClient;
+using MMO::Client::Vantor::ReconnectBackoff;
 using Oradun::Engine::Services::ClientServices;
 
 namespace {
 
 // The start screen's first step: a fresh cache and peer, then the connect.
+// Every lost or failed connection loads the scene again; the attempts back
+// off while they keep failing.
 class ConnectStandIn final : public Oradun::Engine::Component {
 public:
-    ConnectStandIn(ClientContext& client, std::string address, int port)
+    ConnectStandIn(ClientContext& client, std::string address, int port, ReconnectBackoff& backoff)
         : Component(0, Oradun::Engine::kPassNone),
           m_client(client),
           m_address(std::move(address)),
-          m_port(port) {}
+          m_port(port),
+          m_backoff(backoff) {}
     void Start() override {
+        auto& engine = m_client.Engine();
+        const double wait = m_backoff.NextWait(engine.Clock().TimeDouble());
+        if (wait <= 0) {
+            Connect();
+            return;
+        }
+        engine.Log().Log("ConnectToServer: next connection attempt in " + std::to_string(int(wait)) + " s");
+        engine.Timers().Invoke(Owner(), "Connect", static_cast<float>(wait), [this] { Connect(); });
+    }
+
+private:
+    void Connect() {
         ClientContext::Scope scope(m_client);
         auto& rc = RcClient::Instance();
         rc.Settings().ServerAddress = m_address;
         rc.Settings().ServerPort = m_port;
         rc.Init();
+        m_connected = rc.OnChangeConnectState.AddListener([this](ERcConnectState state) {
+            if (state == ERcConnectState::CONNECT)
+                m_backoff.Connected(m_client.Engine().Clock().TimeDouble());
+        });
         rc.Connect();
     }
 
-private:
     ClientContext& m_client;
     std::string m_address;
     int m_port;
+    ReconnectBackoff& m_backoff;
+    Oradun::Engine::Subscription m_connected;
 };
 
 }  // namespace
@@ -75,7 +97,8 @@ HeadlessClient::HeadlessClient(Options options)
             m_client.Engine().Log().Log("ConnectToServer: the start screen comes with the screens");
         else
             scene.CreateObject("ConnectToServer")
-                .AddComponent<ConnectStandIn>(m_client, m_options.serverAddress, m_options.serverPort);
+                .AddComponent<ConnectStandIn>(m_client, m_options.serverAddress, m_options.serverPort,
+                                              m_reconnect);
     };
     m_scene.AddScene("ConnectToServer", startScreen);
     m_scene.AddScene("Start", startScreen);

@@ -4,14 +4,16 @@
 // scene ("Boot": the objects "AppEntry" and "ObbCheckAndDownload" with their
 // components) and the start screen's stand-in ("ConnectToServer", and
 // "Start" after a lost connection). The stand-in connects the reception
-// client when a server is given and sends nothing. roboclient runs it on
-// the monotonic clock, tests on virtual time.
+// client when a server is given, backing off while the attempts fail, and
+// sends nothing. roboclient runs it on the monotonic clock, tests on virtual
+// time.
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "client/ClientContext.h"
+#include "client/ReconnectBackoff.h"
 #include "client/reception/RcClient.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/ClientServices.h"
@@ -55,6 +57,8 @@ private:
         MMO::Client::Vantor::ClientContext& client, const Options& options);
 
     Options m_options;
+    // Outlives the stand-in, which each scene load makes anew.
+    MMO::Client::Vantor::ReconnectBackoff m_reconnect;
     MMO::Client::Vantor::ClientContext m_client;
     // A module of the client's engine context.
     Oradun::Engine::Services::ClientServices& m_services;

@@ -156,6 +156,36 @@ TEST_F(StatsNet, EveryStateChangeIsLoggedOnceWithoutTheKey) {
     EXPECT_TRUE(RcTest::NoLogLineContains(log, ConnectionKey()));
 }
 
+// The address and port are read at each connection: settings changed
+// after construction (remote settings, read into the reception client's)
+// apply from the next connection on, for a copy and for the shared ones.
+TEST_F(StatsNet, EachConnectionReadsTheAddressAndPortAnew) {
+    RcTest::TestStatsServer first, second;
+    first.app->Answer(EType::Cl2St_GetTop, Top(1));
+    second.app->Answer(EType::Cl2St_GetTop, Top(2));
+    NetSettings shared;
+    shared.StatsServerAddress = "127.0.0.1";
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "own copy" : "shared settings");
+        shared.StatsServerPort = first.Port();
+        stats = own ? std::make_unique<StatsServer>(shared) : std::make_unique<StatsServer>(&shared);
+        stats->SetPeerFactory(
+            [](MMO::Network::IClietNetworkListener* l) { return RcTest::MakeQuickPeer(l, false, 600); });
+        NetSettings& settings = own ? stats->Settings() : shared;
+        std::vector<int32_t> positions;
+        for (const int port : {first.Port(), second.Port()}) {
+            settings.StatsServerPort = port;
+            auto h = std::make_shared<TopHandler>(stats.get());
+            const size_t index = Ask(EType::Cl2St_GetTop, h);
+            ASSERT_TRUE(RunUntil([&] { return results[index].has_value() && stats->PeerRef() == nullptr; }));
+            ASSERT_EQ(results[index], EOpRet::SUCCESS);
+            positions.push_back(h->Response()->m_myPos);
+        }
+        EXPECT_EQ(positions, (std::vector<int32_t>{1, 2}));
+        stats.reset();
+    }
+}
+
 TEST_F(StatsNet, HeldRequestsGoOutInOrderAndTheLastAnswerCloses) {
     RcTest::TestStatsServer server;
     server.app->AnswerWith<Shared::Cl2St_GetTop::Request, Shared::Cl2St_GetTop::Response>(

@@ -1,8 +1,13 @@
 // Connection life over real sockets on 127.0.0.1.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
+#include "base/ScopeExit.h"
 #include "model/net/TransportClient.h"
 #include "tests/model/net/NetFixture.h"
 #include "tests/support/net/BareEnetHost.h"
@@ -196,6 +201,112 @@ TEST_F(ConnectionTest, AcceptThatNeverComesFailsTheAttempt) {
 // Data that overtakes the accept message is kept for after Connect, but only
 // as much as the library itself would hold for a peer: a hostile server must
 // not make the client hold 1024 messages of 1 MiB.
+// The disconnect time-out holds to within a fraction of a second in every
+// way a connection can fall silent, whatever the library's resend back-off
+// (with 2 s it would give up at 3.5 s on a silent port, and anywhere up to
+// about twice the time-out on a vanished peer). Measured with a configured
+// time-out; the protocol's own value is checked apart.
+class TimeOutTest : public NetFixture {
+protected:
+    static constexpr int kTimeoutMs = 2000;
+    static constexpr int kSlackMs = 500;
+    static TransportSettings Settings() {
+        TransportSettings s;
+        s.DisconnectTimeoutMs = kTimeoutMs;
+        return s;
+    }
+    using Clock = std::chrono::steady_clock;
+    // Pumps `pump` until the client reports Disconnect; ms since `from`.
+    int64_t MsUntilDisconnect(
+        Clock::time_point from, const std::function<void()>& pump = [] {}) {
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                pump();
+                return listener.Has("OnStatusChanged:Disconnect");
+            },
+            kTimeoutMs * 3));
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    }
+    void ExpectOnTime(int64_t ms) {
+        EXPECT_GE(ms, kTimeoutMs - 50);
+        EXPECT_LE(ms, kTimeoutMs + kSlackMs);
+    }
+};
+
+TEST(TimeOutValueTest, TheProtocolsDisconnectTimeOutIsThirtyFiveSeconds) {
+    EXPECT_EQ(TransportSettings{}.DisconnectTimeoutMs, 35000u);
+    EXPECT_EQ(TransportSettings{}.UpdatePeriodMs, 33u);
+}
+
+TEST_F(TimeOutTest, AConnectAttemptToASilentPortGivesUpOnTime) {
+    // A socket that takes datagrams and never answers.
+    const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(silent, 0);
+    Oradun::ScopeExit closeSilent([&] { ::close(silent); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    client = std::make_unique<ServerPeer>(&listener);
+    client->SetTransportSettings(Settings());
+    const auto start = Clock::now();
+    ASSERT_TRUE(client->Connect("127.0.0.1", ntohs(address.sin_port), kKey));
+    ExpectOnTime(MsUntilDisconnect(start));
+    EXPECT_TRUE(logger->Contains("Result:ConnectionFailed Error:TimedOut"));
+}
+
+TEST_F(TimeOutTest, AServerThatAnswersTheHandshakeButNeverAcceptsRunsOutTheSameTime) {
+    BareEnetHost bare;
+    client = std::make_unique<ServerPeer>(&listener);
+    client->SetTransportSettings(Settings());
+    const auto start = Clock::now();
+    ASSERT_TRUE(client->Connect("127.0.0.1", bare.Port(), kKey));
+    ExpectOnTime(MsUntilDisconnect(start, [&] { bare.Service(1); }));
+    EXPECT_FALSE(listener.Has("OnStatusChanged:Connect"));
+    EXPECT_TRUE(logger->Contains("Result:ConnectionFailed Error:TimedOut"));
+}
+
+TEST_F(TimeOutTest, AServerThatVanishesIsGivenUpOnTime) {
+    BareEnetHost bare;
+    client = std::make_unique<ServerPeer>(&listener);
+    client->SetTransportSettings(Settings());
+    ASSERT_TRUE(client->Connect("127.0.0.1", bare.Port(), kKey));
+    ASSERT_TRUE(PumpUntil([&] {
+        bare.ServiceAccepting(5);
+        return listener.Has("OnStatusChanged:Connect");
+    }));
+    // A request in flight when it goes: the library's resends then back off.
+    bare.ServiceAccepting(300);
+    ASSERT_TRUE(client->RequestOperation(OperationRequest(1, 1, MakeByteBuffer({1, 2, 3}), 0), true));
+    client->Service();
+    bare.Vanish();
+    const auto vanished = Clock::now();
+    const int64_t ms = MsUntilDisconnect(vanished);
+    // Silence counts from the last sign of life, at most one ping period
+    // (500 ms) before the host went.
+    EXPECT_GE(ms, kTimeoutMs - 550);
+    EXPECT_LE(ms, kTimeoutMs + kSlackMs);
+    EXPECT_TRUE(logger->Contains("Result:Timeout Error:TimedOut"));
+}
+
+TEST_F(TimeOutTest, AClientThatVanishesIsGivenUpByTheServerOnTime) {
+    StartServer(8, Settings());
+    BareEnetHost bare;
+    ASSERT_NE(bare.Connect(server->Port(), 'Q' | ('Z' << 8), 2000), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return server->FirstPeer() != nullptr; }));
+    bare.Service(300);
+    bare.Vanish();
+    const auto vanished = Clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return !server->disconnects.empty(); }, kTimeoutMs * 3));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - vanished).count();
+    EXPECT_GE(ms, kTimeoutMs - 550);
+    EXPECT_LE(ms, kTimeoutMs + kSlackMs);
+    EXPECT_EQ(server->disconnects, std::vector<DisconnectReason>{DisconnectReason::Timeout});
+}
+
 TEST_F(ConnectionTest, DataBeforeTheAcceptIsKeptWithinABound) {
     BareEnetHost bare;
     client = std::make_unique<ServerPeer>(&listener);
@@ -270,6 +381,20 @@ TEST_F(ConnectionTest, HostNamesResolveOffTheCallersThread) {
         },
         15000));
     EXPECT_TRUE(logger->Contains("Result:HostUnreachable Error:HostNotFound"));
+    EXPECT_TRUE(
+        logger->Contains("info", "Transport client: cannot resolve \"no-such-host.invalid\" (not found)"));
+
+    // The name may come from a server's message: it is shown escaped.
+    RecordingListener odd;
+    ServerPeer oddPeer(&odd);
+    ASSERT_TRUE(oddPeer.Connect("a\x1b[2J\nb.invalid", server->Port(), kKey));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            oddPeer.Service();
+            return odd.Has("OnStatusChanged:Disconnect");
+        },
+        15000));
+    EXPECT_TRUE(logger->Contains("Transport client: cannot resolve \"a\\x1b[2J\\x0ab.invalid\" (not found)"));
 }
 
 TEST_F(ConnectionTest, DisconnectIsReportedThroughService) {

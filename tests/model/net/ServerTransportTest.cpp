@@ -1,6 +1,9 @@
 // The server side of the transport against hostile or foreign clients.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "model/net/TransportClient.h"
 #include "model/net/TransportServer.h"
 #include "tests/model/net/NetFixture.h"
 #include "tests/support/net/BareEnetHost.h"
@@ -106,6 +109,76 @@ TEST_F(ServerTransportTest, TagsHoldOneObjectPerPeerUntilTheEnd) {
     client->Stop();
     ASSERT_TRUE(PumpUntil([&] { return !server->disconnects.empty(); }));
     EXPECT_FALSE(peer->Tag().has_value());
+}
+
+// A client that sends faster than the server lets one peer in per round
+// (datagrams, messages) loses nothing: what was dropped for the round is
+// resent, and everything arrives once, in order.
+TEST_F(ServerTransportTest, ABurstBeyondTheRoundsBudgetArrivesWholeAndInOrder) {
+    const struct {
+        int count;
+        std::size_t size;
+    } bursts[] = {{6000, 3}, {1500, 900}};  // many messages per datagram; datagrams of one message
+    for (const auto& burst : bursts) {
+        SCOPED_TRACE(burst.size);
+        StartServer();
+        TransportSettings rawSettings;
+        rawSettings.AsynchEvents = true;  // no listener: nothing to queue
+        TransportClient raw(nullptr, rawSettings);
+        ASSERT_TRUE(raw.Start());
+        auto link = raw.Connect("127.0.0.1", server->Port(), kKey);
+        ASSERT_TRUE(PumpUntil([&] { return link->IsConnected() && server->FirstPeer() != nullptr; }));
+        for (int i = 0; i < burst.count; ++i) {
+            std::vector<uint8_t> message(burst.size, 0);
+            message[0] = static_cast<uint8_t>(i);
+            message[1 % burst.size] = static_cast<uint8_t>(i >> 8);
+            ASSERT_TRUE(link->Send(Delivery::ReliableOrdered, std::move(message)));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return server->ReceivedCount() >= std::size_t(burst.count); }, 20000));
+        ASSERT_EQ(server->received.size(), std::size_t(burst.count));
+        for (int i = 0; i < burst.count; ++i) {
+            const auto& bytes = server->received[std::size_t(i)].bytes;
+            ASSERT_EQ(bytes.size(), burst.size);
+            ASSERT_EQ(bytes[0], static_cast<uint8_t>(i)) << i;
+            if (burst.size > 1) ASSERT_EQ(bytes[1], static_cast<uint8_t>(i >> 8)) << i;
+        }
+        raw.Stop();
+        server.reset();
+    }
+}
+
+// An owner that stops polling: a flooding client's messages wait in the
+// socket or are resent later, not in our queue without end. What the
+// library itself holds for the peer (4 MiB, messages that came out of
+// order) can come on top of our own bound. Once polled, what arrives is in
+// order, without gaps.
+TEST_F(ServerTransportTest, AnUnpolledServerHoldsABoundedBacklogPerClient) {
+    StartServer();
+    TransportSettings rawSettings;
+    rawSettings.AsynchEvents = true;
+    TransportClient raw(nullptr, rawSettings);
+    ASSERT_TRUE(raw.Start());
+    auto link = raw.Connect("127.0.0.1", server->Port(), kKey);
+    ASSERT_TRUE(PumpUntil([&] { return link->IsConnected() && server->FirstPeer() != nullptr; }));
+    constexpr int kCount = 16000;
+    constexpr std::size_t kSize = 1000;  // 16 MB in all, four times the bound
+    for (int i = 0; i < kCount; ++i) {
+        std::vector<uint8_t> message(kSize, 0);
+        message[0] = static_cast<uint8_t>(i);
+        message[1] = static_cast<uint8_t>(i >> 8);
+        ASSERT_TRUE(link->Send(Delivery::ReliableOrdered, std::move(message)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::size_t queued = server->Transport().QueuedEventCount();
+    EXPECT_GT(queued, 0u);
+    EXPECT_LE(queued, 2 * kMaxWaitingData / kSize + 256);
+    PumpUntil([&] { return server->ReceivedCount() >= std::size_t(kCount); }, 3000);
+    EXPECT_GE(server->received.size(), queued);
+    for (std::size_t i = 0; i < server->received.size(); ++i) {
+        const auto& bytes = server->received[i].bytes;
+        ASSERT_EQ(std::size_t(bytes[0] | (bytes[1] << 8)), i & 0xFFFF) << i;
+    }
+    raw.Stop();
 }
 
 TEST_F(ServerTransportTest, BindFailureIsReported) {

@@ -118,7 +118,9 @@ TEST_F(HostileTest, ClientThatTakesNoAnswersIsDisconnectedAtItsOutgoingBound) {
 }
 
 TEST_F(HostileTest, ShortFrameBurstIsHeldToAFewLinesAndASummary) {
-    TestServer server(app);
+    // Kept connected here, for its lines alone (see the next case).
+    TestServer server(app, 64, 0, std::chrono::milliseconds(1),
+                      [](ServerConfig& c) { c.m_maxUnusableFrames = 1000000; });
     TestClient honest;
     honest.Connect(server.Port());
     TransportSettings rawSettings;
@@ -140,6 +142,99 @@ TEST_F(HostileTest, ShortFrameBurstIsHeldToAFewLinesAndASummary) {
     EXPECT_GE(written, 1);
     EXPECT_LE(written, 3 * LogLimiter::kLinesPerWindow);
     raw.Stop();
+}
+
+// Frames the server cannot use (empty, shorter than a request header) cut
+// a client off once there are more than the bound within the window; up
+// to the bound it stays, and honest clients are served all along.
+TEST_F(HostileTest, AClientSendingOnlyUnusableFramesIsCutOffAfterTheBound) {
+    constexpr int kBound = 8;
+    const struct {
+        std::vector<uint8_t> frame;
+        int count;
+        bool cutOff;
+    } cases[] = {
+        {{0x6F, 0x01, 0x02}, kBound, false},
+        {{0x6F, 0x01, 0x02}, kBound + 1, true},
+        {{}, kBound + 1, true},
+        {{0x6F, 0x01, 0x02}, 3000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frame.size()) + " bytes x " + std::to_string(c.count));
+        logger->Clear();
+        auto caseApp = std::make_shared<TestApp>();
+        TestServer server(caseApp, 64, 0, std::chrono::milliseconds(1),
+                          [](ServerConfig& config) { config.m_maxUnusableFrames = kBound; });
+        TestClient honest;
+        honest.Connect(server.Port());
+        TransportSettings rawSettings;
+        rawSettings.AsynchEvents = true;  // no listener: nothing to queue
+        TransportClient raw(nullptr, rawSettings);
+        ASSERT_TRUE(raw.Start());
+        auto peer = raw.Connect("127.0.0.1", server.Port(), kKey);
+        ASSERT_TRUE(PumpUntil({&honest}, [&] {
+            return honest.connected && peer->IsConnected() && caseApp->Peers().size() == 2;
+        }));
+        for (int i = 0; i < c.count && peer->IsConnected(); ++i)
+            peer->Send(Delivery::ReliableOrdered, c.frame);
+        EXPECT_EQ(ServeSequentially(honest, {&honest}, 10), 10);
+        if (c.cutOff) {
+            ASSERT_TRUE(PumpUntil({&honest}, [&] { return !peer->IsConnected(); }));
+            EXPECT_EQ(CountLines("Client sending unusable frames disconnected: "), 1);
+        } else {
+            // Every frame has been handled, and the client is still there.
+            ASSERT_TRUE(PumpUntil({&honest}, [&] {
+                return server.config->m_logLimiter->SuppressedCount() + CountLines(" dropped from ") >=
+                       std::size_t(c.count);
+            }));
+            EXPECT_TRUE(peer->IsConnected());
+            EXPECT_EQ(CountLines("Client sending unusable frames disconnected: "), 0);
+        }
+        EXPECT_FALSE(honest.ended);
+        raw.Stop();
+    }
+}
+
+// A client thrown out for misbehaving that connects again at once finds
+// its address barred for a while: its connection request is dropped
+// unanswered (and resent by its library), so it gets in only after the
+// bar. A client of that address that was connected already stays served.
+TEST_F(HostileTest, AnAddressThrownOutIsBarredForAWhileItsConnectedClientsStay) {
+    constexpr uint32_t kBarMs = 1200;
+    TestServer server(app, 64, 0, std::chrono::milliseconds(1), [](ServerConfig& config) {
+        config.m_maxUnusableFrames = 0;
+        config.m_misbehaviourBarMs = kBarMs;
+    });
+    TestClient honest;
+    honest.Connect(server.Port());
+    TransportSettings rawSettings;
+    rawSettings.AsynchEvents = true;
+    TransportClient raw(nullptr, rawSettings);
+    ASSERT_TRUE(raw.Start());
+    auto peer = raw.Connect("127.0.0.1", server.Port(), kKey);
+    ASSERT_TRUE(PumpUntil({&honest}, [&] { return honest.connected && peer->IsConnected(); }));
+    peer->Send(Delivery::ReliableOrdered, {0x6F, 0x01});
+    ASSERT_TRUE(PumpUntil({&honest}, [&] { return !peer->IsConnected(); }));
+    const auto thrownOut = std::chrono::steady_clock::now();
+
+    TestClient again;  // the same address (127.0.0.1), connecting at once
+    again.Connect(server.Port());
+    EXPECT_EQ(ServeSequentially(honest, {&honest, &again}, 10), 10);
+    EXPECT_FALSE(PumpUntil(
+        {&honest, &again}, [&] { return again.connected; }, std::chrono::milliseconds(800)));
+    ASSERT_TRUE(PumpUntil(
+        {&honest, &again}, [&] { return again.connected; }, std::chrono::milliseconds(8000)));
+    EXPECT_GE(std::chrono::steady_clock::now() - thrownOut, std::chrono::milliseconds(kBarMs));
+    EXPECT_FALSE(honest.ended);
+    raw.Stop();
+}
+
+TEST(HostileConfigTest, UnusableFramesAreBoundedByDefault) {
+    const ServerConfig config;
+    EXPECT_EQ(config.m_maxUnusableFrames, 16);
+    EXPECT_EQ(config.m_unusableFramesWindowMs, 10000u);
+    EXPECT_EQ(config.m_maxOutgoingMessages, 4096u);
+    EXPECT_EQ(config.m_misbehaviourBarMs, 2000u);
 }
 
 TEST_F(HostileTest, LostConnectionReleasesExchangesInFlightWithoutCallbacks) {

@@ -99,6 +99,32 @@ TEST(ClientLinksTest, TheStandInConnectsToTheGivenServer) {
     EXPECT_EQ(RcClient::Instance().ConnectState(), MMO::Client::Vantor::ERcConnectState::WAITING_FOR_CONNECT);
 }
 
+// A server that cannot be reached (a name that does not resolve fails at
+// once) is tried again on a back-off, never on every pump.
+TEST(ClientLinksTest, FailingConnectAttemptsBackOffUpToThirtySeconds) {
+    Tests::ShellFixture f("no-such-host.invalid");
+    f.failConnects = true;
+    f.client->Boot();
+    std::vector<double> attemptTimes;
+    int seen = 0;
+    const double step = 0.05;
+    for (double t = 0; t < 130; t += step) {
+        f.Loop().Step(static_cast<float>(step));
+        for (; seen < *f.connectAttempts; ++seen) attemptTimes.push_back(t);
+    }
+    // Attempts at 0, then about 1, 2, 4, 8, 16, 30, 30, 30 s after each
+    // failure (reported at the next 0.25 s pump): 9 in 130 s instead of
+    // one per pump.
+    ASSERT_EQ(attemptTimes.size(), 9u);
+    const double expected[] = {1, 2, 4, 8, 16, 30, 30, 30};
+    for (std::size_t i = 1; i < attemptTimes.size(); ++i) {
+        const double gap = attemptTimes[i] - attemptTimes[i - 1];
+        EXPECT_GE(gap, expected[i - 1]) << i;
+        EXPECT_LE(gap, expected[i - 1] + 0.4) << i;
+    }
+    EXPECT_TRUE(f.log->Contains("ConnectToServer: next connection attempt in 30 s"));
+}
+
 TEST(ClientLinksTest, TheGameLinkIsTheClientsNetGameWhileOneExists) {
     Tests::ShellFixture f;
     auto& links = f.client->Services().Get<AppLinks>();

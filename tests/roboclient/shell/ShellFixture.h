@@ -22,6 +22,8 @@ struct ShellFixture {
         o.serverPort = 5161;
         o.peerFactory = [this](MMO::Network::IClietNetworkListener* l) {
             auto p = std::make_unique<RcTest::FakeRcPeer>(l);
+            p->failOnService = failConnects;
+            p->connectCounter = connectAttempts;
             peer = p.get();
             ++peersMade;
             return p;
@@ -45,6 +47,9 @@ struct ShellFixture {
     TempFolder dir;
     RcTest::FakeRcPeer* peer = nullptr;  // the newest
     int peersMade = 0;
+    // Every connect attempt fails at the next service (set before Boot).
+    bool failConnects = false;
+    std::shared_ptr<int> connectAttempts = std::make_shared<int>(0);
     std::unique_ptr<HeadlessClient> client;
     std::unique_ptr<Oradun::Engine::LogCapture> log;
     // Scene loads of any scene.

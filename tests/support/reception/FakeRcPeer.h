@@ -19,6 +19,7 @@ public:
     bool Connect(const std::string& address, int port, const std::string& key) override {
         connects.push_back(address + ":" + std::to_string(port));
         lastKey = key;
+        if (connectCounter) ++*connectCounter;
         return connectResult;
     }
     bool RequestOperation(const MMO::Network::OperationRequest& op, bool reliable) override {
@@ -27,7 +28,18 @@ public:
         sent.push_back(op);
         return true;
     }
-    void Service() override { ++services; }
+    void Service() override {
+        ++services;
+        // The attempt fails as an unknown host does: reported at the first
+        // service after the connect.
+        if (failOnService && !connects.empty() && !failed) {
+            failed = true;
+            if (auto* l = Listener()) {
+                l->SetDisconnected(MMO::Network::StatusCode::Disconnect);
+                l->OnStatusChanged(MMO::Network::StatusCode::Disconnect);
+            }
+        }
+    }
     void Disconnect() override { ++disconnects; }
     void Stop() override {
         ++stops;
@@ -55,6 +67,9 @@ public:
     int disconnects = 0;
     int stops = 0;
     std::shared_ptr<int> stopCounter;  // outlives the peer
+    std::shared_ptr<int> connectCounter;
+    bool failOnService = false;
+    bool failed = false;
 };
 
 // Answers request `req` on rc with record `resp` (return code Ok).

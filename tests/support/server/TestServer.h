@@ -72,7 +72,7 @@ public:
     std::optional<MMO::Network::OperationResponse> OnOperationRequest(
         MMO::Network::PeerBase& peer, const MMO::Network::OperationRequest& request,
         const MMO::Network::SendParameters*) override {
-        {
+        if (recordSeen) {
             std::lock_guard lock(mutex);
             seen.push_back({static_cast<MMO::Network::ClientPeer&>(peer).SessionId(), request.UniqId});
         }
@@ -105,6 +105,9 @@ public:
     MMO::Network::Operations::ServerOperationsManager manager;
     std::optional<std::vector<std::string>> keys = std::vector<std::string>{kServerKey};
     std::atomic<bool> giveHandler{true};
+    // Off for benchmarks: the list grows by every request, under the lock
+    // every worker takes.
+    std::atomic<bool> recordSeen{true};
     std::atomic<bool> throwInHandler{false};
     std::atomic<bool> noResponse{false};
 
