@@ -7,14 +7,10 @@ set -euo pipefail
 build=${1:-build/dev}
 n=${2:-2000}
 bin="$build/bench/serializer/bench_serializer"
-count() {
-  local out; out=$(mktemp)
-  valgrind --tool=callgrind --callgrind-out-file="$out" "$bin" --loop "$1" "$2" >/dev/null 2>&1
-  callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
-  rm -f "$out"
-}
+# shellcheck source=/dev/null
+source "$(dirname "$0")/callgrind-count.sh"
 per_round() {
-  echo $(( ($(count "$1" "$n") - $(count "$1" 0)) / n ))
+  echo $(( ($(callgrind_count "$1" "$n") - $(callgrind_count "$1" 0)) / n ))
 }
 for c in move list; do
   ours=$(per_round "ours-$c")

@@ -6,14 +6,10 @@ set -euo pipefail
 build=${1:-build/dev}
 n=${2:-20}
 bin="$build/bench/engine_loop/bench_engine_loop"
-count() {
-  local out; out=$(mktemp)
-  valgrind --tool=callgrind --callgrind-out-file="$out" "$bin" --loop "$1" "$2" >/dev/null 2>&1
-  callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
-  rm -f "$out"
-}
+# shellcheck source=/dev/null
+source "$(dirname "$0")/../../scripts/callgrind-count.sh"
 per_round() {
-  echo $(( ($(count "$1" $((n + 2))) - $(count "$1" 2)) / n ))
+  echo $(( ($(callgrind_count "$1" $((n + 2))) - $(callgrind_count "$1" 2)) / n ))
 }
 plain=$(per_round plain)
 frame=$(per_round frame)

@@ -7,15 +7,11 @@ set -euo pipefail
 build=${1:-build/dev}
 n=${2:-10000}
 bin="$build/bench/scene/bench_scene"
-count() {
-  local out; out=$(mktemp)
-  valgrind --tool=callgrind --callgrind-out-file="$out" "$bin" --loop "$1" "$2" >/dev/null 2>&1
-  callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
-  rm -f "$out"
-}
+# shellcheck source=/dev/null
+source "$(dirname "$0")/../../scripts/callgrind-count.sh"
 for kind in "" "-owners"; do
-  a=$(( $(count "destroy$kind" "$n") - $(count "make$kind" "$n") ))
-  b=$(( $(count "destroy$kind" $((2 * n))) - $(count "make$kind" $((2 * n))) ))
+  a=$(( $(callgrind_count "destroy$kind" "$n") - $(callgrind_count "make$kind" "$n") ))
+  b=$(( $(callgrind_count "destroy$kind" $((2 * n))) - $(callgrind_count "make$kind" $((2 * n))) ))
   label=${kind#-}
   awk -v k="${label:-no owners}" -v n="$n" -v a="$a" -v b="$b" 'BEGIN {
     printf "destroy (%s): %d objects %d Ir (%.0f per object), %d objects %d Ir, ratio %.2f (linear: 2)\n", k, n, a, a / n, 2 * n, b, b / a
