@@ -189,10 +189,10 @@ Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_
         w.Write(0);                                                                       \
         Oradun::Vorb::PrimitivesConvertion::WriteIntZigzag(w, int32_t(rt.name->Count())); \
     });                                                                                   \
-    for (const auto& [key, row] : *rt.name)                                               \
+    for (const auto& entry : *rt.name)                                                    \
         check.Expect([&](Oradun::Vorb::VorbWriter& w) {                                   \
-            Oradun::Vorb::detail::WriteValue(w, key);                                     \
-            Oradun::Vorb::detail::WriteValue(w, row);                                     \
+            Oradun::Vorb::detail::WriteValue(w, entry.first);                             \
+            Oradun::Vorb::detail::WriteValue(w, entry.second);                            \
         });
     RC_REPLICATED_TABLES(RC_COMPARE_TABLE)
 #undef RC_COMPARE_TABLE

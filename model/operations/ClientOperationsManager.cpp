@@ -50,11 +50,13 @@ void EndWithoutAnswer(std::vector<std::pair<int32_t, ActiveOperationData>>& entr
                       bool swallow) {
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::exception_ptr firstError;
-    for (auto& [id, entry] : entries) {
-        if (!entry.m_handler) continue;
+    for (auto& item : entries) {
+        // A named reference: clang 14 cannot capture a structured binding.
+        auto& handler = item.second.m_handler;
+        if (!handler) continue;
         try {
-            Oradun::ScopeExit dispose([&] { entry.m_handler->Dispose(); });
-            entry.m_handler->OnExchangeEnd(end);
+            Oradun::ScopeExit dispose([&] { handler->Dispose(); });
+            handler->OnExchangeEnd(end);
         } catch (...) {
             if (!firstError) firstError = std::current_exception();
         }
