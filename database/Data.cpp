@@ -141,6 +141,25 @@ void ReadMember(Oradun::Vorb::VorbReader& r, Table<Row>& out) {
     }
     out = std::move(map);
 }
+
+// The written forms of the members ReadMember reads, a piece per row.
+void ExpectMember(EncodingCheck& check, const Oradun::Vorb::NString& version) {
+    check.Expect([&](Oradun::Vorb::VorbWriter& w) { Oradun::Vorb::detail::WriteValue(w, version); });
+}
+
+// A table's form: presence byte, count, then each key and row.
+template <class Row>
+void ExpectMember(EncodingCheck& check, const Table<Row>& table) {
+    check.Expect([&](Oradun::Vorb::VorbWriter& w) {
+        w.Write(0);
+        Oradun::Vorb::PrimitivesConvertion::WriteIntZigzag(w, int32_t(table->Count()));
+    });
+    for (const auto& entry : *table)
+        check.Expect([&](Oradun::Vorb::VorbWriter& w) {
+            Oradun::Vorb::detail::WriteValue(w, entry.first);
+            Oradun::Vorb::detail::WriteValue(w, entry.second);
+        });
+}
 }  // namespace
 
 Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_t> bytes) {
@@ -179,23 +198,8 @@ Data::ReplicateTables Data::ReplicateTables::ReadOverride(std::span<const uint8_
     // encoding is compared a row at a time, so that the check does not hold
     // a second copy of the file.
     EncodingCheck check(bytes);
-    check.Expect([&](Oradun::Vorb::VorbWriter& w) {
-        w.Write(0);
-        Oradun::Vorb::detail::WriteValue(w, rt.m_version);
-    });
-    // A table's form: presence byte, count, then each key and row.
-#define RC_COMPARE_TABLE(name)                                                            \
-    check.Expect([&](Oradun::Vorb::VorbWriter& w) {                                       \
-        w.Write(0);                                                                       \
-        Oradun::Vorb::PrimitivesConvertion::WriteIntZigzag(w, int32_t(rt.name->Count())); \
-    });                                                                                   \
-    for (const auto& entry : *rt.name)                                                    \
-        check.Expect([&](Oradun::Vorb::VorbWriter& w) {                                   \
-            Oradun::Vorb::detail::WriteValue(w, entry.first);                             \
-            Oradun::Vorb::detail::WriteValue(w, entry.second);                            \
-        });
-    RC_REPLICATED_TABLES(RC_COMPARE_TABLE)
-#undef RC_COMPARE_TABLE
+    check.Expect([](Oradun::Vorb::VorbWriter& w) { w.Write(0); });
+    std::apply([&](const auto&... member) { (ExpectMember(check, member.Get(rt)), ...); }, VorbMembers());
     if (!check.Matches()) throw FormatError("override content is cut short or malformed");
     if (check.Left() > 0)
         throw FormatError("override content has " + std::to_string(check.Left()) + " bytes after the record");
