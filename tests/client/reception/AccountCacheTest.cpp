@@ -2,7 +2,6 @@
 // in-process peer.
 #include <gtest/gtest.h>
 
-#include "base/ScopeExit.h"
 #include "client/reception/Operations.h"
 #include "database/StaticDb.h"
 #include "model/events/ReceptionEvents.h"
@@ -21,6 +20,23 @@ constexpr int64_t kTicksPerMinute = 60 * Oradun::Vorb::DateTime::TicksPerSecond;
 int64_t At(int minutes) {
     return 637134336000000000LL + minutes * kTicksPerMinute;
 }
+// Keeps the four process-wide tables a database push refills as they were,
+// for the other tests.
+struct KeptTables {
+    explicit KeptTables(MMO::DbProxy::StaticData::Data& d)
+        : db(d), weapon(*d.weapon), bullet(*d.bullet), interactor(*d.interactor), vehicle(*d.vehicle) {}
+    ~KeptTables() {
+        *db.weapon = weapon;
+        *db.bullet = bullet;
+        *db.interactor = interactor;
+        *db.vehicle = vehicle;
+    }
+    MMO::DbProxy::StaticData::Data& db;
+    std::decay_t<decltype(*MMO::DbProxy::StaticData::Data::weapon)> weapon;
+    std::decay_t<decltype(*MMO::DbProxy::StaticData::Data::bullet)> bullet;
+    std::decay_t<decltype(*MMO::DbProxy::StaticData::Data::interactor)> interactor;
+    std::decay_t<decltype(*MMO::DbProxy::StaticData::Data::vehicle)> vehicle;
+};
 }  // namespace
 
 TEST_F(AccountCache, SettersRaiseOldAndNewBeforeStoringOnlyOnAChange) {
@@ -368,17 +384,7 @@ TEST_F(AccountCache, FriendStateBeforeLoginStartsAnEmptyList) {
 
 TEST_F(AccountCache, DatabasePushRefillsExactlyFourTables) {
     auto& db = MMO::DbProxy::StaticDb::Instance();
-    // Keep the process-wide tables as they were for the other tests.
-    auto keepWeapon = std::make_shared<std::decay_t<decltype(*db.weapon)>>(*db.weapon);
-    auto keepBullet = std::make_shared<std::decay_t<decltype(*db.bullet)>>(*db.bullet);
-    auto keepInteractor = std::make_shared<std::decay_t<decltype(*db.interactor)>>(*db.interactor);
-    auto keepVehicle = std::make_shared<std::decay_t<decltype(*db.vehicle)>>(*db.vehicle);
-    Oradun::ScopeExit restore([&] {
-        *db.weapon = *keepWeapon;
-        *db.bullet = *keepBullet;
-        *db.interactor = *keepInteractor;
-        *db.vehicle = *keepVehicle;
-    });
+    const KeptTables kept(db);
     const size_t boxes = db.box->Count();
     auto* liveWeapon = db.weapon.get();
 
@@ -403,16 +409,7 @@ TEST_F(AccountCache, DatabasePushRefillsExactlyFourTables) {
 // the tables record keeps all four. Sent as bytes, as a server would.
 TEST_F(AccountCache, DatabasePushWithoutATableKeepsIt) {
     auto& db = MMO::DbProxy::StaticDb::Instance();
-    auto keepWeapon = std::make_shared<std::decay_t<decltype(*db.weapon)>>(*db.weapon);
-    auto keepBullet = std::make_shared<std::decay_t<decltype(*db.bullet)>>(*db.bullet);
-    auto keepInteractor = std::make_shared<std::decay_t<decltype(*db.interactor)>>(*db.interactor);
-    auto keepVehicle = std::make_shared<std::decay_t<decltype(*db.vehicle)>>(*db.vehicle);
-    Oradun::ScopeExit restore([&] {
-        *db.weapon = *keepWeapon;
-        *db.bullet = *keepBullet;
-        *db.interactor = *keepInteractor;
-        *db.vehicle = *keepVehicle;
-    });
+    const KeptTables kept(db);
     ASSERT_GT(db.bullet->Count(), 0u);
     ASSERT_GT(db.vehicle->Count(), 0u);
     const size_t bullets = db.bullet->Count();
@@ -424,7 +421,7 @@ TEST_F(AccountCache, DatabasePushWithoutATableKeepsIt) {
     // Version "v", the record absent: nothing changes.
     push({0x00, 0x41, 'v', 0x01});
     EXPECT_EQ(db.bullet->Count(), bullets);
-    EXPECT_EQ(db.weapon->Count(), keepWeapon->Count());
+    EXPECT_EQ(db.weapon->Count(), kept.weapon.Count());
     EXPECT_TRUE(log.Contains("RC_NET: database push without tables; kept"));
 
     // Bullets absent, one weapon row, the other tables present and empty.

@@ -48,6 +48,11 @@ struct NetClient {
         loaded = ctx->Engine().Module<Oradun::Engine::Scene>().sceneLoaded.AddListener(
             [this](const std::string& name, int) { scenes.push_back(name); });
     }
+    // Points the client at a loopback server.
+    void Aim(int port) {
+        client->Settings().ServerAddress = "127.0.0.1";
+        client->Settings().ServerPort = port;
+    }
     // Frames of 0.25 s (the test pumps the client once in each) until done or ~5 s.
     template <class F>
     bool RunUntil(F done) {
@@ -78,8 +83,7 @@ TEST(RcConnectionNet, ConnectGivesOneConnectNotification) {
     RcTest::TestReceptionServer server;
     NetClient c;
     ClientContext::Scope s(*c.ctx);
-    c.client->Settings().ServerAddress = "127.0.0.1";
-    c.client->Settings().ServerPort = server.Port();
+    c.Aim(server.Port());
     ASSERT_TRUE(c.client->Connect());
     EXPECT_EQ(c.client->ConnectState(), ERcConnectState::WAITING_FOR_CONNECT);
     ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::CONNECT; }));
@@ -99,8 +103,7 @@ TEST(RcConnectionNet, RefusedConnectEndsInDisconnectAndStartScene) {
     ClientContext::Scope s(*c.ctx);
     c.client->Rc().Group = std::make_shared<Group>(1, "a");
     c.ctx->Engine().Module<Oradun::Engine::Scene>().AddScene("Start", {});
-    c.client->Settings().ServerAddress = "127.0.0.1";
-    c.client->Settings().ServerPort = port;
+    c.Aim(port);
     ASSERT_TRUE(c.client->Connect());
     ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::DISCONNECT; }));
     EXPECT_EQ(c.states, (std::vector<ERcConnectState>{ERcConnectState::WAITING_FOR_CONNECT,
@@ -122,8 +125,7 @@ TEST(RcConnectionNet, LostConnectionLoadsTheEngineStartScene) {
     auto& scene = c.ctx->Engine().Module<Oradun::Engine::Scene>();
     scene.AddScene("Start", [](Oradun::Engine::Scene& sc) { sc.CreateObject("StartUi"); });
     scene.CreateObject("HangarUi");
-    c.client->Settings().ServerAddress = "127.0.0.1";
-    c.client->Settings().ServerPort = port;
+    c.Aim(port);
     ASSERT_TRUE(c.client->Connect());
     ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::DISCONNECT; }));
     EXPECT_EQ(scene.ActiveSceneName(), "Start");
@@ -142,8 +144,7 @@ TEST(RcConnectionNet, FullLoginKeepsSecretsOutOfTheLog) {
     server.app->Answer(EType::Login, answer);
     NetClient c;
     ClientContext::Scope s(*c.ctx);
-    c.client->Settings().ServerAddress = "127.0.0.1";
-    c.client->Settings().ServerPort = server.Port();
+    c.Aim(server.Port());
     ASSERT_TRUE(c.client->Connect());
     ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::CONNECT; }));
     bool done = false;
@@ -174,8 +175,7 @@ TEST(RcConnectionNet, ThreeChunkDownloadIsAskedChunkByChunk) {
         });
     NetClient c;
     ClientContext::Scope s(*c.ctx);
-    c.client->Settings().ServerAddress = "127.0.0.1";
-    c.client->Settings().ServerPort = server.Port();
+    c.Aim(server.Port());
     ASSERT_TRUE(c.client->Connect());
     ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::CONNECT; }));
     DataDownload d;
@@ -221,8 +221,7 @@ TEST(RcConnectionNet, DownloadEndsOnADroppedConnectionOrASilentServerAndStartsAg
     ServeThreeChunks(server, silentFrom);
     NetClient c;
     ClientContext::Scope s(*c.ctx);
-    c.client->Settings().ServerAddress = "127.0.0.1";
-    c.client->Settings().ServerPort = server.Port();
+    c.Aim(server.Port());
     auto connect = [&] {
         c.client->Init();
         ASSERT_TRUE(c.client->Connect());
@@ -275,8 +274,7 @@ TEST(RcConnectionNet, SilentServersExchangesTimeOutAndTheTableStaysBounded) {
     server.app->Silence(EType::Cl2Rc_GetBoxesState);
     NetClient c;
     ClientContext::Scope s(*c.ctx);
-    c.client->Settings().ServerAddress = "127.0.0.1";
-    c.client->Settings().ServerPort = server.Port();
+    c.Aim(server.Port());
     ASSERT_TRUE(c.client->Connect());
     ASSERT_TRUE(c.RunUntil([&] { return c.client->ConnectState() == ERcConnectState::CONNECT; }));
     auto& manager = c.client->PeerRef()->OpManager();
@@ -311,8 +309,7 @@ TEST(RcConnectionNet, BrokenFramesAreHeldByTheClientsLimiter) {
     ASSERT_TRUE(server.Start());
     NetClient c;
     ClientContext::Scope s(*c.ctx);
-    c.client->Settings().ServerAddress = "127.0.0.1";
-    c.client->Settings().ServerPort = server.Port();
+    c.Aim(server.Port());
     ASSERT_TRUE(c.client->Connect());
     ASSERT_TRUE(c.RunUntil([&] {
         server.Pump();
