@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/RowSummary.h"
+
 namespace RcBench {
 
 class RepetitionTimes : public benchmark::ConsoleReporter {
@@ -64,5 +66,21 @@ public:
 private:
     std::map<std::string, std::vector<double>> m_ns;
 };
+
+// The whole run of a program that summarises by RepetitionTimes: nine
+// interleaved repetitions unless argv says otherwise, then the heading and
+// `summary(times)` after the table.
+template <class Summary>
+int RunWithTimes(int argc, char** argv, const char* heading, Summary&& summary) {
+    std::vector<char*> args = WithDefaults(argc, argv, "9");
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    RepetitionTimes rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    std::printf("\n%s\n", heading);
+    summary(rep);
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace RcBench

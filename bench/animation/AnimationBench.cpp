@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "bench/RepetitionTimes.h"
-#include "bench/RowSummary.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorControllerReader.h"
 #include "engine/effects/ParticleSystem.h"
@@ -268,20 +267,18 @@ int Loop(const char* which, long n) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atol(argv[3]));
-    std::vector<char*> args = RcBench::WithDefaults(argc, argv, "9");
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    RcBench::RepetitionTimes rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\nper frame, medians of interleaved repetitions (range):\n");
-    rep.Print("32 animators", "BM_Animators");
-    rep.Print("32 animators, parameters by id", "BM_AnimatorsById");
-    rep.Print("32 robots by a plain switch", "BM_PlainLoop");
-    rep.Print("2000 particles", "BM_Particles");
-    rep.Print("2000 particles by a plain loop", "BM_PlainParticles");
-    std::printf("animators vs plain switch: ratio %.2f (goal <= 1.5); by id %.2f\n",
-                rep.Ratio("BM_Animators", "BM_PlainLoop"), rep.Ratio("BM_AnimatorsById", "BM_PlainLoop"));
-    std::printf("particles vs plain loop: ratio %.2f\n", rep.Ratio("BM_Particles", "BM_PlainParticles"));
-    benchmark::Shutdown();
-    return 0;
+    return RcBench::RunWithTimes(
+        argc, argv,
+        "per frame, medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+            rep.Print("32 animators", "BM_Animators");
+            rep.Print("32 animators, parameters by id", "BM_AnimatorsById");
+            rep.Print("32 robots by a plain switch", "BM_PlainLoop");
+            rep.Print("2000 particles", "BM_Particles");
+            rep.Print("2000 particles by a plain loop", "BM_PlainParticles");
+            std::printf("animators vs plain switch: ratio %.2f (goal <= 1.5); by id %.2f\n",
+                        rep.Ratio("BM_Animators", "BM_PlainLoop"),
+                        rep.Ratio("BM_AnimatorsById", "BM_PlainLoop"));
+            std::printf("particles vs plain loop: ratio %.2f\n",
+                        rep.Ratio("BM_Particles", "BM_PlainParticles"));
+        });
 }

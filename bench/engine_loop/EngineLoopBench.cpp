@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "bench/RepetitionTimes.h"
-#include "bench/RowSummary.h"
 #include "engine/core/EngineContext.h"
 
 using namespace Oradun::Engine;
@@ -159,23 +158,18 @@ int Loop(const char* which, long n) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atol(argv[3]));
-    std::vector<char*> args = RcBench::WithDefaults(argc, argv, "9");
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    RcBench::RepetitionTimes rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\nmedians of interleaved repetitions (range):\n");
-    rep.Print("plain loop of 20000 calls", "BM_PlainLoop");
-    rep.Print("frame with 10000 routines + 10000 timed calls", "BM_EngineFrame");
-    rep.Print("plain loop of 10000 calls", "BM_PlainHalf");
-    rep.Print("10000 routines alone", "BM_RoutinesOnly/10000");
-    rep.Print("10000 timed calls alone", "BM_TimersOnly");
-    if (const double r = rep.Ratio("BM_EngineFrame", "BM_PlainLoop"); r > 0)
-        std::printf("frame vs plain loop of as many calls: ratio %.2f (goal <= 1.5)\n", r);
-    if (const double r = rep.Ratio("BM_RoutinesOnly/10000", "BM_PlainHalf"); r > 0)
-        std::printf("routines vs plain calls: ratio %.2f\n", r);
-    if (const double r = rep.Ratio("BM_TimersOnly", "BM_PlainHalf"); r > 0)
-        std::printf("timed calls vs plain calls: ratio %.2f\n", r);
-    benchmark::Shutdown();
-    return 0;
+    return RcBench::RunWithTimes(
+        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+            rep.Print("plain loop of 20000 calls", "BM_PlainLoop");
+            rep.Print("frame with 10000 routines + 10000 timed calls", "BM_EngineFrame");
+            rep.Print("plain loop of 10000 calls", "BM_PlainHalf");
+            rep.Print("10000 routines alone", "BM_RoutinesOnly/10000");
+            rep.Print("10000 timed calls alone", "BM_TimersOnly");
+            if (const double r = rep.Ratio("BM_EngineFrame", "BM_PlainLoop"); r > 0)
+                std::printf("frame vs plain loop of as many calls: ratio %.2f (goal <= 1.5)\n", r);
+            if (const double r = rep.Ratio("BM_RoutinesOnly/10000", "BM_PlainHalf"); r > 0)
+                std::printf("routines vs plain calls: ratio %.2f\n", r);
+            if (const double r = rep.Ratio("BM_TimersOnly", "BM_PlainHalf"); r > 0)
+                std::printf("timed calls vs plain calls: ratio %.2f\n", r);
+        });
 }

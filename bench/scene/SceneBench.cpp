@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "bench/RepetitionTimes.h"
-#include "bench/RowSummary.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
@@ -218,30 +217,26 @@ int Loop(const char* which, int objects) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atoi(argv[3]));
-    std::vector<char*> args = RcBench::WithDefaults(argc, argv, "9");
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    RcBench::RepetitionTimes rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\nmedians of interleaved repetitions (range):\n");
-    rep.Print("10000 plain callbacks", "BM_PlainCallbacks");
-    rep.Print("frame with 10000 updating components", "BM_SceneFrame");
-    rep.Print("the same with every component in all three passes", "BM_SceneFrameAllPasses");
-    rep.Print("a frame with no object", "BM_EmptyFrame");
-    rep.Print("instantiate + destroy of a 20-object template", "BM_InstantiateDestroy20");
-    if (const double r = rep.Ratio("BM_SceneFrame", "BM_PlainCallbacks"); r > 0)
-        std::printf("frame vs plain callbacks: ratio %.2f (goal < 2); all passes %.2f\n", r,
-                    rep.Ratio("BM_SceneFrameAllPasses", "BM_PlainCallbacks"));
-    if (const auto s = rep.Of("BM_InstantiateDestroy20"); s.runs)
-        std::printf("instantiate + destroy of a 20-object template: %.0f per second\n", 1e9 / s.median);
-    const std::string k = std::to_string(kObjects), k2 = std::to_string(2 * kObjects);
-    for (const char* row : {"BM_DestroyScene", "BM_DestroySceneWithOwners"}) {
-        const std::string a = std::string(row) + "/" + k, b = std::string(row) + "/" + k2;
-        rep.Print(a.c_str(), a);
-        rep.Print(b.c_str(), b);
-        if (const double r = rep.Ratio(b, a); r > 0)
-            std::printf("%s: twice the objects take %.2f times as long (linear: 2)\n", row, r);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RcBench::RunWithTimes(
+        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+            rep.Print("10000 plain callbacks", "BM_PlainCallbacks");
+            rep.Print("frame with 10000 updating components", "BM_SceneFrame");
+            rep.Print("the same with every component in all three passes", "BM_SceneFrameAllPasses");
+            rep.Print("a frame with no object", "BM_EmptyFrame");
+            rep.Print("instantiate + destroy of a 20-object template", "BM_InstantiateDestroy20");
+            if (const double r = rep.Ratio("BM_SceneFrame", "BM_PlainCallbacks"); r > 0)
+                std::printf("frame vs plain callbacks: ratio %.2f (goal < 2); all passes %.2f\n", r,
+                            rep.Ratio("BM_SceneFrameAllPasses", "BM_PlainCallbacks"));
+            if (const auto s = rep.Of("BM_InstantiateDestroy20"); s.runs)
+                std::printf("instantiate + destroy of a 20-object template: %.0f per second\n",
+                            1e9 / s.median);
+            const std::string k = std::to_string(kObjects), k2 = std::to_string(2 * kObjects);
+            for (const char* row : {"BM_DestroyScene", "BM_DestroySceneWithOwners"}) {
+                const std::string a = std::string(row) + "/" + k, b = std::string(row) + "/" + k2;
+                rep.Print(a.c_str(), a);
+                rep.Print(b.c_str(), b);
+                if (const double r = rep.Ratio(b, a); r > 0)
+                    std::printf("%s: twice the objects take %.2f times as long (linear: 2)\n", row, r);
+            }
+        });
 }

@@ -81,7 +81,6 @@ void TimerTable::Place(Timer t, Key k) {
 void TimerTable::FreeSlot(Timer& t) {
     t.fn = nullptr;
     t.kind = Kind::Ended;
-    t.asleep = false;
     m_keys[t.slot].name.clear();
     m_freeSlots.push_back(t.slot);
 }
@@ -166,7 +165,6 @@ void TimerTable::Compact() {
 void TimerTable::Sleep(Timer& t) {
     m_sleepers.push_back({t.due, &t});
     std::push_heap(m_sleepers.begin(), m_sleepers.end(), LaterDue{});
-    t.asleep = true;
 }
 
 // Moves the sleepers due by now into the due list, in scheduling order.
@@ -181,7 +179,6 @@ void TimerTable::Wake(double now) {
             FreeSlot(t);
             continue;
         }
-        t.asleep = false;
         m_woken.push_back(&t);
     }
     if (m_woken.empty()) return;

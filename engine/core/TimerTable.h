@@ -58,7 +58,6 @@ private:
         uint64_t seq = 0;  // scheduling order
         uint32_t slot = 0;
         Kind kind = Kind::Ended;
-        bool asleep = false;  // its entry is in the heap, not in the due list
         bool Dead() const { return kind == Kind::Ended; }
     };
     struct Key {
