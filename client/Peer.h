@@ -18,8 +18,9 @@ public:
     Peer(MMO::Network::IClietNetworkListener* listener, bool isRc)
         : ServerPeer(listener), m_operationManager(this), IsRc(isRc) {
         if (auto* ctx = Oradun::Engine::EngineContext::TryCurrent()) {
-            SetLogLimiter(PeerLog::Of(*ctx).Limiter());
-            m_operationManager.SetLogLimiter(PeerLog::Of(*ctx).Limiter());
+            const auto& limiter = PeerLog::Of(*ctx).Limiter();
+            SetLogLimiter(limiter);
+            m_operationManager.SetLogLimiter(limiter);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,25 +44,42 @@ void EndFailed(const std::shared_ptr<IOperationHandler>& handler, const FinishCa
     if (callback) callback(handler, EOpRet::FAULED);
 }
 
-// Tells every handler of entries (in id order) that its exchange is over
-// without an answer, and disposes it; no callback runs. The first error is
-// rethrown after all were told, unless swallow.
-void EndWithoutAnswer(std::vector<std::pair<int32_t, ActiveOperationData>>& entries, const ExchangeEnd& end,
-                      bool swallow) {
+using Exchanges = std::vector<std::pair<int32_t, ActiveOperationData>>;
+
+// Moves every exchange out of table (the caller holds its lock).
+Exchanges TakeAll(std::unordered_map<int32_t, ActiveOperationData>& table) {
+    Exchanges all;
+    all.reserve(table.size());
+    for (auto& entry : table) all.emplace_back(entry.first, std::move(entry.second));
+    table.clear();
+    return all;
+}
+
+// Ends each of entries (in id order) with endOne; the first error is
+// rethrown after all were ended, unless swallow.
+template <typename EndOne>
+void EndEach(Exchanges& entries, bool swallow, EndOne endOne) {
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::exception_ptr firstError;
     for (auto& item : entries) {
-        // A named reference: clang 14 cannot capture a structured binding.
-        auto& handler = item.second.m_handler;
-        if (!handler) continue;
         try {
-            Oradun::ScopeExit dispose([&] { handler->Dispose(); });
-            handler->OnExchangeEnd(end);
+            endOne(item.first, item.second);
         } catch (...) {
             if (!firstError) firstError = std::current_exception();
         }
     }
     if (firstError && !swallow) std::rethrow_exception(firstError);
+}
+
+// Tells every handler of entries that its exchange is over without an
+// answer, and disposes it; no callback runs.
+void EndWithoutAnswer(Exchanges& entries, const ExchangeEnd& end, bool swallow) {
+    EndEach(entries, swallow, [&](int32_t, ActiveOperationData& entry) {
+        auto& handler = entry.m_handler;
+        if (!handler) return;
+        Oradun::ScopeExit dispose([&] { handler->Dispose(); });
+        handler->OnExchangeEnd(end);
+    });
 }
 
 }  // namespace
@@ -72,22 +90,20 @@ ClientOperationsManager::ClientOperationsManager(ServerPeer* peer) : m_peer(peer
 
 ClientOperationsManager::~ClientOperationsManager() {
     if (m_peer) m_peer->SetConnectionEndedHook(nullptr);
-    std::vector<std::pair<int32_t, ActiveOperationData>> left;
+    Exchanges left;
     {
         std::lock_guard lock(m_locker);
-        for (auto& entry : m_arActiveOperations) left.emplace_back(entry.first, std::move(entry.second));
-        m_arActiveOperations.clear();
+        left = TakeAll(m_arActiveOperations);
     }
     EndWithoutAnswer(left, {EExchangeEnd::CONNECTION_LOST, ReturnCode::OnNoResponce, "connection closed"},
                      /*swallow=*/true);
 }
 
 void ClientOperationsManager::OnConnectionLost() {
-    std::vector<std::pair<int32_t, ActiveOperationData>> lost;
+    Exchanges lost;
     {
         std::lock_guard lock(m_locker);
-        for (auto& entry : m_arActiveOperations) lost.emplace_back(entry.first, std::move(entry.second));
-        m_arActiveOperations.clear();
+        lost = TakeAll(m_arActiveOperations);
         m_waitCount.store(0, std::memory_order_release);
     }
     EndWithoutAnswer(lost, {EExchangeEnd::CONNECTION_LOST, ReturnCode::OnNoResponce, "connection lost"},
@@ -95,7 +111,7 @@ void ClientOperationsManager::OnConnectionLost() {
 }
 
 int ClientOperationsManager::ExpireExchanges() {
-    std::vector<std::pair<int32_t, ActiveOperationData>> expired;
+    Exchanges expired;
     uint64_t timeoutMs = 0;
     {
         std::lock_guard lock(m_locker);
@@ -118,20 +134,13 @@ int ClientOperationsManager::ExpireExchanges() {
     }
     m_logLimiter->Flush();
     if (expired.empty()) return 0;
-    std::sort(expired.begin(), expired.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const ExchangeEnd end{EExchangeEnd::TIMED_OUT, MMO::Common::kTimedOutCode,
                           "no answer within " + std::to_string(timeoutMs) + " ms"};
-    std::exception_ptr firstError;
-    for (auto& [id, entry] : expired) {
+    EndEach(expired, /*swallow=*/false, [&](int32_t id, ActiveOperationData& entry) {
         m_logLimiter->Warn(kLogSource, "time-out",
                            ExchangeName(id, entry.m_eType) + " timed out: " + end.reason);
-        try {
-            EndFailed(entry.m_handler, entry.m_finishCallback, end, /*failureStep=*/true);
-        } catch (...) {
-            if (!firstError) firstError = std::current_exception();
-        }
-    }
-    if (firstError) std::rethrow_exception(firstError);
+        EndFailed(entry.m_handler, entry.m_finishCallback, end, /*failureStep=*/true);
+    });
     return static_cast<int>(expired.size());
 }
 

@@ -42,6 +42,13 @@ protected:
         return ok;
     }
 
+    // For a bare transport client that sends frames no TestClient would.
+    static TransportSettings RawSettings() {
+        TransportSettings settings;
+        settings.AsynchEvents = true;  // no listener: nothing to queue
+        return settings;
+    }
+
     std::shared_ptr<TestApp> app = std::make_shared<TestApp>();
 };
 
@@ -123,9 +130,7 @@ TEST_F(HostileTest, ShortFrameBurstIsHeldToAFewLinesAndASummary) {
                       [](ServerConfig& c) { c.m_maxUnusableFrames = 1000000; });
     TestClient honest;
     honest.Connect(server.Port());
-    TransportSettings rawSettings;
-    rawSettings.AsynchEvents = true;  // no listener: nothing to queue
-    TransportClient raw(nullptr, rawSettings);
+    TransportClient raw(nullptr, RawSettings());
     ASSERT_TRUE(raw.Start());
     auto peer = raw.Connect("127.0.0.1", server.Port(), kKey);
     ASSERT_TRUE(PumpUntil({&honest}, [&] { return honest.connected && peer->IsConnected(); }));
@@ -167,9 +172,7 @@ TEST_F(HostileTest, AClientSendingOnlyUnusableFramesIsCutOffAfterTheBound) {
                           [](ServerConfig& config) { config.m_maxUnusableFrames = kBound; });
         TestClient honest;
         honest.Connect(server.Port());
-        TransportSettings rawSettings;
-        rawSettings.AsynchEvents = true;  // no listener: nothing to queue
-        TransportClient raw(nullptr, rawSettings);
+        TransportClient raw(nullptr, RawSettings());
         ASSERT_TRUE(raw.Start());
         auto peer = raw.Connect("127.0.0.1", server.Port(), kKey);
         ASSERT_TRUE(PumpUntil({&honest}, [&] {
@@ -207,9 +210,7 @@ TEST_F(HostileTest, AnAddressThrownOutIsBarredForAWhileItsConnectedClientsStay) 
     });
     TestClient honest;
     honest.Connect(server.Port());
-    TransportSettings rawSettings;
-    rawSettings.AsynchEvents = true;
-    TransportClient raw(nullptr, rawSettings);
+    TransportClient raw(nullptr, RawSettings());
     ASSERT_TRUE(raw.Start());
     auto peer = raw.Connect("127.0.0.1", server.Port(), kKey);
     ASSERT_TRUE(PumpUntil({&honest}, [&] { return honest.connected && peer->IsConnected(); }));
