@@ -13,6 +13,7 @@
 #include "client/game/GameConnectionSettings.h"
 #include "client/game/IGameListener.h"
 #include "client/game/IGameState.h"
+#include "client/game/world/IPoolObjectsFactory.h"
 #include "engine/core/EngineContext.h"
 #include "model/events/EventEnums.h"
 #include "model/net/IClietNetworkListener.h"
@@ -25,6 +26,9 @@ namespace MMO::Client::Vantor {
 class ClientContext;
 class Item;
 class MyItem;
+namespace World {
+class Scene;
+}
 
 struct WorldData {
     std::string Name;  // from the EnterToWorld answer; nothing reads it
@@ -114,6 +118,12 @@ public:
     const std::shared_ptr<MyItem>& Avatar() const { return m_avatar; }
     void SetAvatar(std::shared_ptr<MyItem> avatar) { m_avatar = std::move(avatar); }
 
+    // The level's scene registry: set by the level when it starts; none before.
+    World::Scene* Scene() const { return m_scene; }
+    void SetActiveScene(World::Scene* scene) { m_scene = scene; }
+    // The effects pool of the level objects; set by the game singleton, not owned.
+    World::IPoolObjectsFactory* PoolObjectsFactory = nullptr;
+
     const std::string& LastServer() const { return m_settings.ServerAddress; }
     MMO::Common::World::EGameRules GameRules() const { return m_settings.GameRules; }
     const GameConnectionSettings& Settings() const { return m_settings; }
@@ -153,6 +163,7 @@ private:
     ItemCache m_itemCache;
     std::deque<SequencedExchange> m_sequenced;
     ClientContext* m_client = nullptr;  // the client it is current in, if any
+    World::Scene* m_scene = nullptr;
 };
 
 }  // namespace MMO::Client::Vantor
