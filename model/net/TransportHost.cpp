@@ -12,13 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <future>
-#include <random>
 #include <unordered_map>
 
 #include "base/ScopeExit.h"
+#include "model/net/Impairment.h"
 #include "model/net/NetCore.h"
 
 namespace MMO::Network {
@@ -167,56 +166,6 @@ struct HostScope {
     static thread_local HostScope* t_scope;
 };
 thread_local HostScope* HostScope::t_scope = nullptr;
-// Loss and latency for soak tests (TransportSettings::TestDropPercent): the
-// intercept hook sees each received datagram before the library does; it
-// drops some, holds the others and hands the library one that is due in
-// place of the one that arrived. Held datagrams move on as later ones
-// arrive (the library pings every 500 ms, so nothing waits for ever).
-struct Impairment {
-    struct Held {
-        uint64_t due = 0;
-        ENetAddress from{};
-        std::vector<uint8_t> bytes;
-    };
-    static constexpr std::size_t kMaxHeld = 4;
-    uint32_t dropPercent = 0;
-    uint32_t maxDelayMs = 0;
-    std::mt19937 rng;
-    std::deque<Held> held;
-    std::vector<uint8_t> current;  // what the library reads now
-    // A datagram from this socket to our own only wakes the hook, so that a
-    // held datagram moves on when due even if nothing else arrives.
-    int kickFd = -1;
-    uint16_t kickPort = 0;  // network order
-    sockaddr_in self{};
-
-    ~Impairment() {
-        if (kickFd >= 0) ::close(kickFd);
-    }
-    void Open(uint16_t localPortNetworkOrder) {
-        kickFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (kickFd < 0) return;
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof any;
-        if (::bind(kickFd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
-            ::getsockname(kickFd, reinterpret_cast<sockaddr*>(&any), &length) != 0)
-            return;
-        kickPort = any.sin_port;
-        self.sin_family = AF_INET;
-        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        self.sin_port = localPortNetworkOrder;
-    }
-    // One wake-up per held datagram that is due.
-    void KickDue(uint64_t now) {
-        if (kickFd < 0) return;
-        const uint8_t byte = 0;
-        for (const auto& h : held)
-            if (h.due <= now)
-                ::sendto(kickFd, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&self), sizeof self);
-    }
-};
 // What a server lets each peer bring in per round, judged on the raw
 // datagram before the library spends anything on it (see TransportHost::Native).
 struct DatagramGate {
@@ -231,26 +180,14 @@ thread_local DatagramGate* t_gate = nullptr;
 thread_local Impairment* t_impairment = nullptr;
 
 int ImpairIntercept(ENetHost* host, Impairment* im) {
-    const uint64_t now = NowMs();
-    const bool kick = im->kickPort != 0 && htons(host->receivedAddress.port) == im->kickPort;
-    if (!kick && im->rng() % 100 >= im->dropPercent) {
-        Impairment::Held in;
-        in.due = now + im->rng() % (im->maxDelayMs + 1);
-        in.from = host->receivedAddress;
-        in.bytes.assign(static_cast<const uint8_t*>(host->receivedData),
-                        static_cast<const uint8_t*>(host->receivedData) + host->receivedDataLength);
-        im->held.push_back(std::move(in));
-    }
-    auto due = std::find_if(im->held.begin(), im->held.end(), [now](const auto& h) { return h.due <= now; });
-    // Only an arrival moves held datagrams on, so few are held: the last
-    // ones of a burst must not wait for pings.
-    if (due == im->held.end() && im->held.size() > Impairment::kMaxHeld) due = im->held.begin();
-    if (due == im->held.end()) return 1;  // consumed: nothing is due
-    im->current = std::move(due->bytes);
-    host->receivedAddress = due->from;
-    host->receivedData = im->current.data();
-    host->receivedDataLength = im->current.size();
-    im->held.erase(due);
+    Impairment::Datagram d{host->receivedAddress.host, host->receivedAddress.port, host->receivedData,
+                           host->receivedDataLength};
+    // Handed back in the library's own receive buffer (see Impairment::Pass).
+    if (!im->Pass(d, host->packetData[0], sizeof host->packetData[0], NowMs())) return 1;
+    host->receivedAddress.host = d.host;
+    host->receivedAddress.port = d.port;
+    host->receivedData = d.data;
+    host->receivedDataLength = d.length;
     return 0;
 }
 
@@ -787,10 +724,8 @@ void TransportHost::ThreadMain() {
         n.host->maximumPacketSize = kMaxMessageSize;
         n.host->maximumWaitingData = kMaxWaitingData;
         if (m_settings.TestDropPercent > 0 || m_settings.TestMaxDelayMs > 0) {
-            n.impairment = std::make_unique<Impairment>();
-            n.impairment->dropPercent = std::min<uint32_t>(m_settings.TestDropPercent, 100);
-            n.impairment->maxDelayMs = m_settings.TestMaxDelayMs;
-            n.impairment->rng.seed(m_settings.TestSeed);
+            n.impairment = std::make_unique<Impairment>(m_settings.TestDropPercent, m_settings.TestMaxDelayMs,
+                                                        m_settings.TestSeed);
             n.impairment->Open(htons(n.host->address.port));
         }
         if (n.impairment || n.gated) n.host->intercept = Intercept;
