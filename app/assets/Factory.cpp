@@ -159,7 +159,7 @@ Transform* Factory::InstanceObject(std::string_view strName, const Vector3& vPos
         m_ctx.Log().LogError("Invalid object name! - " + Oradun::QuotePrefix(strName));
         return nullptr;
     }
-    // The battle-mode view to parent under arrives with the game singleton.
+    // The game singleton, its one caller, puts it under the battle-mode view.
     InstantiateParams params;
     params.position = vPos;
     params.rotation = qRol;

@@ -9,6 +9,7 @@
 #include "app/entry/AppEntry.h"
 #include "app/game/GameRules.h"
 #include "base/JsonTreeBuilder.h"
+#include "client/ClientContext.h"
 #include "client/game/AvatarItem.h"
 #include "client/game/Bullet.h"
 #include "client/game/Item.h"
@@ -110,23 +111,26 @@ void Game::EndGame() {
     // A handler of the disconnection below may end the game again.
     if (!m_netProxy || m_ending) return;
     m_ending = true;
+    NetGame* ending = m_netProxy.get();
     m_netProxy->SetDisconnected(StatusCode::Disconnect);
-    if (m_peer) m_peer->Stop();
-    m_settings.reset();
-    m_retiredGames.push_back(std::move(m_netProxy));
-    m_retiredPeers.push_back(std::move(m_peer));
-    DropConnection();
-    ForgetBattle();
+    // A handler may have started the next battle meanwhile: that one stays.
+    if (m_netProxy.get() == ending) {
+        if (m_peer) m_peer->Stop();
+        m_settings.reset();
+        // No longer the client's connection, though it lives a little longer.
+        if (auto* client = m_ctx.FindModule<MMO::Client::Vantor::ClientState>())
+            if (client->netGame == ending) client->netGame = nullptr;
+        m_retiredGames.push_back(std::move(m_netProxy));
+        m_retiredPeers.push_back(std::move(m_peer));
+        DropConnection();
+        ForgetBattle();
+    }
     m_ending = false;
 }
 
 void Game::DropConnection() {
-    if (m_listenerDepth == 0) {
-        m_retiredGames.clear();
-        m_retiredPeers.clear();
-        return;
-    }
-    // Ended from inside one of its own calls: it goes once that call is over.
+    // Ended perhaps from inside one of its own calls (an event handler, a
+    // status report): it goes at the next timer pass, once that call is over.
     m_ctx.Timers().Invoke(m_owner, "ReleaseConnection", 0.0f, [this] {
         m_retiredGames.clear();
         m_retiredPeers.clear();
@@ -169,7 +173,6 @@ void Game::WaitPlayerConnected(std::function<void(Item&)> action) {
 }
 
 void Game::OnServerSetPlayerProperty(Item& item) {
-    ListenerCall call(*this);
     OnConnectPlayer.Invoke(item);
     // Once per avatar object. The subscription ends after this call returns.
     if (auto it = m_setPropertySubs.find(&item); it != m_setPropertySubs.end()) {
@@ -276,7 +279,6 @@ void Game::LogError(NetGame&, const std::string& text) {
 }
 
 void Game::OnConnect(NetGame&) {
-    ListenerCall call(*this);
     IsEnd = false;
     m_ctx.Log().Log("Connecting: SUCCESS");
     OnConnectingResult.Invoke(true);
@@ -285,7 +287,6 @@ void Game::OnConnect(NetGame&) {
 void Game::OnSpawnLocalPlayer(NetGame&, Item&, const std::string&, const MMO::Common::Vec3&) {}
 
 void Game::OnDisconnect(NetGame&, StatusCode) {
-    ListenerCall call(*this);
     m_ctx.Log().Log("Disconnect");
     OnConnectingResult.Invoke(false);
 }
@@ -315,13 +316,14 @@ SceneObject* Game::BuildObject(const Item& item, const std::string& templateName
         }
         default:
             made = factory.InstanceObject(templateName, position, Heading(item));
+            // Avatar views live under the battle-mode view when there is one.
+            if (made && Rules) made->SetParent(&Rules->GetTransform(), true);
             break;
     }
     return made ? &made->Object() : nullptr;
 }
 
 void Game::OnItemAdded(NetGame&, const ItemPtr& item) {
-    ListenerCall call(*this);
     const std::string name = TemplateName(*item);
     SceneObject* obj = BuildObject(*item, name);
     // The catalogue logged why; the item stays without a scene object.
@@ -343,7 +345,6 @@ void Game::OnItemAdded(NetGame&, const ItemPtr& item) {
 }
 
 void Game::OnItemRemoved(NetGame&, const ItemPtr& item) {
-    ListenerCall call(*this);
     m_setPropertySubs.erase(item.get());
     if (m_connectedLocal.lock() == item) m_connectedLocal.reset();
     if (const ItemUserData* link = UserDataOf(*item)) {
@@ -368,36 +369,30 @@ void Game::OnSceneObjectAdded(MMO::Client::Vantor::World::Objects::SceneObjectWr
 
 void Game::ShowKillInfo(NetGame&, const std::optional<std::string>& killer,
                         const std::optional<std::string>& target, int32_t weaponId) {
-    ListenerCall call(*this);
     GameRules_OnKill.Invoke(killer, target, weaponId);
 }
 
 void Game::OnGameEnd(int32_t winnerTeam, const std::vector<PlayerInfo>& players) {
-    ListenerCall call(*this);
     IsEnd = true;
     OnGameEndResult.Invoke(winnerTeam, players);
     if (Rules) Rules->OnGameEnd(winnerTeam, players);
 }
 
 void Game::OnGameRulerEvent(NetGame&, int32_t eventId, const MMO::Common::PropertyTable& parameters) {
-    ListenerCall call(*this);
     if (Rules) Rules->OnGameRulerEvent(eventId, parameters);
     OnGameRulesEvent.Invoke(eventId, parameters);
 }
 
 void Game::OnGameRulesPropertyChanged(NetGame&, const std::string& name,
                                       const MMO::Common::PropertyValue& value) {
-    ListenerCall call(*this);
     onGameRulesPropertyChanged.Invoke(name, value);
 }
 
 void Game::OnPlayerDamageInfo(Item* caster, const MMO::Common::Events::Sv2Cl_DamageInfo& data) {
-    ListenerCall call(*this);
     if (Rules) Rules->OnPlayerDamageInfo(caster, data);
 }
 
 void Game::OnPlayerGameResult(NetGame&, const MMO::Common::Events::PlayerGameResult& data) {
-    ListenerCall call(*this);
     if (Rules) Rules->OnPlayerGameResult(data);
     onPlayerGameResult.Invoke(data);
 }

@@ -164,17 +164,9 @@ public:
     GameRules* Rules = nullptr;
 
 private:
-    // A connection call in progress: the connection must not end under it.
-    struct ListenerCall {
-        explicit ListenerCall(Game& g) : game(g) { ++game.m_listenerDepth; }
-        ~ListenerCall() { --game.m_listenerDepth; }
-        Game& game;
-    };
-
     void OnServerSetPlayerProperty(Item& item);
     void RunAction(const std::function<void(Item&)>& action, Item& item);
-    // Drops the battle's connection and peer; while a connection call is in
-    // progress they are kept until the next timer pass.
+    // Drops the retired connections and peers at the next timer pass.
     void DropConnection();
     // Forgets the per-battle links: property subscriptions, issued links,
     // waiting actions.
@@ -195,7 +187,6 @@ private:
     std::set<const void*> m_issued;
     // The local avatar once its first full property set arrived.
     std::weak_ptr<Item> m_connectedLocal;
-    int m_listenerDepth = 0;
     bool m_ending = false;
     std::vector<std::unique_ptr<NetGame>> m_retiredGames;
     std::vector<std::shared_ptr<Peer>> m_retiredPeers;

@@ -228,6 +228,20 @@ TEST(GameConnection, EndGameFromTheResultHandlerEndsOnce) {
     EXPECT_EQ(w.game.GetNetGame(), nullptr);
     w.RunFor(0.25);  // the ended connection is dropped after its call
     EXPECT_EQ(w.peers.back()->stops, 1);
+
+    // The same from inside an event the connection is handling.
+    w.Connect();
+    w.game.OnConnectPlayer.AddListener([&](Item&) { w.game.EndGame(); }).Detach();
+    w.OwnAvatar();
+    auto* net = w.game.GetNetGame();
+    MMO::Common::ItemCustomProperties props;
+    props.SetInt("team", 1);
+    auto body = Ev::ItemProperties(0, 10, 1, props).To();
+    net->OnEvent(MMO::Network::Packets::EventData(static_cast<uint8_t>(Ev::EDataType::ItemProperties),
+                                                  std::make_shared<const std::vector<uint8_t>>(body), 0));
+    EXPECT_EQ(w.game.GetNetGame(), nullptr);
+    EXPECT_EQ(w.results, (std::vector<bool>{true, false, false, true, false}));
+    w.RunFor(0.25);
 }
 
 TEST(GameConnection, InitStopsTheEarlierPeerAndSetsTheEffectsPool) {
@@ -301,6 +315,8 @@ TEST(GameWaitPlayer, TheBattleModeViewsLocalPlayerRunsActionsAtOnce) {
     w.OwnAvatar({4, 0, 5});
     EXPECT_EQ(w.game.LocalPlayerPos(), Vector3());  // no local player yet
     auto own = w.Find(EItemType::Avatar, 10);
+    EXPECT_EQ(w.ObjectOf(*own)->GetTransform().Parent(), &rulesObj.GetTransform());  // placed in the world
+    EXPECT_EQ(w.ObjectOf(*own)->GetTransform().Position(), Vector3(4, 0, 5));
     rules.OnCreatePlayer(*w.ViewOf(*own));
     EXPECT_EQ(w.game.LocalPlayerPos(), Vector3(4, 0, 5));
     int32_t with = -1;
