@@ -322,6 +322,11 @@ TEST(GameWaitPlayer, TheBattleModeViewsLocalPlayerRunsActionsAtOnce) {
     int32_t with = -1;
     w.game.WaitPlayerConnected([&](Item& i) { with = i.Id(); });
     EXPECT_EQ(with, 10);
+    int teamChanges = 0;
+    rules.onChangeLocalPlayerTeam.AddListener([&] { ++teamChanges; }).Detach();
+    rules.OnCangePlayerTeam(*w.ViewOf(*own), 2);
+    EXPECT_EQ(teamChanges, 1);
+    EXPECT_FALSE(rules.HaveEnamyTeam());
 
     // The view destroyed with its object: no local player, no position.
     w.scene.Destroy(*w.ObjectOf(*own));
