@@ -72,6 +72,7 @@ RULES = {
     "app/ads/": BELOW_APP + ["app/analytics/"],
     "app/entry/": BELOW_APP + ["app/achievements/", "app/ads/", "app/analytics/"],
     "app/assets/": BELOW_APP + ["app/helpers/"],
+    "app/game/": BELOW_APP + ["app/assets/", "app/entry/", "app/helpers/"],
     "battle/": BELOW_BATTLE + ["render/"],
     "render/": ["base/", "engine/"],
     "screens/": ["screens/common/"] + BELOW_SCREENS,

@@ -7,6 +7,7 @@
 #include "app/assets/ObjectInPool.h"
 #include "base/JsonTreeBuilder.h"
 #include "base/QuotePrefix.h"
+#include "client/game/ItemView.h"
 #include "database/StaticDb.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
@@ -158,7 +159,7 @@ Transform* Factory::InstanceObject(std::string_view strName, const Vector3& vPos
         m_ctx.Log().LogError("Invalid object name! - " + Oradun::QuotePrefix(strName));
         return nullptr;
     }
-    // The battle-mode view to parent under arrives with the game singleton.
+    // The game singleton, its one caller, puts it under the battle-mode view.
     InstantiateParams params;
     params.position = vPos;
     params.rotation = qRol;
@@ -379,7 +380,14 @@ void Factory::Cleanup() {
 }
 
 void Factory::DumpPoolInfo() const {
-    m_ctx.Log().Log("Count:" + std::to_string(m_bulletsPool->ObjectsUsed()));
+    EngineLog& log = m_ctx.Log();
+    log.Log("Count:" + std::to_string(m_bulletsPool->ObjectsUsed()));
+    m_bulletsPool->ForEachInstance([&log](const std::string&, ObjectInPool* p) {
+        if (!p)
+            log.Log("NULLABLE OBJECT FOUND!");
+        else if (!p->Object().GetComponent<MMO::Client::Vantor::Items::ItemView>())
+            log.Log("LevelObjects.ItemView = null OBJECT FOUND!");
+    });
 }
 
 }  // namespace Battle

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/assets/AssetTables.h"
+#include "app/assets/ObjectInPool.h"
 #include "app/assets/ObjectsPool.h"
+#include "client/game/world/IPoolObjectsFactory.h"
 #include "database/StaticDataEnums.h"
 #include "engine/assets/AssetRef.h"
 #include "engine/core/Quaternion.h"
@@ -25,8 +27,6 @@ class Transform;
 }  // namespace Oradun::Engine
 
 namespace Battle {
-
-class ObjectInPool;
 
 struct ObjectInfo {
     std::string m_strName;
@@ -54,15 +54,8 @@ struct WeaponUpgradeTypeInfo {
     std::string name;
 };
 
-class IPoolObjectsFactory {
-public:
-    virtual ~IPoolObjectsFactory() = default;
-    virtual ObjectInPool* SpawnEffect(const ObjectsPool::TemplatePtr& tmpl,
-                                      const Oradun::Engine::Vector3& vPos,
-                                      const Oradun::Engine::Quaternion& qRol, float fNotUseTime) = 0;
-};
-
-class Factory : public IPoolObjectsFactory {
+// The effects pool of the battle's level objects too (NetGame::PoolObjectsFactory).
+class Factory : public MMO::Client::Vantor::World::IPoolObjectsFactory {
 public:
     using TemplatePtr = ObjectsPool::TemplatePtr;
 
@@ -116,6 +109,8 @@ public:
     std::string GetWeaponName(int weaponId, int customItemId) const;
 
     void Cleanup();
+    // The bullet pool's used count, then a line for every instance of it
+    // that is destroyed or carries no item view.
     void DumpPoolInfo() const;
 
     ObjectsPool& EffectsPool() { return *m_effectsPool; }

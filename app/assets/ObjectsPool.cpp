@@ -119,4 +119,10 @@ std::vector<ObjectInPool*> ObjectsPool::Pool(std::string_view name) const {
     return out;
 }
 
+void ObjectsPool::ForEachInstance(
+    const std::function<void(const std::string& name, ObjectInPool*)>& fn) const {
+    for (const auto& [name, handles] : m_arPool)
+        for (ObjectHandle h : handles) fn(name, Resolve(h));
+}
+
 }  // namespace Battle

@@ -2,6 +2,7 @@
 // Recycled instances of ObjectInPool templates, one list per template name:
 // a linear scan for a free instance, one more instance per miss, never
 // shrinking; release deactivates instead of destroying.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ public:
     int ObjectsUsed() const { return m_iObjectsUsed; }
     // Live instances of a template name, in creation order.
     std::vector<ObjectInPool*> Pool(std::string_view name) const;
+    // Every instance made, by template name in creation order; null for one
+    // that was destroyed (with its scene, by a caller).
+    void ForEachInstance(const std::function<void(const std::string& name, ObjectInPool*)>& fn) const;
     void OnUsed() { ++m_iObjectsUsed; }
     void OnNotUsed() { --m_iObjectsUsed; }
 

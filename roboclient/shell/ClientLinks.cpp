@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/entry/Connections.h"
+#include "app/game/Game.h"
 #include "client/ClientContext.h"
 #include "client/game/NetGame.h"
 #include "client/reception/RcClient.h"
@@ -103,6 +104,11 @@ void ClientLinks::Install(ClientContext& client, Oradun::Engine::Services::Clien
     links.reception = [r = state.reception.get()]() -> IReceptionConnection* { return r; };
     links.game = [g = state.game.get()]() -> IGameConnection* { return g->Exists() ? g : nullptr; };
     links.stats = [st = state.stats.get()]() -> IStatsConnection* { return st->Exists() ? st : nullptr; };
+    // Start-up step 6: the client's game singleton, made in its context.
+    links.createGame = [&client] {
+        ClientContext::Scope scope(client);
+        Core::Game::Instance();
+    };
     links.registerProfilingHooks = [&client] {
         client.Env().RegisterProfileCallbacks([](const std::string&) {}, [] {});
     };

@@ -14,6 +14,7 @@
 #include "app/assets/Factory.h"
 #include "app/entry/AppEntry.h"
 #include "app/entry/Connections.h"
+#include "app/game/Game.h"
 #include "client/ClientContext.h"
 #include "client/game/NetGame.h"
 #include "client/reception/Rc.h"
@@ -145,6 +146,40 @@ TEST(ClientLinksTest, TheGameLinkIsTheClientsNetGameWhileOneExists) {
 
     game.reset();
     EXPECT_EQ(links.game(), nullptr);
+}
+
+// Start-up makes the client's game singleton in the client's own context,
+// and the battle it starts is the connection the entry pumps.
+TEST(ClientLinksTest, StartUpMakesTheClientsGameWhoseBattleIsTheGameLink) {
+    Tests::ShellFixture f;
+    auto& engine = f.client->Engine();
+    EXPECT_EQ(engine.FindModule<Core::Game>(), nullptr);
+    f.Boot();
+    f.Loop().RunFor(0.5, 0.1f);
+    Core::Game* game = engine.FindModule<Core::Game>();
+    ASSERT_NE(game, nullptr);
+    auto& links = f.client->Services().Get<AppLinks>();
+    EXPECT_EQ(links.game(), nullptr);
+
+    std::shared_ptr<RcGameTest::FakePeer> peer;
+    game->SetPeerFactory([&](MMO::Network::IClietNetworkListener* l) {
+        peer = std::make_shared<RcGameTest::FakePeer>(l);
+        return peer;
+    });
+    {
+        ClientContext::Scope s(f.client->Client());
+        EXPECT_TRUE(game->Init(GameConnectionSettings("127.0.0.1")));
+    }
+    ASSERT_NE(links.game(), nullptr);
+    const int before = peer->serviced;
+    f.Loop().RunFor(1.0, 1.0f / 60);
+    EXPECT_NEAR(peer->serviced - before, 33, 1);  // the 0.03 s pump, from wherever its phase is
+    {
+        ClientContext::Scope s(f.client->Client());
+        game->EndGame();
+    }
+    EXPECT_EQ(links.game(), nullptr);
+    f.Loop().Quit();
 }
 
 // The start screen makes the stats connection; from then on the entry's
