@@ -392,6 +392,77 @@ TEST(BattleServerNet, HitsKillAndTheRobotRespawnsAfterTheSpawnDelay) {
     EXPECT_EQ(Battle::LastHp(b.bob, b.bobId), kHp);
 }
 
+TEST(BattleServerNet, HitsCountOnEnemiesOnlyAndNoMoreThanTheWeaponFires) {
+    Battle b([](RcTest::BattleConfig& c) {
+        c.hp = 10000;
+        c.enforceCooldown = false;
+    });
+    b.EnterBoth();
+    b.Seat(3, 1);
+    BareClient carol;
+    ASSERT_TRUE(b.Enter(carol, 3, "tok3"));
+    const int32_t carolId = b.server->Player(3)->itemId;
+    struct Case {
+        const char* what;
+        std::vector<Op::TryAttack::HitInfo> hits;
+        int32_t bobHp, carolHp, aliceHp;
+    };
+    // The Volcano fires one ray per attack: one hit counts.
+    std::vector<Op::TryAttack::HitInfo> many(40, {0, 0});
+    for (auto& h : many) h.m_itemId = b.bobId;
+    const Case cases[] = {
+        {"a team mate", {{carolId, 0}}, 10000, 10000, 10000},
+        {"oneself", {{b.aliceId, 0}}, 10000, 10000, 10000},
+        {"an unknown item", {{123456, 0}}, 10000, 10000, 10000},
+        {"forty hits of one ray", many, 10000 - kRayPower, 10000, 10000},
+    };
+    for (const auto& c : cases) {
+        Op::TryAttack::Request req;
+        req.m_slotId = kRaySlot;
+        req.m_hits = c.hits;
+        auto ok = b.alice.WaitOk<Op::TryAttack::Response>(b.alice.Send(EType::TryAttack, req));
+        ASSERT_TRUE(ok && ok->m_bSuccess) << c.what;
+        EXPECT_EQ(b.server->Player(2)->hp, c.bobHp) << c.what;
+        EXPECT_EQ(b.server->Player(3)->hp, c.carolHp) << c.what;
+        EXPECT_EQ(b.server->Player(1)->hp, c.aliceHp) << c.what;
+    }
+    // A slot the robot lacks fires nothing.
+    Op::TryAttack::Request empty;
+    empty.m_slotId = 999;
+    empty.m_hits = std::vector<Op::TryAttack::HitInfo>{{b.bobId, 0}};
+    auto no = b.alice.WaitOk<Op::TryAttack::Response>(b.alice.Send(EType::TryAttack, empty));
+    ASSERT_TRUE(no);
+    EXPECT_FALSE(no->m_bSuccess);
+    EXPECT_EQ(b.server->Player(2)->hp, 10000 - kRayPower);
+}
+
+TEST(BattleServerNet, ABattleAdmitsAtMostItsPlayersAndProjectilesAreBounded) {
+    Battle b([](RcTest::BattleConfig& c) {
+        c.maxPlayers = 1;
+        c.enforceCooldown = false;
+    });
+    b.Seat(1, 1);
+    b.Seat(2, 2);
+    ASSERT_EQ(b.Enter(b.alice, 1, "tok1")->code, ReturnCode::Ok);
+    auto full = b.Enter(b.bob, 2, "tok2");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->code, ReturnCode::InvalidOperation);
+    Op::TryAttack::Request fire;
+    fire.m_slotId = kCannonSlot;
+    int fired = 0;
+    for (std::size_t i = 0; i < RcTest::BattleServer::kMaxBulletsPerPlayer + 3; ++i) {
+        auto ok = b.alice.WaitOk<Op::TryAttack::Response>(b.alice.Send(EType::TryAttack, fire));
+        ASSERT_TRUE(ok);
+        fired += ok->m_bSuccess;
+    }
+    EXPECT_EQ(fired, static_cast<int>(RcTest::BattleServer::kMaxBulletsPerPlayer));
+    // Once they have flown their life time (2 s) and the grace, there is room again.
+    b.server->Step(2.0 + RcTest::BattleServer::kBulletGrace);
+    auto ok = b.alice.WaitOk<Op::TryAttack::Response>(b.alice.Send(EType::TryAttack, fire));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->m_bSuccess);
+}
+
 TEST(BattleServerNet, ProjectilesAreTheServersAndOnlyTheirOwnerReportsThem) {
     Battle b;
     b.EnterBoth();

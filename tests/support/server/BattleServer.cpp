@@ -450,7 +450,9 @@ BattleApp::Response BattleApp::OnEnter(BattlePeer& peer, const Net::OperationReq
     if (m_ended) return Refuse(r, ReturnCode::WorldNotFound, "refused enter", "EnterToWorld after the round");
     int connected = 0;
     for (const auto& p : m_players) connected += p.connected;
-    if (connected >= m_config.maxPlayers)
+    // Leavers keep their row for the results; a seat issued again lets an
+    // account come back, so the rows are bounded as the seats are.
+    if (connected >= m_config.maxPlayers || m_players.size() >= BattleTickets::kMaxTickets)
         return Refuse(r, ReturnCode::InvalidOperation, "refused enter", "battle full");
     // The seat, never the request, says who this is; the token is never logged.
     auto ticket =
@@ -595,7 +597,8 @@ BattleApp::Response BattleApp::OnAttack(Fighter& p, const Net::OperationRequest&
         // reports where it exploded (CreateExplosion). Hits claimed here
         // count for nothing.
         std::size_t mine = 0;
-        for (const auto& [id, b] : m_bullets) mine += b.casterItemId == p.itemId && !b.exploded;
+        // Reported ones count until they expire, so reports cannot make room faster.
+        for (const auto& [id, b] : m_bullets) mine += b.casterItemId == p.itemId;
         if (mine >= BattleServer::kMaxBulletsPerPlayer) return Answer(r, resp);
         Bullet b;
         b.itemId = m_nextBulletId++;
