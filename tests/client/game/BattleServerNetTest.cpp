@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +74,13 @@ public:
         m_peer.RequestOperation(MMO::Network::OperationRequest(static_cast<uint8_t>(code), id,
                                                                MMO::Network::MakeByteBuffer(req.To()), 0),
                                 reliable);
+        return id;
+    }
+    // Sends code with body as it is, whatever it holds; its exchange id.
+    int32_t SendRaw(uint8_t code, std::vector<uint8_t> body) {
+        const int32_t id = ++m_nextId;
+        m_peer.RequestOperation(
+            MMO::Network::OperationRequest(code, id, MMO::Network::MakeByteBuffer(std::move(body)), 0), true);
         return id;
     }
     // Services the connection until done() or 5 s of real time.
@@ -648,6 +657,35 @@ TEST(BattleServerNet, ATestScriptPushesEventsAndLeaversDisappear) {
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone[0]->m_itemId, b.aliceId);
     EXPECT_FALSE(b.server->Player(1)->connected);
+}
+
+TEST(BattleServerNet, GarbageRequestsAreAnsweredAndChangeNothingThatMatters) {
+    Battle b([](RcTest::BattleConfig& c) { c.enforceCooldown = false; });
+    b.EnterBoth();
+    std::mt19937 rng(35);
+    const uint8_t codes[] = {1, 3, 4, 5, 6, 7, 8, 30, 33, 34, 35, 36, 38, 52, 53, 54, 57, 75, 9, 37, 200};
+    std::vector<int32_t> ids;
+    for (uint8_t code : codes)
+        for (int i = 0; i < 8; ++i) {
+            std::vector<uint8_t> body(rng() % 48);
+            for (auto& byte : body) byte = static_cast<uint8_t>(rng());
+            if (!body.empty() && i % 2 == 0) body[0] = 0;  // past the presence byte half the time
+            ids.push_back(b.bob.SendRaw(code, std::move(body)));
+        }
+    for (int32_t id : ids) ASSERT_TRUE(b.bob.WaitAnswer(id)) << "exchange " << id;
+    // Whatever those said, the battle is as it was for everybody else.
+    const auto alice = *b.server->Player(1);
+    EXPECT_EQ(alice.hp, kHp);
+    EXPECT_EQ(alice.state, static_cast<int32_t>(Ev::EItemStates::Idle));
+    EXPECT_EQ(alice.position, RcTest::BattleConfig::DefaultSpawnPoints()[0].position);
+    const auto bob = *b.server->Player(2);
+    EXPECT_TRUE(bob.connected);
+    EXPECT_TRUE(std::isfinite(bob.position.x) &&
+                std::fabs(bob.position.x) <= RcTest::BattleServer::kMaxCoordinate);
+    EXPECT_EQ(b.server->Players().size(), 2u);
+    auto shot = b.RayAt(b.bob, b.aliceId);
+    ASSERT_TRUE(shot && shot->m_bSuccess);
+    EXPECT_EQ(b.server->Player(1)->hp, kHp - kRayPower);
 }
 
 TEST(BattleServerConfig, SettingsOutOfRangeAreRefusedBeforeAPortOpens) {
