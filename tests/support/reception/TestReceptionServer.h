@@ -42,10 +42,13 @@ struct ReceivedRequest {
 // What the server does with one code. A function gets the request's body and
 // gives the response record's bytes (or nullopt: no answer). answerAs, when
 // set, is the operation code the answer names instead of the request's.
+// A peer function also gets the asking connection; its nullopt answers with
+// the failure code.
 struct ScriptedAnswer {
-    enum class Kind { Bytes, Function, Failure, Silence } kind = Kind::Silence;
+    enum class Kind { Bytes, Function, PeerFunction, Failure, Silence } kind = Kind::Silence;
     std::vector<uint8_t> bytes;
     std::function<std::optional<std::vector<uint8_t>>(std::span<const uint8_t>)> fn;
+    std::function<std::optional<std::vector<uint8_t>>(TestClientPeer&, std::span<const uint8_t>)> peerFn;
     MMO::Common::ReturnCode failure = MMO::Common::ReturnCode::InvalidOperation;
     std::optional<uint8_t> answerAs;
 };
@@ -90,7 +93,7 @@ public:
         }
         using RC = MMO::Common::ReturnCode;
         if (!scripted) return MMO::Network::OperationResponse(request, RC::OperationNotSupported, nullptr, 0);
-        auto response = Respond(request, answer, data);
+        auto response = Respond(request, answer, data, dynamic_cast<TestClientPeer*>(&peer));
         // The server end always answers with the request's code: an answer
         // for another operation goes out as a frame of its own.
         if (answer.answerAs && response.ReturnCode != RC::OnNoResponce) {
@@ -105,7 +108,8 @@ public:
     }
 
     MMO::Network::OperationResponse Respond(const MMO::Network::OperationRequest& request,
-                                            const ScriptedAnswer& answer, std::span<const uint8_t> data) {
+                                            const ScriptedAnswer& answer, std::span<const uint8_t> data,
+                                            TestClientPeer* peer = nullptr) {
         using RC = MMO::Common::ReturnCode;
         switch (answer.kind) {
             case ScriptedAnswer::Kind::Bytes:
@@ -114,6 +118,13 @@ public:
             case ScriptedAnswer::Kind::Function: {
                 auto bytes = answer.fn(data);
                 if (!bytes) return MMO::Network::OperationResponse(request, RC::OnNoResponce, nullptr, 0);
+                return MMO::Network::OperationResponse(request, RC::Ok, MMO::Network::MakeByteBuffer(*bytes),
+                                                       0);
+            }
+            case ScriptedAnswer::Kind::PeerFunction: {
+                std::optional<std::vector<uint8_t>> bytes;
+                if (peer) bytes = answer.peerFn(*peer, data);
+                if (!bytes) return MMO::Network::OperationResponse(request, answer.failure, nullptr, 0);
                 return MMO::Network::OperationResponse(request, RC::Ok, MMO::Network::MakeByteBuffer(*bytes),
                                                        0);
             }
@@ -150,6 +161,28 @@ public:
         a.fn = [fn](std::span<const uint8_t> body) -> std::optional<std::vector<uint8_t>> {
             auto req = MMO::Common::OperationData::From<Req>(body, 0);
             return fn(*req).To();
+        };
+        Set(code, std::move(a));
+    }
+    // fn(connection, request) -> response record, or nullopt: answered with
+    // failure. A body that does not decode is answered with failure too.
+    template <class Req, class Resp>
+    void AnswerForPeer(EType code, std::function<std::optional<Resp>(TestClientPeer&, const Req&)> fn,
+                       MMO::Common::ReturnCode failure = MMO::Common::ReturnCode::InvalidOperationParameter) {
+        ScriptedAnswer a;
+        a.kind = ScriptedAnswer::Kind::PeerFunction;
+        a.failure = failure;
+        a.peerFn = [fn](TestClientPeer& peer,
+                        std::span<const uint8_t> body) -> std::optional<std::vector<uint8_t>> {
+            std::shared_ptr<Req> req;
+            try {
+                req = MMO::Common::OperationData::From<Req>(body, 0);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+            auto resp = fn(peer, *req);
+            if (!resp) return std::nullopt;
+            return resp->To();
         };
         Set(code, std::move(a));
     }
