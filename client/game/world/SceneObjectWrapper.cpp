@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "client/game/NetGame.h"
+#include "client/game/world/Scene.h"
 #include "client/game/world/UniqueId.h"
 #include "engine/core/WireMath.h"
 #include "engine/scene/Scene.h"
@@ -116,7 +117,13 @@ void SceneObjectWrapper::RebuildId() {
 }
 
 NetGame* SceneObjectWrapper::Game() const {
+    if (m_registry) return m_registry->Game();
+    if (const auto* scene = Object().GetComponentInParent<World::Scene>(true)) return scene->Game();
     return NetGame::TryInstance();
+}
+
+void SceneObjectWrapper::OnDestroy() {
+    if (m_registry) m_registry->RemoveObject(*this);
 }
 
 void SceneObjectWrapper::Start() {

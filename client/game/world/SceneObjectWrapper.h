@@ -28,6 +28,10 @@ class MyItem;
 class NetGame;
 }  // namespace MMO::Client::Vantor
 
+namespace MMO::Client::Vantor::World {
+class Scene;
+}
+
 namespace MMO::Client::Vantor::World::Objects {
 
 class UniqueId;
@@ -105,11 +109,16 @@ public:
     // client's current one; null when there is none.
     NetGame* Game() const;
 
+    // The registry holding this object (set by Scene::AddObject); a
+    // destroyed object leaves it.
+    World::Scene* m_registry = nullptr;
+
 protected:
     // Level object classes use OnStart, OnObjEnable and OnObjDisable.
     void Start() final;
     void OnEnable() final { OnObjEnable(); }
     void OnDisable() final { OnObjDisable(); }
+    void OnDestroy() final;
 
 private:
     UniqueId* FindUniqueId() const;
