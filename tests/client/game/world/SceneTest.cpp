@@ -37,6 +37,8 @@ TEST(Scene, StartRegistersAndPrunesTheOtherModes) {
         Probe& first = f.Add<Probe>("pair", 2);
         Probe& second = first.Object().AddComponent<Probe>();  // same node, same UniqueId
         f.Add<Probe>("no id", -1);
+        std::vector<Oradun::Engine::ObjectHandle> handles;
+        for (auto* r : f.rules) handles.push_back(r->Object().Handle());
         f.Start();
 
         EXPECT_EQ(f.game->Scene(), f.registry);
@@ -47,7 +49,7 @@ TEST(Scene, StartRegistersAndPrunesTheOtherModes) {
         EXPECT_EQ(f.registry->RulesImpl()->GameRules(), static_cast<EGameRules>(mode));
         EXPECT_EQ(f.registry->Rules(), f.registry->RulesImpl());
         for (int other = 0; other < 5; ++other) {
-            EXPECT_EQ(f.rules[other]->Object().Destroyed(), other != mode);
+            EXPECT_EQ(f.engineScene.Find(handles[other]) == nullptr, other != mode);
             EXPECT_EQ(f.registry->m_rules[other] != nullptr, other == mode);
         }
         // Only the objects that live report their start; the pruned never do.
