@@ -29,7 +29,9 @@ MMO::Common::Vec3 SceneObjectWrapper::Pos() const {
 }
 
 MMO::Common::Vec3 SceneObjectWrapper::RotEuler() const {
-    return Oradun::Engine::ToWire(GetTransform().EulerAngles());
+    // Adding +0 turns the -0 of an unrotated axis into 0 (the export writes "-0" otherwise).
+    const auto e = GetTransform().EulerAngles();
+    return {e.x + 0.0f, e.y + 0.0f, e.z + 0.0f};
 }
 
 W::ISceneObject* SceneObjectWrapper::Parent() const {
