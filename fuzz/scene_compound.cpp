@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto* back = std::get_if<std::vector<W::CompoundEntry>>(&again);
     if (!back || back->size() != entries->size()) std::abort();
     for (size_t i = 0; i < entries->size(); ++i)
-        if ((*back)[i].id != (*entries)[i].id || (*back)[i].properties.size() != (*entries)[i].properties.size())
+        if ((*back)[i].id != (*entries)[i].id ||
+            (*back)[i].properties.size() != (*entries)[i].properties.size())
             std::abort();
     return 0;
 }

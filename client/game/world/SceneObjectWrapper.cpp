@@ -126,6 +126,7 @@ NetGame* SceneObjectWrapper::Game() const {
 
 void SceneObjectWrapper::OnDestroy() {
     if (m_registry) m_registry->RemoveObject(*this);
+    OnObjDestroy();
 }
 
 void SceneObjectWrapper::Start() {

@@ -96,6 +96,8 @@ public:
     }
     virtual void OnPropertyChanged(const std::string& strName) { (void)strName; }
     virtual void OnEnabledChanged() {}
+    // The object is destroyed (after it left the registry).
+    virtual void OnObjDestroy() {}
 
     // Authoring: replaces the node's UniqueId components by a new one with
     // a fresh id and takes that id.
@@ -114,7 +116,8 @@ public:
     World::Scene* m_registry = nullptr;
 
 protected:
-    // Level object classes use OnStart, OnObjEnable and OnObjDisable.
+    // Level object classes use OnStart, OnObjEnable, OnObjDisable and
+    // OnObjDestroy.
     void Start() final;
     void OnEnable() final { OnObjEnable(); }
     void OnDisable() final { OnObjDisable(); }

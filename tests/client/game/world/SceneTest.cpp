@@ -262,6 +262,9 @@ TEST(Scene, TheLevelLeavingEndsTheActiveScene) {
     Probe* common = f.common;
     f.engineScene.Destroy(common->Object());
     EXPECT_EQ(f.registry->FindObject(1), nullptr);
+    f.log.lines.clear();
+    f.Push(Replication(1, {{"hp", int32_t(1)}}));
+    EXPECT_TRUE(f.log.lines.empty());
     f.engineScene.Destroy(*f.root);
     EXPECT_EQ(f.game->Scene(), nullptr);
 }
