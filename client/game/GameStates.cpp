@@ -1,5 +1,6 @@
 #include "client/game/GameStates.h"
 
+#include "base/QuotePrefix.h"
 #include "client/game/GameOperations.h"
 #include "client/game/NetGame.h"
 #include "client/game/WorldEvents.h"
@@ -56,7 +57,15 @@ bool Connected::OnEventReceive(const MMO::Network::Packets::EventData& eventData
                                 (name.empty() ? std::to_string(eventData.Code()) : std::string(name)));
         return false;
     }
-    handler->Exec();
+    // A failing step (a value of the wrong kind for a level object's field,
+    // a malformed rule event, an item's handler) ends this event only.
+    try {
+        handler->Exec();
+    } catch (const std::exception& e) {
+        const auto code = static_cast<MMO::Common::Events::EDataType>(eventData.Code());
+        m_game.LogPeerError("Event handling failed", "NET: Event " + std::string(EnumName(code)) +
+                                                         " failed: " + Oradun::QuotePrefix(e.what(), 200));
+    }
     return true;
 }
 

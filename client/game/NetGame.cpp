@@ -9,7 +9,13 @@
 #include "client/game/Item.h"
 #include "client/game/MyItem.h"
 #include "client/game/WireText.h"
+#include "client/game/world/Scene.h"
+#include "client/game/world/rules/SceneRules.h"
 #include "client/reception/Rc.h"
+#include "database/StaticDb.h"
+#include "model/events/BattleEvents.h"
+#include "model/events/GameEnd.h"
+#include "model/world/Base.h"
 
 namespace MMO::Client::Vantor {
 
@@ -190,6 +196,37 @@ std::shared_ptr<Item> NetGame::TryGetItem(MMO::Common::Events::EItemType type, i
     if (outer == m_itemCache.end()) return nullptr;
     auto it = outer->second.find(id);
     return it == outer->second.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Item> NetGame::TryGetItemByAccId(int32_t accountId) const {
+    auto outer = m_itemCache.find(MMO::Common::Events::EItemType::Avatar);
+    if (outer == m_itemCache.end()) return nullptr;
+    for (const auto& [id, item] : outer->second)
+        if (item->IntProperty(MMO::Common::World::Base::Property_AccountId) == accountId) return item;
+    return nullptr;
+}
+
+void NetGame::OnLocalPlayerLoadedProperties(Item& item) {
+    if (m_listener) m_listener->OnSpawnLocalPlayer(*this, item, "", item.Position);
+    if (m_scene)
+        if (auto* avatar = dynamic_cast<MyItem*>(&item)) m_scene->OnSpawnLocalPlayer(*avatar);
+}
+
+void NetGame::OnGameEnd(const MMO::Common::Events::GameEnd& data) {
+    if (Rc* account = Rc::TryInstance()) account->OnGameEnd(&data, m_avatar ? m_avatar->Id() : -1);
+    if (m_scene)
+        if (World::Rules::SceneRules* rules = m_scene->RulesImpl()) rules->OnGameEnd(data);
+}
+
+void NetGame::OnPlayerDamageInfo(const MMO::Common::Events::Sv2Cl_DamageInfo& data) {
+    std::shared_ptr<Item> caster;
+    if (data.casterItemId >= 0)
+        caster = TryGetItem(MMO::Common::Events::EItemType::Avatar, data.casterItemId);
+    if (m_listener) m_listener->OnPlayerDamageInfo(caster.get(), data);
+}
+
+MMO::DbProxy::StaticData::Data& NetGame::Db() const {
+    return MMO::DbProxy::StaticDb::Instance();
 }
 
 int NetGame::PingTime() const {

@@ -21,6 +21,14 @@
 #include "model/operations/ClientOperationsManager.h"
 #include "model/serializer/VorbValues.h"
 
+namespace MMO::Common::Events {
+class GameEnd;
+class Sv2Cl_DamageInfo;
+}  // namespace MMO::Common::Events
+namespace MMO::DbProxy::StaticData {
+class Data;
+}
+
 namespace MMO::Client::Vantor {
 
 class ClientContext;
@@ -114,9 +122,25 @@ public:
     void AddItem(const std::shared_ptr<Item>& item);
     bool RemoveItem(const std::shared_ptr<Item>& item);
     std::shared_ptr<Item> TryGetItem(MMO::Common::Events::EItemType type, int32_t id) const;
+    // The first avatar, in id order, whose "accId" is that integer; null
+    // when none is (a missing or non-integer "accId" never matches).
+    std::shared_ptr<Item> TryGetItemByAccId(int32_t accountId) const;
     const ItemCache& Items() const { return m_itemCache; }
     const std::shared_ptr<MyItem>& Avatar() const { return m_avatar; }
     void SetAvatar(std::shared_ptr<MyItem> avatar) { m_avatar = std::move(avatar); }
+
+    // World handlers of the pushed events.
+    // The local avatar's first full set: the listener's OnSpawnLocalPlayer,
+    // then the active scene's.
+    void OnLocalPlayerLoadedProperties(Item& item);
+    // The account cache's part (with the own avatar's id, -1 without one),
+    // then the mode rules of the active scene; also before any avatar.
+    void OnGameEnd(const MMO::Common::Events::GameEnd& data);
+    // The caster is the cached avatar casterItemId names (none for -1).
+    void OnPlayerDamageInfo(const MMO::Common::Events::Sv2Cl_DamageInfo& data);
+
+    // The static game database (the live container).
+    MMO::DbProxy::StaticData::Data& Db() const;
 
     // The level's scene registry: set by the level when it starts; none before.
     World::Scene* Scene() const { return m_scene; }

@@ -6,9 +6,12 @@
 #include "client/game/MyItem.h"
 #include "client/game/NetGame.h"
 #include "client/game/Weapon.h"
+#include "client/game/world/Scene.h"
 #include "model/events/BattleEvents.h"
 #include "model/events/EventHandler.h"
+#include "model/events/GameEnd.h"
 #include "model/events/ItemEvents.h"
+#include "model/events/SceneEvents.h"
 
 namespace MMO::Client::Vantor::WorldEvents {
 
@@ -73,6 +76,10 @@ void Subscribe(NetGame& game, const Ev::ItemSubscribed& e) {
 }
 
 void CreateOwnerActor(NetGame& game, const Ev::Sv2Cl_CreateOwnerActor& e) {
+    // An avatar still cached under the id is the old self of a respawn (or a
+    // foreign announcement of it): removed first, its view released, so the
+    // new one enters the cache and the local player is never lost.
+    if (auto old = game.TryGetItem(EItemType::Avatar, e.itemId)) old->IsDestroyed = game.RemoveItem(old);
     auto avatar = std::make_shared<MyItem>(e.itemId, EItemType::Avatar, game);
     game.SetAvatar(avatar);
     Operations::GetProperties::SendRequest(game, *avatar, nullptr);
@@ -83,8 +90,7 @@ void CreateOwnerActor(NetGame& game, const Ev::Sv2Cl_CreateOwnerActor& e) {
     *sub = avatar->SetProperty.AddListener([&game, weak, sub](Item&) {
         auto self = weak.lock();
         Oradun::Engine::Subscription end = std::move(*sub);
-        if (self && game.GameListener())
-            game.GameListener()->OnSpawnLocalPlayer(game, *self, "", self->Position);
+        if (self) game.OnLocalPlayerLoadedProperties(*self);
     });
     // Without a start position the avatar is not placed (the origin is no
     // position); its first move or teleport places it.
@@ -92,6 +98,20 @@ void CreateOwnerActor(NetGame& game, const Ev::Sv2Cl_CreateOwnerActor& e) {
     game.AddItem(avatar);
     if (e.equip) avatar->InitEquip(*e.equip);
     if (e.position) avatar->Teleport(*e.position, e.rotation);
+}
+
+// A scene message: handed to the active scene; none active drops it.
+template <class T, class F>
+std::shared_ptr<Ev::IEventHandler> ToScene(NetGame* g, F step) {
+    return Bind<T>([g, step](const T& e) {
+        World::Scene* scene = g->Scene();
+        if (!scene) {
+            g->LogPeerError("Scene event without a scene",
+                            std::string("NET: no active scene for event ") + std::string(EnumName(e.Type())));
+            return;
+        }
+        (scene->*step)(e);
+    });
 }
 
 }  // namespace
@@ -160,11 +180,7 @@ std::shared_ptr<Ev::IEventHandler> MakeHandler(NetGame& game, EDataType code) {
                 if (auto item = g->TryGetItem(EItemType::Avatar, e.m_itemId)) item->ChangeWeaponState(e);
             });
         case EDataType::Sv2Cl_DamageInfo:
-            return Bind<Ev::Sv2Cl_DamageInfo>([g](const auto& e) {
-                std::shared_ptr<Item> caster;
-                if (e.casterItemId >= 0) caster = g->TryGetItem(EItemType::Avatar, e.casterItemId);
-                if (g->GameListener()) g->GameListener()->OnPlayerDamageInfo(caster.get(), e);
-            });
+            return Bind<Ev::Sv2Cl_DamageInfo>([g](const auto& e) { g->OnPlayerDamageInfo(e); });
         case EDataType::Sv2Cl_AiChangeState:
             return Bind<Ev::Sv2Cl_AiChangeState>([g](const auto& e) {
                 if (auto item = g->TryGetItem(EItemType::Avatar, e.itemId)) item->OnAiChangeState(e);
@@ -176,9 +192,19 @@ std::shared_ptr<Ev::IEventHandler> MakeHandler(NetGame& game, EDataType code) {
                 if (auto item = g->TryGetItem(EItemType::Avatar, e.itemId))
                     item->OnChangedVehicleStorage(e.equip);
             });
+        case EDataType::SceneObjectReplication:
+            return ToScene<Ev::SceneObjectReplication>(g, &World::Scene::OnReplicationEvent);
+        case EDataType::SceneObjectEvent:
+            return ToScene<Ev::SceneObjectEvent>(g, &World::Scene::OnSceneObjectEvent);
+        case EDataType::CreateInteractor:
+            return ToScene<Ev::CreateInteractor>(g, &World::Scene::OnCreateInteractor);
+        case EDataType::DestroyInteractor:
+            return ToScene<Ev::DestroyInteractor>(g, &World::Scene::OnDestroyInteractor);
+        case EDataType::Sv2Cl_InteractorSynch:
+            return ToScene<Ev::Sv2Cl_InteractorSynch>(g, &World::Scene::OnOnInteractorSynch);
+        case EDataType::GameEnd:
+            return Bind<Ev::GameEnd>([g](const auto& e) { g->OnGameEnd(e); });
         default:
-            // Scene objects, interactors and the game end come with the
-            // scene registry and the mode rules.
             return nullptr;
     }
 }

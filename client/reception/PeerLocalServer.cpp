@@ -2,9 +2,12 @@
 
 #include <atomic>
 
+#include "database/rules/BonusDb.h"
 #include "engine/core/EngineContext.h"
 #include "engine/services/SettingsStore.h"
+#include "model/events/BattleEvents.h"
 #include "model/operations/SvBaseOperationHandler.h"
+#include "model/operations/catalog/GameServerOperations.h"
 #include "model/operations/catalog/LoginOperations.h"
 #include "model/operations/catalog/ShopOperations.h"
 
@@ -86,6 +89,37 @@ protected:
     }
 };
 
+class LocalEnterToWorld : public LocalHandlerBase<Ops::EnterToWorld> {
+public:
+    explicit LocalEnterToWorld(PeerLocalServer* p) : LocalHandlerBase<Ops::EnterToWorld>(p) {}
+
+protected:
+    EOpRet OnStart() override {
+        Peer()->OnEnterToWorld();
+        return EOpRet::SUCCESS;
+    }
+};
+
+class LocalTryPickUp : public LocalHandlerBase<Ops::TryPickUp> {
+public:
+    explicit LocalTryPickUp(PeerLocalServer* p) : LocalHandlerBase<Ops::TryPickUp>(p) {}
+
+protected:
+    EOpRet OnStart() override {
+        m_response->m_bSuccess = Peer()->OnTryPickUp(m_request->m_weaponItemId, m_request->m_weaponSlotId);
+        return EOpRet::SUCCESS;
+    }
+};
+
+// Every move is answered, so the client never counts the link as broken.
+class LocalMove : public LocalHandlerBase<Ops::Move> {
+public:
+    explicit LocalMove(PeerLocalServer* p) : LocalHandlerBase<Ops::Move>(p) {}
+
+protected:
+    EOpRet OnStart() override { return EOpRet::SUCCESS; }
+};
+
 }  // namespace
 
 class PeerLocalServer::LocalServer {
@@ -94,6 +128,10 @@ public:
         if (isRc) {
             m_manager.Register(std::make_shared<LocalOperation<Ops::Login, LocalLogin>>(peer));
             m_manager.Register(std::make_shared<LocalOperation<Ops::Cl2Sv_BuyGolds, LocalBuyGolds>>(peer));
+        } else {
+            m_manager.Register(std::make_shared<LocalOperation<Ops::EnterToWorld, LocalEnterToWorld>>(peer));
+            m_manager.Register(std::make_shared<LocalOperation<Ops::TryPickUp, LocalTryPickUp>>(peer));
+            m_manager.Register(std::make_shared<LocalOperation<Ops::Move, LocalMove>>(peer));
         }
     }
     MMO::Network::Operations::ServerOperationsManager m_manager;
@@ -101,12 +139,67 @@ public:
 
 PeerLocalServer::PeerLocalServer(MMO::Network::IClietNetworkListener* listener, bool isRc,
                                  Oradun::Engine::Services::SettingsStore* store)
-    : Peer(listener, isRc), m_server(std::make_shared<LocalServer>(this, isRc)), m_store(store) {
+    : Peer(listener, isRc),
+      m_server(std::make_shared<LocalServer>(this, isRc)),
+      m_store(store),
+      m_isRc(isRc) {
     if (m_store) {
         m_money = m_store->GetInt(kMoneyKey, 0);
         m_gold = m_store->GetInt(kGoldKey, 0);
     }
+    BonusWeapon = [](int32_t bonusId) {
+        const auto& bonuses = MMO::DbProxy::StaticData::Bonuses::BonusDb::Instance().m_bonuses;
+        if (bonusId < 0 || size_t(bonusId) >= bonuses.size()) return -1;
+        const auto& row = bonuses[size_t(bonusId)].m_recordWeapon;
+        return row && row->id ? static_cast<int32_t>(row->id->Value()) : -1;
+    };
     LogLine("Instance Local Game");
+}
+
+void PeerLocalServer::OnEnterToWorld() {
+    namespace Ev = MMO::Common::Events;
+    // The own actor, not a subscription: the client then has a local player.
+    SendEvent2Client(Ev::Sv2Cl_CreateOwnerActor(kAvatarItemId, MMO::Common::Vec3(0, 0, 0), 0.0f, nullptr));
+    MMO::Common::ItemCustomProperties props;
+    props.SetInt("vehicleId", 0);
+    props.SetInt("parId", -1);
+    props.SetInt("hatId", -1);
+    const std::pair<const char*, int32_t> pairs[] = {
+        {"hp", 400},          {"move_speed", 10}, {"damage_mult", 1000}, {"damage", 1000},
+        {"attack_cd", 10000}, {"arm_h", 0},       {"arm_b", 0}};
+    for (const auto& [key, value] : pairs) {
+        props.SetInt(key, value);
+        props.SetInt(std::string(key) + ".max", std::string(key) == "move_speed" ? 100 : value);
+    }
+    SendEvent2Client(Ev::ItemProperties(uint8_t(Ev::EItemType::Avatar), kAvatarItemId, 0, props));
+    if (m_bonusDraw) {
+        for (const auto& draw : m_bonusDraw()) {
+            if (draw.bonusId < 0) continue;
+            Ev::ItemReplicationSnapshot snap;
+            snap.m_weaponId = BonusWeapon ? BonusWeapon(draw.bonusId) : -1;
+            const int32_t id = NextItemId();
+            Ev::ItemSubscribed item(id, uint8_t(Ev::EItemType::Weapon),
+                                    {draw.position.x, draw.position.y, draw.position.z}, draw.yaw, -1,
+                                    NextItemId(), snap, nullptr);
+            m_svItems[id] = item;
+            SendEvent2Client(item);
+        }
+    }
+    MMO::Common::ItemCustomProperties weapon;
+    weapon.SetInt("$weapon_0", kStartWeaponId);
+    SendEvent2Client(
+        Ev::ItemPropertiesChanged(uint8_t(Ev::EItemType::Avatar), kAvatarItemId, ++m_revision, weapon));
+}
+
+bool PeerLocalServer::OnTryPickUp(int32_t weaponItemId, int32_t slotId) {
+    namespace Ev = MMO::Common::Events;
+    auto it = m_svItems.find(weaponItemId);
+    if (it == m_svItems.end() || !it->second.m_replication) return false;
+    MMO::Common::ItemCustomProperties change;
+    change.SetInt("$weapon_" + std::to_string(slotId), it->second.m_replication->m_weaponId);
+    SendEvent2Client(
+        Ev::ItemPropertiesChanged(uint8_t(Ev::EItemType::Avatar), kAvatarItemId, ++m_revision, change));
+    return true;
 }
 
 bool PeerLocalServer::Connect(const std::string&, int, const std::string&) {
@@ -176,7 +269,8 @@ void PeerLocalServer::Service() {
                                                                   data, 0, code);
             // Every exchange that went through stores the balances, as a
             // server keeps its accounts.
-            if (code == MMO::Common::ReturnCode::Ok) WriteToDb();
+            // (The game half keeps no balances: its moves come ten a second.)
+            if (m_isRc && code == MMO::Common::ReturnCode::Ok) WriteToDb();
             answers.push_back({req.OperationCode, req.UniqId, std::move(bytes), code});
         } catch (const std::exception& e) {
             LogLine(std::string("LG - request failed: ") + e.what(), true);

@@ -1,16 +1,20 @@
 #pragma once
-// An in-process stand-in for the reception server: answers Login and the
-// coin exchange (Cl2Sv_BuyGolds) inside the client, through the same
-// response and event path as a real connection. The game-server half
-// (EnterToWorld, TryPickUp) comes with the game-server connection.
+// An in-process stand-in for a server connection, answering inside the
+// client through the same response and event path as a real connection:
+// for the reception server Login and the coin exchange (Cl2Sv_BuyGolds),
+// for a game server EnterToWorld, TryPickUp and Move.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/Peer.h"
 #include "model/events/Data.h"
+#include "model/events/ItemEvents.h"
 #include "model/operations/ServerOperationsManager.h"
+#include "model/world/Vec3.h"
 
 namespace Oradun::Engine::Services {
 class SettingsStore;
@@ -54,6 +58,32 @@ public:
     // The next item id of the process (10000 first).
     static int32_t NextItemId();
 
+    // ---- game-server half ----
+    // The player's own avatar.
+    static constexpr int32_t kAvatarItemId = 0;
+    // The weapon every entering player gets in slot 0.
+    static constexpr int32_t kStartWeaponId = 14;
+    // One bonus generator's draw: where it stands and the bonus it drew
+    // (negative: none).
+    struct BonusDraw {
+        MMO::Common::Vec3 position;
+        float yaw = 0.0f;  // [Units: deg]
+        int32_t bonusId = -1;
+    };
+    // The draws of the loaded level's bonus generators, one each, made at
+    // every EnterToWorld (none set: the level has none).
+    void SetBonusGenerators(std::function<std::vector<BonusDraw>()> draw) { m_bonusDraw = std::move(draw); }
+    // The weapon of a bonus id (its row's id); -1 for an unknown bonus.
+    std::function<int32_t(int32_t)> BonusWeapon;
+    // The items announced, by item id.
+    const std::map<int32_t, MMO::Common::Events::ItemSubscribed>& SvItems() const { return m_svItems; }
+    // EnterToWorld: the own actor, its full property set, the bonus weapons
+    // lying in the level, then the start weapon.
+    void OnEnterToWorld();
+    // TryPickUp: the picked weapon goes into the slot; false for an item
+    // never announced.
+    bool OnTryPickUp(int32_t weaponItemId, int32_t slotId);
+
 private:
     struct Answer {
         uint8_t code;
@@ -70,6 +100,10 @@ private:
     int32_t m_money = 0;
     int32_t m_gold = 0;
     bool m_connectAsked = false;
+    bool m_isRc;
+    std::function<std::vector<BonusDraw>()> m_bonusDraw;
+    std::map<int32_t, MMO::Common::Events::ItemSubscribed> m_svItems;
+    int32_t m_revision = 0;  // of the own avatar's properties
 };
 
 }  // namespace MMO::Client::Vantor

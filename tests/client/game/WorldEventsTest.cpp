@@ -176,3 +176,114 @@ TEST(WorldEvents, AbsentMembersChangeNothing) {
     EXPECT_EQ(f.spawn.added, (std::vector<int32_t>{7, 10}));
     EXPECT_TRUE(f.spawn.errors.empty());
 }
+
+// The subscription rules as a table: what a subscription does to the cache,
+// the position and the property requests.
+TEST(WorldEvents, SubscriptionTable) {
+    const auto vehicleId = int32_t(MMO::DbProxy::StaticDb::Instance().vehicle->EntryAt(0).first);
+    auto equipment = std::make_shared<Ev::ItemVehicleStorageInitData>();
+    equipment->m_vehicle = std::make_shared<MMO::Common::Inventory::SItemInfo>();
+    equipment->m_vehicle->m_id = 1;
+    equipment->m_vehicle->m_vehicleId = vehicleId;
+    equipment->m_slots.emplace();
+
+    struct Case {
+        const char* what;
+        int32_t cachedRevision;  // -2: nothing cached; -3: the own avatar cached
+        uint8_t type;
+        int32_t revision;
+        bool withEquipment;
+        bool cachedAfter;
+        float xAfter;
+        size_t requests;
+        bool storage;
+    };
+    const Case cases[] = {
+        {"own avatar cached", -3, 0, 9, false, true, 1.0f, 0, false},
+        {"foreign, same revision", 4, 0, 4, false, true, 5.0f, 0, false},
+        {"foreign, other revision", 4, 0, 5, false, true, 5.0f, 1, false},
+        {"new avatar with equipment", -2, 0, 0, true, true, 5.0f, 1, true},
+        {"new avatar without equipment", -2, 0, 0, false, true, 5.0f, 1, false},
+        {"unknown type", -2, 7, 0, false, false, 0.0f, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldFixture f;
+        if (c.cachedRevision == -3) {
+            f.Push(Ev::Sv2Cl_CreateOwnerActor(3, MMO::Common::Vec3(1, 0, 0), 0.0f, nullptr));
+        } else if (c.cachedRevision >= 0) {
+            f.Push(Subscribed(3, c.type, 1.0f, c.cachedRevision, 3));
+            MMO::Common::ItemCustomProperties props;
+            props.SetInt("team", 1);
+            f.Push(Ev::ItemProperties(c.type, 3, c.cachedRevision, props));
+        }
+        const size_t before = f.PropertyRequests();
+        const size_t addedBefore = f.spawn.added.size();
+        f.Push(Ev::ItemSubscribed(3, c.type, {5, 0, 0}, 0.0f, c.revision, 3, std::nullopt,
+                                  c.withEquipment ? equipment : nullptr));
+        auto item = f.game->TryGetItem(static_cast<EItemType>(c.type), 3);
+        ASSERT_EQ(item != nullptr, c.cachedAfter);
+        EXPECT_EQ(f.PropertyRequests() - before, c.requests);
+        EXPECT_EQ(f.spawn.added.size() - addedBefore, c.cachedRevision == -2 && c.cachedAfter ? 1u : 0u);
+        if (!item) {
+            EXPECT_TRUE(f.game->Items().empty());
+            continue;
+        }
+        EXPECT_EQ(item->Position.x, c.xAfter);
+        if (auto avatar = std::dynamic_pointer_cast<AvatarItem>(item))
+            EXPECT_EQ(avatar->Storage() != nullptr, c.storage);
+        EXPECT_TRUE(f.spawn.errors.empty());
+    }
+}
+
+// The own actor announced again under an id still cached (a respawn, or an
+// id the server first announced as foreign): the old item leaves through
+// RemoveItem, so its view is released and the local player stays.
+TEST(WorldEvents, OwnActorUnderACachedIdReplacesTheOldOne) {
+    WorldFixture f;
+    f.Push(Subscribed(10, 0, 1.0f, 0, 10));
+    auto foreign = f.game->TryGetItem(EItemType::Avatar, 10);
+    ASSERT_TRUE(foreign);
+    f.Push(Ev::Sv2Cl_CreateOwnerActor(10, MMO::Common::Vec3(1, 2, 3), 0.0f, nullptr));
+    auto own = f.game->Avatar();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(f.game->TryGetItem(EItemType::Avatar, 10), own);
+    EXPECT_TRUE(foreign->IsDestroyed);
+    EXPECT_EQ(f.spawn.removed, std::vector<int32_t>{10});
+    f.Push(Ev::ItemProperties(0, 10, 1, MMO::Common::ItemCustomProperties()));
+    EXPECT_EQ(f.spawn.spawned, std::vector<int32_t>{10});
+
+    // Once more: the first own avatar goes, the new one spawns once.
+    f.Push(Ev::Sv2Cl_CreateOwnerActor(10, MMO::Common::Vec3(4, 0, 0), 0.0f, nullptr));
+    EXPECT_NE(f.game->Avatar(), own);
+    EXPECT_TRUE(own->IsDestroyed);
+    EXPECT_EQ(f.game->TryGetItem(EItemType::Avatar, 10), f.game->Avatar());
+    EXPECT_EQ(f.game->Avatar()->Position.x, 4.0f);
+    f.Push(Ev::ItemProperties(0, 10, 1, MMO::Common::ItemCustomProperties()));
+    f.Push(Ev::ItemProperties(0, 10, 2, MMO::Common::ItemCustomProperties()));
+    EXPECT_EQ(f.spawn.spawned, (std::vector<int32_t>{10, 10}));
+    EXPECT_EQ(f.spawn.added, (std::vector<int32_t>{10, 10, 10}));
+    EXPECT_EQ(f.spawn.removed, (std::vector<int32_t>{10, 10}));
+    // The old avatar's late full set spawns nothing.
+    own->OnSetPropertiesFromSv({}, 5);
+    EXPECT_EQ(f.spawn.spawned.size(), 2u);
+    EXPECT_TRUE(f.spawn.errors.empty());
+}
+
+TEST(WorldEvents, DamageCaster) {
+    WorldFixture f;
+    f.Push(Subscribed(3, 0, 1.0f, 0, 3));
+    Ev::Sv2Cl_DamageInfo damage;
+    damage.casterItemId = 3;
+    f.Push(damage);
+    damage.casterItemId = 4;  // not cached
+    f.Push(damage);
+    damage.casterItemId = -1;
+    f.Push(damage);
+    ASSERT_EQ(f.spawn.casters.size(), 3u);
+    EXPECT_EQ(f.spawn.casters[0], f.game->TryGetItem(EItemType::Avatar, 3).get());
+    EXPECT_EQ(f.spawn.casters[1], nullptr);
+    EXPECT_EQ(f.spawn.casters[2], nullptr);
+
+    EXPECT_TRUE(f.spawn.errors.empty());
+}
