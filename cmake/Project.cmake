@@ -78,8 +78,8 @@ function(rc_test name)
   if(arg_GPU)
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/mesa-shader-cache")
     string(APPEND props " RESOURCE_LOCK gpu"
-      " ENVIRONMENT \"MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache\;LP_NUM_THREADS=4\""
-      " ENVIRONMENT_MODIFICATION \"DISPLAY=unset:\;WAYLAND_DISPLAY=unset:\"")
+      " ENVIRONMENT \"MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache;LP_NUM_THREADS=4\""
+      " ENVIRONMENT_MODIFICATION \"DISPLAY=unset:;WAYLAND_DISPLAY=unset:\"")
   endif()
   file(WRITE "${script}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")

@@ -104,7 +104,7 @@ BACKENDS = {
     "AL/": ["engine/"],
     "vorbis/": ["engine/", "tests/engine/audio/"],
     "epoxy/": ["engine/"],
-    "stb_": ["engine/render/", "tests/engine/render/"],
+    "stb_": ["engine/render/", "tests/engine/render/", "tests/roboclient/"],
     "EGL/": ["engine/"],
     "curl/": ["engine/"],
     "ft2build": ["engine/"],
