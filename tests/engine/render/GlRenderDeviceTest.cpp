@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/render/EglHeadlessContext.h"
 #include "engine/render/GlRenderDevice.h"
 #include "engine/render/Shader.h"
 
@@ -104,6 +105,41 @@ TEST_P(GlRenderDeviceTest, TriangleColourAtItsCentreAndBackgroundAtACorner) {
     device_->BeginPass(target, clear);
     DrawUnlit(Vertices({0.6f, -0.5f, 0, -0.6f, -0.5f, 0, 0, 1.0f, 0}), 3, {1, 0, 0, 1});
     ExpectNear(Pixel(target, 32, 30), {0, 0, 255, 255}, 0, "culled");
+}
+
+TEST_P(GlRenderDeviceTest, InstancedIndexedDrawPlacesEveryInstanceWithItsVariant) {
+    TargetId target = device_->CreateTarget({96, 32, TextureFormat::RGBA8, TextureFormat::Depth24});
+    device_->BeginPass(target, {});
+    // One small quad (position, colour), drawn three times side by side.
+    BufferId quad = Vertices({-0.1f, -0.5f, 0, 0, 1, 0, 1, 0.1f,  -0.5f, 0, 0, 1, 0, 1,
+                              0.1f,  0.5f,  0, 0, 1, 0, 1, -0.1f, 0.5f,  0, 0, 1, 0, 1});
+    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    BufferId ib = device_->CreateBuffer(
+        BufferKind::Index,
+        std::span(reinterpret_cast<const uint8_t*>(indices.data()), indices.size() * sizeof(uint16_t)));
+    BufferId offsets = Vertices({-2.0f / 3.0f, 0, 0, 0, 2.0f / 3.0f, 0});
+    DrawCall draw;
+    draw.program = unlit_->Variant(*device_, {"INSTANCED"}, {"VERTEX_COLOR"});
+    draw.attributes = {{0, 3, AttributeType::Float, quad, 28, 0, 0},
+                       {1, 4, AttributeType::Float, quad, 28, 12, 0},
+                       {2, 2, AttributeType::Float, offsets, 8, 0, 1}};
+    draw.indexBuffer = ib;
+    draw.count = 6;
+    draw.instances = 3;
+    draw.uniforms = {{"_ObjectToClip", kIdentity}, {"_Color", Vec4Value{1, 1, 1, 1}}};
+    device_->Draw(draw, globals_);
+    for (int x : {16, 48, 80}) {
+        ExpectNear(Pixel(target, x, 16), {0, 255, 0, 255}, 0, "instance centre");
+    }
+    for (int x : {32, 64}) {
+        ExpectNear(Pixel(target, x, 16), {0, 0, 0, 255}, 0, "between instances");
+    }
+    // More instances than the offsets hold would read past their buffer.
+    draw.instances = 4;
+    EXPECT_THROW(device_->Draw(draw, globals_), RenderError);
+    draw.instances = 3;
+    draw.count = 12;
+    EXPECT_THROW(device_->Draw(draw, globals_), RenderError);
 }
 
 TEST_P(GlRenderDeviceTest, DepthTestKeepsTheNearerQuadWhicheverComesLast) {
@@ -214,6 +250,28 @@ TEST_P(GlRenderDeviceTest, ScreenshotIsAPngOfTheTargetsSizeAndContent) {
 
     EXPECT_FALSE(SaveScreenshot(*device_, target, "/nonexistent-dir/x.png", error));
     EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+// The window's way in: a context its owner made current, no EGL of ours.
+TEST_P(GlRenderDeviceTest, AdoptsTheCurrentContextOfItsDialectOnly) {
+    device_.reset();
+    std::string error;
+    auto context = EglHeadlessContext::Create(GetParam(), error);
+    ASSERT_TRUE(context) << error;
+    ShaderDialect other = GetParam() == ShaderDialect::Gl33 ? ShaderDialect::Es30 : ShaderDialect::Gl33;
+    EXPECT_THROW(CreateGlDeviceOnCurrentContext(other, 64, 64), RenderError);
+    auto device = CreateGlDeviceOnCurrentContext(GetParam(), 64, 64);
+    EXPECT_EQ(device->TargetRect(0), (RectInt{0, 0, 64, 64}));
+    device->SetDefaultFramebufferSize(32, 16);
+    EXPECT_EQ(device->TargetRect(0), (RectInt{0, 0, 32, 16}));
+    TargetId target = device->CreateTarget({8, 8});
+    ClearAction clear;
+    clear.color = {1, 1, 0, 1};
+    device->BeginPass(target, clear);
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(device->ReadPixels(target, {4, 4, 1, 1}, px));
+    EXPECT_EQ(px, (std::vector<uint8_t>{255, 255, 0, 255}));
+    device.reset();  // before the context it ran on
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, GlRenderDeviceTest,
