@@ -107,6 +107,21 @@ TEST_P(GlRenderDeviceTest, TriangleColourAtItsCentreAndBackgroundAtACorner) {
     ExpectNear(Pixel(target, 32, 30), {0, 0, 255, 255}, 0, "culled");
 }
 
+TEST_P(GlRenderDeviceTest, AlphaBlendingMixesWithTheTargetAndOffColourWritesKeepIt) {
+    TargetId target = device_->CreateTarget({16, 16, TextureFormat::RGBA8, TextureFormat::Depth24});
+    ClearAction clear;
+    clear.color = {0, 0, 1, 1};
+    device_->BeginPass(target, clear);
+    PipelineState blend;
+    blend.blend = {true, BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOp::Add};
+    DrawUnlit(Quad(-1, -1, 1, 0, 0), 6, {1, 0, 0, 0.5f}, blend);
+    PipelineState masked;
+    masked.colorWrite = false;
+    DrawUnlit(Quad(-1, 0, 1, 1, 0), 6, {1, 0, 0, 1}, masked);
+    ExpectNear(Pixel(target, 8, 4), {128, 0, 128, 191}, 1, "blended");
+    ExpectNear(Pixel(target, 8, 12), {0, 0, 255, 255}, 0, "colour writes off");
+}
+
 TEST_P(GlRenderDeviceTest, InstancedIndexedDrawPlacesEveryInstanceWithItsVariant) {
     TargetId target = device_->CreateTarget({96, 32, TextureFormat::RGBA8, TextureFormat::Depth24});
     device_->BeginPass(target, {});
@@ -255,6 +270,7 @@ TEST_P(GlRenderDeviceTest, ScreenshotIsAPngOfTheTargetsSizeAndContent) {
 // The window's way in: a context its owner made current, no EGL of ours.
 TEST_P(GlRenderDeviceTest, AdoptsTheCurrentContextOfItsDialectOnly) {
     device_.reset();
+    EXPECT_THROW(CreateGlDeviceOnCurrentContext(GetParam(), 64, 64), RenderError) << "no context is current";
     std::string error;
     auto context = EglHeadlessContext::Create(GetParam(), error);
     ASSERT_TRUE(context) << error;
