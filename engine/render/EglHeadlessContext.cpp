@@ -131,6 +131,12 @@ bool EglHeadlessContext::MakeCurrent() {
     return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
 }
 
+void EglHeadlessContext::EnsureCurrent() {
+    if (eglGetCurrentContext() != context_ && !MakeCurrent()) {
+        throw RenderError("EGL cannot make the device's context current");
+    }
+}
+
 EglHeadlessContext::~EglHeadlessContext() {
     if (eglGetCurrentContext() == context_) {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

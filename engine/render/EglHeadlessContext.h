@@ -18,6 +18,9 @@ public:
     EglHeadlessContext& operator=(const EglHeadlessContext&) = delete;
 
     bool MakeCurrent();
+    // Makes it current when another context is (a second device of the
+    // process was used last); cheap when it already is.
+    void EnsureCurrent();
     const std::string& Platform() const { return platform_; }
 
 private:

@@ -175,6 +175,12 @@ private:
     };
 
     void Start();
+    // A headless device's context current (another device may have run last).
+    void Bind() {
+        if (context_) {
+            context_->EnsureCurrent();
+        }
+    }
     const Target& FindTarget(TargetId id) const;
     Texture& FindTexture(TextureId id);
     Buffer& FindBuffer(BufferId id);
@@ -253,8 +259,8 @@ void GlRenderDevice::MeasureCaps() {
 }
 
 GlRenderDevice::~GlRenderDevice() {
-    if (context_) {
-        context_->MakeCurrent();
+    if (context_ && !context_->MakeCurrent()) {
+        return;  // the context goes with the objects
     }
     for (auto& [id, p] : programs_) {
         glDeleteProgram(p.name);
@@ -331,6 +337,7 @@ GLuint GlRenderDevice::MakeTexture(const TextureDesc& desc, const void* pixels) 
 }
 
 TextureId GlRenderDevice::CreateTexture(const TextureDesc& desc, std::span<const uint8_t> pixels) {
+    Bind();
     CheckTextureDesc(desc, caps_);
     size_t want = size_t(desc.width) * size_t(desc.height) * size_t(BytesPerTexel(desc.format));
     if (!pixels.empty() && pixels.size() != want) {
@@ -344,19 +351,21 @@ TextureId GlRenderDevice::CreateTexture(const TextureDesc& desc, std::span<const
 }
 
 void GlRenderDevice::DestroyTexture(TextureId texture) {
+    Bind();
     Texture& t = FindTexture(texture);
     glDeleteTextures(1, &t.name);
     textures_.erase(texture);
 }
 
 TargetId GlRenderDevice::CreateTarget(const TargetDesc& desc) {
+    Bind();
     CheckTargetDesc(desc, caps_);
     Target t;
     t.desc = desc;
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     auto fail = [&](const std::string& why) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, FindTarget(current_).fbo);
         glDeleteFramebuffers(1, &t.fbo);
         glDeleteRenderbuffers(1, &t.colorBuffer);
         glDeleteRenderbuffers(1, &t.depthBuffer);
@@ -417,6 +426,7 @@ TargetId GlRenderDevice::CreateTarget(const TargetDesc& desc) {
 }
 
 void GlRenderDevice::DestroyTarget(TargetId target) {
+    Bind();
     Target t = FindTarget(target);
     if (target == 0) {
         throw RenderError("the default framebuffer cannot be destroyed");
@@ -438,6 +448,7 @@ void GlRenderDevice::DestroyTarget(TargetId target) {
 }
 
 BufferId GlRenderDevice::CreateBuffer(BufferKind kind, std::span<const uint8_t> bytes) {
+    Bind();
     Buffer b;
     b.kind = kind;
     glGenBuffers(1, &b.name);
@@ -448,6 +459,7 @@ BufferId GlRenderDevice::CreateBuffer(BufferKind kind, std::span<const uint8_t> 
 }
 
 void GlRenderDevice::UpdateBuffer(BufferId buffer, std::span<const uint8_t> bytes) {
+    Bind();
     Buffer& b = FindBuffer(buffer);
     // The index buffer's binding belongs to the vertex array: bind it there.
     GLenum slot = b.kind == BufferKind::Index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
@@ -466,12 +478,14 @@ void GlRenderDevice::UpdateBuffer(BufferId buffer, std::span<const uint8_t> byte
 }
 
 void GlRenderDevice::DestroyBuffer(BufferId buffer) {
+    Bind();
     Buffer& b = FindBuffer(buffer);
     glDeleteBuffers(1, &b.name);
     buffers_.erase(buffer);
 }
 
 ProgramId GlRenderDevice::CreateProgram(const ProgramDesc& desc) {
+    Bind();
     std::string preamble = StagePreamble(dialect_, desc.defines);
     auto compile = [&](GLenum stage, const std::string& body) {
         GLuint s = glCreateShader(stage);
@@ -545,6 +559,7 @@ ProgramId GlRenderDevice::CreateProgram(const ProgramDesc& desc) {
 }
 
 void GlRenderDevice::DestroyProgram(ProgramId program) {
+    Bind();
     auto it = programs_.find(program);
     if (it == programs_.end()) {
         throw RenderError("unknown program " + std::to_string(program));
@@ -554,6 +569,7 @@ void GlRenderDevice::DestroyProgram(ProgramId program) {
 }
 
 void GlRenderDevice::BeginPass(TargetId target, const ClearAction& clear) {
+    Bind();
     const Target& t = FindTarget(target);
     if (t.desc.width == 0 || t.desc.height == 0) {
         throw RenderError("pass into a target of no size (no default framebuffer here)");
@@ -583,10 +599,12 @@ void GlRenderDevice::BeginPass(TargetId target, const ClearAction& clear) {
 }
 
 void GlRenderDevice::SetViewport(const RectInt& viewport) {
+    Bind();
     glViewport(viewport.x, viewport.y, std::max(0, viewport.width), std::max(0, viewport.height));
 }
 
 void GlRenderDevice::SetPipelineState(const PipelineState& state) {
+    Bind();
     ApplyState(state, false);
 }
 
@@ -658,6 +676,7 @@ void GlRenderDevice::SetUniform(const Program& p, const Uniform& u) {
 }
 
 void GlRenderDevice::Draw(const DrawCall& draw, const ShaderGlobals& globals) {
+    Bind();
     if (!inPass_) {
         throw RenderError("draw outside a pass");
     }
@@ -730,6 +749,7 @@ void GlRenderDevice::Draw(const DrawCall& draw, const ShaderGlobals& globals) {
 
 void GlRenderDevice::Blit(TargetId src, const RectInt& srcRect, TargetId dst, const RectInt& dstRect,
                           TextureFilter filter) {
+    Bind();
     const Target& s = FindTarget(src);
     const Target& d = FindTarget(dst);
     if (!RectInside(srcRect, s.desc.width, s.desc.height) ||
@@ -749,6 +769,7 @@ void GlRenderDevice::Blit(TargetId src, const RectInt& srcRect, TargetId dst, co
 }
 
 bool GlRenderDevice::ReadPixels(TargetId target, const RectInt& rect, std::vector<uint8_t>& out) {
+    Bind();
     out.clear();
     const Target& t = FindTarget(target);
     bool readable =

@@ -267,6 +267,27 @@ TEST_P(GlRenderDeviceTest, ScreenshotIsAPngOfTheTargetsSizeAndContent) {
     EXPECT_NE(error.find("cannot write"), std::string::npos);
 }
 
+// Two clients of one process, each with its own device and context.
+TEST_P(GlRenderDeviceTest, TwoHeadlessDevicesEachKeepTheirOwnContext) {
+    TargetId mine = device_->CreateTarget({8, 8});
+    std::string error;
+    auto other = CreateHeadlessGlDevice(GetParam(), error);
+    ASSERT_TRUE(other) << error;
+    TargetId theirs = other->CreateTarget({8, 8});
+    ClearAction green;
+    green.color = {0, 1, 0, 1};
+    ClearAction red;
+    red.color = {1, 0, 0, 1};
+    device_->BeginPass(mine, green);
+    other->BeginPass(theirs, red);
+    ExpectNear(Pixel(mine, 1, 1), {0, 255, 0, 255}, 0, "first device");
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(other->ReadPixels(theirs, {1, 1, 1, 1}, px));
+    EXPECT_EQ(px, (std::vector<uint8_t>{255, 0, 0, 255}));
+    other.reset();
+    ExpectNear(Pixel(mine, 1, 1), {0, 255, 0, 255}, 0, "after the other device ended");
+}
+
 // The window's way in: a context its owner made current, no EGL of ours.
 TEST_P(GlRenderDeviceTest, AdoptsTheCurrentContextOfItsDialectOnly) {
     device_.reset();
