@@ -107,6 +107,61 @@ TEST_P(GlRenderDeviceTest, TriangleColourAtItsCentreAndBackgroundAtACorner) {
     ExpectNear(Pixel(target, 32, 30), {0, 0, 255, 255}, 0, "culled");
 }
 
+// Every colour format as a target and as an uploaded texture sampled by a
+// draw; formats read back where 8-bit read-back is defined.
+TEST_P(GlRenderDeviceTest, ColourFormatsRenderAndUploadedTexelsAreSampled) {
+    struct Case {
+        TextureFormat format;
+        std::vector<uint8_t> texel;  // one texel of the upload layout
+        Rgba cleared;                // (1, 0.5, 0, 1) read back; -1: not readable
+        Rgba sampled;                // the texel drawn into RGBA8
+    };
+    const std::vector<Case> cases = {
+        {TextureFormat::RGBA8, {255, 128, 0, 255}, {255, 128, 0, 255}, {255, 128, 0, 255}},
+        {TextureFormat::R8, {128}, {255, 0, 0, 255}, {128, 0, 0, 255}},
+        // Half floats 1.0 (0x3C00) and 0.5 (0x3800), little-endian.
+        {TextureFormat::RG16F, {0x00, 0x3C, 0x00, 0x38}, {-1, -1, -1, -1}, {255, 128, 0, 255}},
+        // 5:6:5 with red full, green 32/63, blue 0: 0xFC00 | (32 << 5).
+        {TextureFormat::RGB565, {0x00, 0xFC}, {255, 130, 0, 255}, {255, 130, 0, 255}},
+    };
+    ASSERT_EQ(device_->Caps().colorRenderable.size(), 4u) << "llvmpipe renders to all four";
+    TargetId view = device_->CreateTarget({8, 8, TextureFormat::RGBA8});
+    BufferId quad = Vertices(
+        {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, -1, 0, 0, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(EnumName(c.format));
+        TargetId target = device_->CreateTarget({8, 8, c.format});
+        ClearAction clear;
+        clear.color = {1.0f, 0.5f, 0.0f, 1.0f};
+        device_->BeginPass(target, clear);
+        std::vector<uint8_t> px;
+        if (c.cleared[0] < 0) {
+            EXPECT_FALSE(device_->ReadPixels(target, {0, 0, 1, 1}, px));
+        } else {
+            ExpectNear(Pixel(target, 3, 3), c.cleared, 3, "cleared");
+        }
+        device_->DestroyTarget(target);
+
+        std::vector<uint8_t> texels;
+        for (int i = 0; i < 4; ++i) {
+            texels.insert(texels.end(), c.texel.begin(), c.texel.end());
+        }
+        TextureId tex = device_->CreateTexture({2, 2, c.format, TextureFilter::Nearest}, texels);
+        device_->BeginPass(view, {});
+        DrawCall draw;
+        draw.program = unlit_->Variant(*device_, {"TEXTURED"});
+        draw.attributes = {{0, 3, AttributeType::Float, quad, 20, 0, 0},
+                           {3, 2, AttributeType::Float, quad, 20, 12, 0}};
+        draw.count = 6;
+        draw.uniforms = {{"_ObjectToClip", kIdentity}, {"_Color", Vec4Value{1, 1, 1, 1}}};
+        draw.textures = {{"_MainTex", tex}};
+        device_->Draw(draw, globals_);
+        ExpectNear(Pixel(view, 4, 4), c.sampled, 3, "sampled");
+        device_->DestroyTexture(tex);
+        EXPECT_THROW(device_->DestroyTexture(tex), RenderError);
+    }
+}
+
 TEST_P(GlRenderDeviceTest, AlphaBlendingMixesWithTheTargetAndOffColourWritesKeepIt) {
     TargetId target = device_->CreateTarget({16, 16, TextureFormat::RGBA8, TextureFormat::Depth24});
     ClearAction clear;
