@@ -136,4 +136,20 @@ void CheckDrawShape(const DrawCall& draw) {
     }
 }
 
+void CheckAttributeReads(const DrawCall& draw, int64_t lastVertex, const BufferLookup& buffer) {
+    for (const VertexAttribute& a : draw.attributes) {
+        auto [kind, size] = buffer(a.buffer);
+        if (kind != BufferKind::Vertex) {
+            throw RenderError("attribute at location " + std::to_string(a.location) + " reads index buffer " +
+                              std::to_string(a.buffer));
+        }
+        int64_t last = a.divisor == 0 ? lastVertex : (int64_t{draw.instances} - 1) / a.divisor;
+        uint64_t element = uint64_t(a.components) * (a.type == AttributeType::Float ? 4 : 1);
+        uint64_t stride = a.stride == 0 ? element : uint64_t(a.stride);
+        if (last >= 0 && uint64_t(a.offset) + uint64_t(last) * stride + element > size) {
+            throw RenderError("draw reads past vertex buffer " + std::to_string(a.buffer));
+        }
+    }
+}
+
 }  // namespace Oradun::Engine::Render

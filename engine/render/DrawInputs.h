@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/RenderTypes.h"
@@ -35,5 +38,12 @@ std::string StagePreamble(ShaderDialect dialect, const std::vector<std::string>&
 void CheckTextureDesc(const TextureDesc& desc, const RenderCaps& caps);
 void CheckTargetDesc(const TargetDesc& desc, const RenderCaps& caps);
 void CheckDrawShape(const DrawCall& draw);
+// The buffer behind an id as the checks see it: its kind and size in bytes
+// (throws RenderError for an unknown id).
+using BufferLookup = std::function<std::pair<BufferKind, size_t>(BufferId)>;
+// Throws when an attribute would read past its buffer's end (GL would read
+// garbage or fault) or names no vertex buffer; lastVertex is the largest
+// vertex the draw reads (-1 for none).
+void CheckAttributeReads(const DrawCall& draw, int64_t lastVertex, const BufferLookup& buffer);
 
 }  // namespace Oradun::Engine::Render

@@ -6,6 +6,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "engine/render/DrawInputs.h"
@@ -166,7 +168,11 @@ private:
         GLuint name = 0;
         BufferKind kind = BufferKind::Vertex;
         size_t size = 0;
-        int maxIndex = -1;  // of an index buffer
+        // An index buffer's indices, and the largest index of the ranges
+        // drawn from it so far (first, count), so a draw's vertex reads are
+        // checked against the vertices it really uses.
+        std::vector<uint16_t> indices;
+        std::map<std::pair<int, int>, int> rangeMax;
     };
     struct Program {
         GLuint name = 0;
@@ -469,10 +475,9 @@ void GlRenderDevice::UpdateBuffer(BufferId buffer, std::span<const uint8_t> byte
                  GL_DYNAMIC_DRAW);
     b.size = bytes.size();
     if (b.kind == BufferKind::Index) {
-        b.maxIndex = -1;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            b.maxIndex = std::max(b.maxIndex, int(bytes[i]) | (int(bytes[i + 1]) << 8));
-        }
+        b.indices.resize(bytes.size() / 2);
+        std::memcpy(b.indices.data(), bytes.data(), b.indices.size() * 2);
+        b.rangeMax.clear();
     }
     CheckGl("UpdateBuffer");
 }
@@ -687,25 +692,35 @@ void GlRenderDevice::Draw(const DrawCall& draw, const ShaderGlobals& globals) {
     }
     const Program& p = pit->second;
     // GL reads past a buffer's end without complaint: refuse such draws here.
-    int lastVertex = draw.count == 0 ? -1 : draw.first + draw.count - 1;
+    int64_t lastVertex = draw.count == 0 ? -1 : int64_t{draw.first} + draw.count - 1;
     if (draw.indexBuffer != 0) {
         Buffer& ib = FindBuffer(draw.indexBuffer);
-        if (ib.kind != BufferKind::Index || size_t(draw.first + draw.count) * 2 > ib.size) {
+        if (ib.kind != BufferKind::Index) {
+            throw RenderError("draw with vertex buffer " + std::to_string(draw.indexBuffer) + " as indices");
+        }
+        if (uint64_t(draw.first) + uint64_t(draw.count) > ib.indices.size()) {
             throw RenderError("draw reads past its index buffer");
         }
-        lastVertex = draw.count == 0 ? -1 : ib.maxIndex;
+        if (draw.count > 0) {
+            if (ib.rangeMax.size() >= 256) {
+                ib.rangeMax.clear();  // a dynamic mesh's ever-new ranges
+            }
+            auto [it, fresh] = ib.rangeMax.try_emplace({draw.first, draw.count}, 0);
+            if (fresh) {
+                auto range = ib.indices.begin() + draw.first;
+                it->second = *std::max_element(range, range + draw.count);
+            }
+            lastVertex = it->second;
+        }
     }
+    CheckAttributeReads(draw, lastVertex, [this](BufferId id) {
+        Buffer& b = FindBuffer(id);
+        return std::pair{b.kind, b.size};
+    });
     glBindVertexArray(vao_);
     uint32_t enabled = 0;
     for (const VertexAttribute& a : draw.attributes) {
         Buffer& b = FindBuffer(a.buffer);
-        int lastElement = a.divisor == 0 ? lastVertex : (draw.instances - 1) / a.divisor;
-        size_t elementBytes = size_t(a.components) * (a.type == AttributeType::Float ? 4 : 1);
-        size_t stride = a.stride == 0 ? elementBytes : size_t(a.stride);
-        if (b.kind != BufferKind::Vertex ||
-            (lastElement >= 0 && size_t(a.offset) + size_t(lastElement) * stride + elementBytes > b.size)) {
-            throw RenderError("draw reads past vertex buffer " + std::to_string(a.buffer));
-        }
         GLuint loc = static_cast<GLuint>(a.location);
         glBindBuffer(GL_ARRAY_BUFFER, b.name);
         glEnableVertexAttribArray(loc);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Oradun::Engine::Render {
 
@@ -148,9 +149,19 @@ void RecordingRenderDevice::SetDefaultFramebufferSize(int width, int height) {
     defaultTarget_.desc.height = std::max(0, height);
 }
 
+void RecordingRenderDevice::Store(Buffer& buffer, std::span<const uint8_t> bytes) {
+    buffer.size = bytes.size();
+    if (buffer.kind == BufferKind::Index) {
+        buffer.indices.resize(bytes.size() / 2);
+        std::memcpy(buffer.indices.data(), bytes.data(), buffer.indices.size() * 2);
+    }
+}
+
 BufferId RecordingRenderDevice::CreateBuffer(BufferKind kind, std::span<const uint8_t> bytes) {
     BufferId id = nextId_++;
-    buffers_[id] = kind;
+    Buffer& b = buffers_[id];
+    b.kind = kind;
+    Store(b, bytes);
     {
         RecordedCall& c = Record(RenderCall::CreateBuffer);
         c.id = id;
@@ -160,9 +171,11 @@ BufferId RecordingRenderDevice::CreateBuffer(BufferKind kind, std::span<const ui
 }
 
 void RecordingRenderDevice::UpdateBuffer(BufferId buffer, std::span<const uint8_t> bytes) {
-    if (!buffers_.contains(buffer)) {
+    auto it = buffers_.find(buffer);
+    if (it == buffers_.end()) {
         Unknown("buffer", buffer);
     }
+    Store(it->second, bytes);
     {
         RecordedCall& c = Record(RenderCall::UpdateBuffer);
         c.id = buffer;
@@ -242,18 +255,28 @@ void RecordingRenderDevice::Draw(const DrawCall& draw, const ShaderGlobals& glob
     if (p == programs_.end()) {
         Unknown("program", draw.program);
     }
-    for (const VertexAttribute& a : draw.attributes) {
-        auto b = buffers_.find(a.buffer);
-        if (b == buffers_.end() || b->second != BufferKind::Vertex) {
-            Unknown("vertex buffer", a.buffer);
-        }
-    }
+    int64_t lastVertex = draw.count == 0 ? -1 : int64_t{draw.first} + draw.count - 1;
     if (draw.indexBuffer != 0) {
         auto b = buffers_.find(draw.indexBuffer);
-        if (b == buffers_.end() || b->second != BufferKind::Index) {
+        if (b == buffers_.end() || b->second.kind != BufferKind::Index) {
             Unknown("index buffer", draw.indexBuffer);
         }
+        const std::vector<uint16_t>& indices = b->second.indices;
+        if (uint64_t(draw.first) + uint64_t(draw.count) > indices.size()) {
+            throw RenderError("draw reads past its index buffer");
+        }
+        if (draw.count > 0) {
+            auto range = indices.begin() + draw.first;
+            lastVertex = *std::max_element(range, range + draw.count);
+        }
     }
+    CheckAttributeReads(draw, lastVertex, [this](BufferId id) {
+        auto b = buffers_.find(id);
+        if (b == buffers_.end()) {
+            Unknown("vertex buffer", id);
+        }
+        return std::pair{b->second.kind, b->second.size};
+    });
     ResolvedInputs in = ResolveInputs(p->second.inputs, draw, globals);
     for (const TextureBinding& t : in.textures) {
         if (!textures_.contains(t.texture)) {

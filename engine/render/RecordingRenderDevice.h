@@ -102,7 +102,13 @@ private:
     uint32_t nextId_ = 1;
     std::map<TextureId, TextureDesc> textures_;
     std::map<TargetId, Target> targets_;
-    std::map<BufferId, BufferKind> buffers_;
+    struct Buffer {
+        BufferKind kind = BufferKind::Vertex;
+        size_t size = 0;
+        std::vector<uint16_t> indices;  // of an index buffer
+    };
+    void Store(Buffer& buffer, std::span<const uint8_t> bytes);
+    std::map<BufferId, Buffer> buffers_;
     std::map<ProgramId, Program> programs_;
     Target defaultTarget_;
     TargetId current_ = 0;

@@ -183,7 +183,9 @@ TEST_P(GlRenderDeviceTest, InstancedIndexedDrawPlacesEveryInstanceWithItsVariant
     // One small quad (position, colour), drawn three times side by side.
     BufferId quad = Vertices({-0.1f, -0.5f, 0, 0, 1, 0, 1, 0.1f,  -0.5f, 0, 0, 1, 0, 1,
                               0.1f,  0.5f,  0, 0, 1, 0, 1, -0.1f, 0.5f,  0, 0, 1, 0, 1});
-    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    // The last index names a vertex the quad lacks; only a draw that uses it
+    // is refused.
+    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3, 9};
     BufferId ib = device_->CreateBuffer(
         BufferKind::Index,
         std::span(reinterpret_cast<const uint8_t*>(indices.data()), indices.size() * sizeof(uint16_t)));
@@ -208,7 +210,10 @@ TEST_P(GlRenderDeviceTest, InstancedIndexedDrawPlacesEveryInstanceWithItsVariant
     draw.instances = 4;
     EXPECT_THROW(device_->Draw(draw, globals_), RenderError);
     draw.instances = 3;
-    draw.count = 12;
+    draw.count = 8;
+    EXPECT_THROW(device_->Draw(draw, globals_), RenderError);
+    draw.first = 6;
+    draw.count = 1;
     EXPECT_THROW(device_->Draw(draw, globals_), RenderError);
 }
 

@@ -219,6 +219,52 @@ TEST(RecordingRenderDeviceTest, RecordsPassesStateChangesAndDrawsWithGlobalsReso
     EXPECT_THROW(device.Draw(bad, globals), RenderError);
 }
 
+TEST(RecordingRenderDeviceTest, DrawsThatWouldReadPastABufferAreRefused) {
+    RecordingRenderDevice device;
+    Shader shader(ShaderSource::Parse(kShader, "Test.shader"));
+    TargetId target = device.CreateTarget({8, 8});
+    BufferId vb = device.CreateBuffer(BufferKind::Vertex, std::vector<uint8_t>(3 * 12));  // 3 vertices
+    BufferId perInstance =
+        device.CreateBuffer(BufferKind::Vertex, std::vector<uint8_t>(2 * 8));  // 2 instances
+    const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+    BufferId ib = device.CreateBuffer(
+        BufferKind::Index, std::span(reinterpret_cast<const uint8_t*>(indices.data()), indices.size() * 2));
+    device.BeginPass(target, {});
+    DrawCall draw;
+    draw.program = shader.Variant(device, {});
+    draw.attributes = {{0, 3, AttributeType::Float, vb, 12, 0, 0},
+                       {2, 2, AttributeType::Float, perInstance, 8, 0, 1}};
+    struct Case {
+        int first, count, instances;
+        BufferId indices;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {0, 3, 2, 0, true},   {1, 2, 1, 0, true},  {1, 3, 1, 0, false},
+        {0, 3, 3, 0, false},  {0, 3, 2, ib, true}, {0, 6, 2, ib, false},
+        {5, 2, 1, ib, false}, {0, 0, 1, ib, true}, {2147483647, 1, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        draw.first = c.first;
+        draw.count = c.count;
+        draw.instances = c.instances;
+        draw.indexBuffer = c.indices;
+        if (c.fits) {
+            EXPECT_NO_THROW(device.Draw(draw, {})) << c.first << "+" << c.count << " x" << c.instances;
+        } else {
+            EXPECT_THROW(device.Draw(draw, {}), RenderError)
+                << c.first << "+" << c.count << " x" << c.instances;
+        }
+    }
+    // A shorter upload shrinks what may be read.
+    device.UpdateBuffer(vb, std::vector<uint8_t>(2 * 12));
+    draw.first = 0;
+    draw.count = 3;
+    draw.instances = 1;
+    draw.indexBuffer = 0;
+    EXPECT_THROW(device.Draw(draw, {}), RenderError);
+}
+
 TEST(RecordingRenderDeviceTest, ReadBackStaysInsideTheTargetAndItsReadableFormats) {
     RecordingRenderDevice device;
     TargetId target = device.CreateTarget({16, 8});
