@@ -1,6 +1,6 @@
 #include "roboclient/HeadlessScreenshot.h"
 
-#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine/core/EngineContext.h"
@@ -59,7 +59,8 @@ struct HeadlessScreenshot::State {
                            {1, 4, AttributeType::Float, vertices, 24, 8, 0}};
         draw.count = 3;
         // A quarter turn a second of game time.
-        draw.uniforms = {{"_Angle", static_cast<float>(engine->Clock().TimeDouble() * M_PI / 2.0)}};
+        draw.uniforms = {
+            {"_Angle", static_cast<float>(engine->Clock().TimeDouble() * std::numbers::pi / 2.0)}};
         device->Draw(draw, globals);
     }
 };
