@@ -56,10 +56,13 @@ function(rc_library name dir)
   endif()
 endfunction()
 
-# rc_test(NAME LABELS label... SOURCES file...): one GoogleTest executable,
-# each of its tests registered with ctest under every label given.
+# rc_test(NAME [GPU] LABELS label... SOURCES file...): one GoogleTest
+# executable, each of its tests registered with ctest under every label given.
+# GPU tests (llvmpipe through EGL) also share one resource lock, so ctest -j
+# does not oversubscribe the cores, run with a bounded thread count and the
+# shader disk cache in the build tree, and never see a display.
 function(rc_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;SOURCES;DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "GPU" "" "LABELS;SOURCES;DEPS")
   if(NOT arg_SOURCES)
     return()
   endif()
@@ -71,7 +74,14 @@ function(rc_test name)
   # read: a list value does not survive gtest_discover_tests' PROPERTIES.
   gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
-  file(WRITE "${script}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${arg_LABELS}\")\nendif()\n")
+  set(props "LABELS \"${arg_LABELS}\"")
+  if(arg_GPU)
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/mesa-shader-cache")
+    string(APPEND props " RESOURCE_LOCK gpu"
+      " ENVIRONMENT \"MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache;LP_NUM_THREADS=4\""
+      " ENVIRONMENT_MODIFICATION \"DISPLAY=unset:;WAYLAND_DISPLAY=unset:\"")
+  endif()
+  file(WRITE "${script}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
@@ -82,18 +92,19 @@ if(NOT TARGET rc_threaded_tests)
 endif()
 
 # rc_layer_tests(LAYER [NET files...] [INTEGRATION files...] [CONCURRENCY files...]
-# [SOAK files...] DEPS ...): the tests under tests/LAYER/ split into
+# [SOAK files...] [GPU files...] DEPS ...): the tests under tests/LAYER/ split into
 # executables by kind. Files listed (relative to tests/LAYER/) go to
 # rc_LAYER_net_tests (real sockets), rc_LAYER_integration_tests (several
 # layers over real sockets), rc_LAYER_concurrency_tests (threads, no sockets)
-# or rc_LAYER_soak_tests (long runs under loss and latency, label soak only);
+# rc_LAYER_soak_tests (long runs under loss and latency, label soak only)
+# or rc_LAYER_gpu_tests (pixels through headless GL, label gpu only);
 # every other source is a unit test of rc_LAYER_tests. Each test also carries
 # the layer's label.
 function(rc_layer_tests layer)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NET;INTEGRATION;CONCURRENCY;SOAK;DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NET;INTEGRATION;CONCURRENCY;SOAK;GPU;DEPS")
   set(root "${CMAKE_SOURCE_DIR}/tests/${layer}")
   file(GLOB_RECURSE unit CONFIGURE_DEPENDS "${root}/*.cpp")
-  foreach(kind NET INTEGRATION CONCURRENCY SOAK)
+  foreach(kind NET INTEGRATION CONCURRENCY SOAK GPU)
     set(${kind}_srcs "")
     foreach(f ${arg_${kind}})
       if(NOT EXISTS "${root}/${f}")
@@ -109,6 +120,7 @@ function(rc_layer_tests layer)
   rc_test(rc_${id}_integration_tests LABELS integration ${layer} SOURCES ${INTEGRATION_srcs} DEPS ${arg_DEPS})
   rc_test(rc_${id}_concurrency_tests LABELS unit concurrency ${layer} SOURCES ${CONCURRENCY_srcs} DEPS ${arg_DEPS})
   rc_test(rc_${id}_soak_tests LABELS soak ${layer} SOURCES ${SOAK_srcs} DEPS ${arg_DEPS})
+  rc_test(rc_${id}_gpu_tests GPU LABELS gpu ${layer} SOURCES ${GPU_srcs} DEPS ${arg_DEPS})
   foreach(kind net integration concurrency soak)
     if(TARGET rc_${id}_${kind}_tests)
       add_dependencies(rc_threaded_tests rc_${id}_${kind}_tests)

@@ -5,6 +5,10 @@
 //                                          until SIGINT/SIGTERM (or N frames)
 //   roboclient --headless --server H:P     ... and the reception connection
 //                                          to H:P (no login)
+//   roboclient --headless --screenshot F   ... rendered through headless GL,
+//                                          the last frame written to F as
+//                                          PNG (after 1 frame without
+//                                          --frames); exit 2 without GL
 //   roboclient --data-dir DIR ...          every file under DIR (--root is
 //                                          the same option)
 //   roboclient --version                   the client and protocol versions
@@ -32,6 +36,7 @@
 #include "database/json/ReplicateTablesJson.h"
 #include "engine/core/EngineContext.h"
 #include "engine/services/ClientServices.h"
+#include "roboclient/HeadlessScreenshot.h"
 #include "roboclient/LoginCommand.h"
 #include "roboclient/Version.h"
 #include "roboclient/shell/HeadlessClient.h"
@@ -79,6 +84,7 @@ struct HeadlessOptions {
     int64_t frames = 0;  // 0: until quit
     std::string ipLocationUrl;
     std::optional<std::string> server;
+    std::optional<std::string> screenshot;
 };
 
 int RunHeadless(const HeadlessOptions& options) {
@@ -105,6 +111,17 @@ int RunHeadless(const HeadlessOptions& options) {
     HeadlessClient client(std::move(config));
     auto& engine = client.Engine();
     auto& log = engine.Log();
+    std::unique_ptr<Roboclient::HeadlessScreenshot> screenshot;
+    int64_t frameLimit = options.frames;
+    if (options.screenshot) {
+        std::string error;
+        screenshot = Roboclient::HeadlessScreenshot::Start(engine, error);
+        if (!screenshot) {
+            std::fprintf(stderr, "roboclient: no GL context for --screenshot: %s\n", error.c_str());
+            return 2;
+        }
+        if (frameLimit == 0) frameLimit = 1;
+    }
     client.Boot();
 
     // About 60 frames a second; game time comes from the loop's clock.
@@ -118,14 +135,25 @@ int RunHeadless(const HeadlessOptions& options) {
             break;
         }
         engine.Loop().Tick();
-        if (options.frames > 0 && ++frames >= options.frames) engine.Loop().Quit();
+        if (frameLimit > 0 && ++frames >= frameLimit) engine.Loop().Quit();
         next += kFrame;
         std::this_thread::sleep_until(next);
         if (std::chrono::steady_clock::now() > next + 10 * kFrame) next = std::chrono::steady_clock::now();
     }
     log.LogFormat("roboclient: stopped after {} frames", engine.Clock().FrameCount());
+    int rc = 0;
+    if (screenshot) {
+        std::string error;
+        if (screenshot->Write(*options.screenshot, error)) {
+            log.LogFormat("roboclient: screenshot {}x{} written", Roboclient::HeadlessScreenshot::kWidth,
+                          Roboclient::HeadlessScreenshot::kHeight);
+        } else {
+            std::fprintf(stderr, "roboclient: %s\n", error.c_str());
+            rc = 1;
+        }
+    }
     client.Finish();
-    return 0;
+    return rc;
 }
 
 }  // namespace
@@ -144,6 +172,8 @@ int main(int argc, char** argv) {
     app.add_option(
         "--server", headless.server,
         "With --headless: the reception server (HOST:PORT) the start screen's stand-in connects to");
+    app.add_option("--screenshot", headless.screenshot,
+                   "With --headless: render through headless GL and write the last frame as a PNG file");
     bool version = false;
     app.add_flag("--version", version, "Print the client and protocol versions");
     CLI::App* summary = app.add_subcommand("summary", "Print versions, content and folders");
