@@ -11,29 +11,27 @@
 namespace Oradun::Engine {
 
 WindowFrameDriver::WindowFrameDriver(EngineContext& ctx, IWindow& window, Options options)
-    : m_ctx(ctx), m_window(window), m_options(options) {
+    : m_ctx(ctx), m_window(window), m_input(ctx.Module<Input>()), m_options(options) {
     m_options.maxFrames = std::max<int64_t>(0, m_options.maxFrames);
     if (!(m_options.frameInterval > 0.0)) m_options.frameInterval = 0.0;  // NaN too
     m_options.frameInterval = std::min(m_options.frameInterval, 1.0);
     if (!(m_options.virtualStep > 0.0f)) m_options.virtualStep = 0.0f;
 
     m_state.metrics = window.Metrics();
-    Input& input = ctx.Module<Input>();
-    input.SetScreen({m_state.metrics.drawableWidth, m_state.metrics.drawableHeight, m_state.metrics.dpi});
+    m_input.SetScreen({m_state.metrics.drawableWidth, m_state.metrics.drawableHeight, m_state.metrics.dpi});
     // First in the phase, so other input hooks (the event system) read this frame's input.
     m_inputHook = ctx.Loop().AddPhaseHook(
-        EFramePhase::Input, [this] { m_ctx.Module<Input>().Update(m_ctx.Clock().DeltaTime()); }, INT_MIN);
+        EFramePhase::Input, [this] { m_input.Update(m_ctx.Clock().DeltaTime()); }, INT_MIN);
 }
 
 int WindowFrameDriver::PumpEvents() {
-    Input& input = m_ctx.Module<Input>();
     int taken = 0;
     WindowEvent e;
     while (taken < kMaxEventsPerFrame && m_window.PollEvent(e)) {
         ++taken;
         m_actions.clear();
         MapWindowEvent(e, m_state, m_actions);
-        for (const InputAction& a : m_actions) ApplyInputAction(a, input, m_ctx.Loop());
+        for (const InputAction& a : m_actions) ApplyInputAction(a, m_input, m_ctx.Loop());
         e = WindowEvent{};
     }
     return taken;

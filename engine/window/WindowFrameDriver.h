@@ -57,6 +57,7 @@ public:
 private:
     EngineContext& m_ctx;
     IWindow& m_window;
+    Input& m_input;
     Options m_options;
     WindowInputState m_state;
     std::vector<InputAction> m_actions;
