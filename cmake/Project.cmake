@@ -56,13 +56,12 @@ function(rc_library name dir)
   endif()
 endfunction()
 
-# rc_test(NAME [GPU] LABELS label... SOURCES file...): one GoogleTest
-# executable, each of its tests registered with ctest under every label given.
-# GPU tests (llvmpipe through EGL) also share one resource lock, so ctest -j
-# does not oversubscribe the cores, run with a bounded thread count and the
-# shader disk cache in the build tree, and never see a display.
+# rc_test(NAME LABELS label... SOURCES file...): one GoogleTest executable,
+# each of its tests registered with ctest under every label given.
+# ENVIRONMENT (NAME=value...), UNSET_ENV (names) and RESOURCE_LOCK (one
+# name) go to every test of the executable as well.
 function(rc_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "GPU" "" "LABELS;SOURCES;DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "RESOURCE_LOCK" "LABELS;SOURCES;DEPS;ENVIRONMENT;UNSET_ENV")
   if(NOT arg_SOURCES)
     return()
   endif()
@@ -75,11 +74,15 @@ function(rc_test name)
   gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
   set(props "LABELS \"${arg_LABELS}\"")
-  if(arg_GPU)
-    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/mesa-shader-cache")
-    string(APPEND props " RESOURCE_LOCK gpu"
-      " ENVIRONMENT \"MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache;LP_NUM_THREADS=4\""
-      " ENVIRONMENT_MODIFICATION \"DISPLAY=unset:;WAYLAND_DISPLAY=unset:\"")
+  if(arg_ENVIRONMENT)
+    string(APPEND props " ENVIRONMENT \"${arg_ENVIRONMENT}\"")
+  endif()
+  if(arg_UNSET_ENV)
+    list(TRANSFORM arg_UNSET_ENV APPEND "=unset:")
+    string(APPEND props " ENVIRONMENT_MODIFICATION \"${arg_UNSET_ENV}\"")
+  endif()
+  if(arg_RESOURCE_LOCK)
+    string(APPEND props " RESOURCE_LOCK ${arg_RESOURCE_LOCK}")
   endif()
   file(WRITE "${script}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
@@ -96,8 +99,10 @@ endif()
 # executables by kind. Files listed (relative to tests/LAYER/) go to
 # rc_LAYER_net_tests (real sockets), rc_LAYER_integration_tests (several
 # layers over real sockets), rc_LAYER_concurrency_tests (threads, no sockets)
-# rc_LAYER_soak_tests (long runs under loss and latency, label soak only)
-# or rc_LAYER_gpu_tests (pixels through headless GL, label gpu only);
+# rc_LAYER_soak_tests (long runs under loss and latency, label soak only) or
+# rc_LAYER_gpu_tests (GL through Mesa's llvmpipe, label gpu: one test at a
+# time under the gpu resource lock, no DISPLAY, SDL's offscreen video, a
+# bounded llvmpipe thread count and the shader cache in the build tree);
 # every other source is a unit test of rc_LAYER_tests. Each test also carries
 # the layer's label.
 function(rc_layer_tests layer)
@@ -120,7 +125,12 @@ function(rc_layer_tests layer)
   rc_test(rc_${id}_integration_tests LABELS integration ${layer} SOURCES ${INTEGRATION_srcs} DEPS ${arg_DEPS})
   rc_test(rc_${id}_concurrency_tests LABELS unit concurrency ${layer} SOURCES ${CONCURRENCY_srcs} DEPS ${arg_DEPS})
   rc_test(rc_${id}_soak_tests LABELS soak ${layer} SOURCES ${SOAK_srcs} DEPS ${arg_DEPS})
-  rc_test(rc_${id}_gpu_tests GPU LABELS gpu ${layer} SOURCES ${GPU_srcs} DEPS ${arg_DEPS})
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/mesa-shader-cache")
+  rc_test(rc_${id}_gpu_tests LABELS gpu ${layer} SOURCES ${GPU_srcs} DEPS ${arg_DEPS}
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen" "LP_NUM_THREADS=2"
+                "MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache"
+    UNSET_ENV DISPLAY WAYLAND_DISPLAY
+    RESOURCE_LOCK gpu)
   foreach(kind net integration concurrency soak)
     if(TARGET rc_${id}_${kind}_tests)
       add_dependencies(rc_threaded_tests rc_${id}_${kind}_tests)

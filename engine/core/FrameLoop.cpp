@@ -73,6 +73,7 @@ void FrameLoop::RunFrame(double rawDelta) {
     GameClock& clock = m_ctx.Clock();
     clock.BeginFrame(rawDelta);
 
+    RunHooks(EFramePhase::Input);
     m_phase = EFramePhase::FixedUpdate;
     while (clock.NextFixedStep()) RunHooks(EFramePhase::FixedUpdate);
 

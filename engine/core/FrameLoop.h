@@ -1,5 +1,7 @@
 #pragma once
 // The frame loop of one running client. One frame runs, in this order:
+//   Input              hooks: the input's frame start (events polled before
+//                      the frame become visible), so fixed steps see them
 //   FixedUpdate        hooks, once per due fixed step (0..n times)
 //   LoaderCompletions  hooks (asset loader completions)
 //   Timers             due timed calls (TimerTable)

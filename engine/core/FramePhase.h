@@ -8,15 +8,16 @@ namespace Oradun::Engine {
 
 #define RC_FRAME_PHASE_LIST(X) \
     X(None, 0)                 \
-    X(FixedUpdate, 1)          \
-    X(LoaderCompletions, 2)    \
-    X(Timers, 3)               \
-    X(Update, 4)               \
-    X(Routines, 5)             \
-    X(Animation, 6)            \
-    X(LateUpdate, 7)           \
-    X(Render, 8)               \
-    X(EndOfFrame, 9)
+    X(Input, 1)                \
+    X(FixedUpdate, 2)          \
+    X(LoaderCompletions, 3)    \
+    X(Timers, 4)               \
+    X(Update, 5)               \
+    X(Routines, 6)             \
+    X(Animation, 7)            \
+    X(LateUpdate, 8)           \
+    X(Render, 9)               \
+    X(EndOfFrame, 10)
 RC_ENUM(EFramePhase, int32_t, RC_FRAME_PHASE_LIST)
 
 }  // namespace Oradun::Engine

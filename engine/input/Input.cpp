@@ -9,6 +9,20 @@ void Input::Queue(Event e) {
     if (m_queue.size() < size_t(kMaxQueuedEvents)) m_queue.push_back(e);
 }
 
+void Input::InjectText(std::string_view utf8) {
+    // Once cut, the frame's text takes nothing more: a later piece that
+    // fits would read as typed right after the cut.
+    if (m_pendingTextCut) return;
+    size_t room = kMaxFrameTextBytes - std::min(kMaxFrameTextBytes, m_pendingText.size());
+    if (utf8.size() > room) {
+        // Back off continuation bytes so the cut lands before a lead byte.
+        while (room > 0 && (static_cast<unsigned char>(utf8[room]) & 0xC0) == 0x80) --room;
+        utf8 = utf8.substr(0, room);
+        m_pendingTextCut = true;
+    }
+    m_pendingText.append(utf8);
+}
+
 std::optional<Touch> Input::GetTouch(int index) const {
     if (index < 0 || index >= touchCount()) return std::nullopt;
     return m_touches[size_t(index)];
@@ -94,6 +108,10 @@ void Input::Update(float deltaTime) {
     for (const auto& t : m_touches) m_touchBefore.push_back(t.position);
     for (auto& k : m_keys) k.down = k.up = false;
     for (int b = 0; b < kMouseButtons; ++b) m_buttonsDown[b] = m_buttonsUp[b] = false;
+    m_scroll = {};
+    m_text.swap(m_pendingText);
+    m_pendingText.clear();
+    m_pendingTextCut = false;
 
     for (const Event& e : m_queue) {
         switch (e.kind) {
@@ -108,6 +126,9 @@ void Input::Update(float deltaTime) {
                 break;
             case Event::MouseMove:
                 m_mouse = e.position;
+                break;
+            case Event::MouseScroll:
+                m_scroll = m_scroll + e.position;
                 break;
             case Event::MouseDown:
                 if (e.id >= 0 && e.id < kMouseButtons && !m_buttons[e.id])

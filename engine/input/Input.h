@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct ScreenInfo {
     int width = 1280;
     int height = 720;
     float dpi = 0.0f;
+    bool operator==(const ScreenInfo&) const = default;
 };
 
 // The input of one client for the current frame: touches, mouse, keys and
@@ -37,6 +39,8 @@ public:
     static constexpr int kMaxTouches = 10;
     static constexpr int kMouseButtons = 3;
     static constexpr int kMaxQueuedEvents = 1024;  // more in one frame are dropped
+    // Text typed in one frame beyond this is dropped (whole code points). [Units: bytes]
+    static constexpr size_t kMaxFrameTextBytes = 1024;
     // Keyboard axes move towards their target by this much a second.
     static constexpr float kAxisSensitivity = 3.0f;
     static constexpr float kAxisGravity = 3.0f;
@@ -50,6 +54,12 @@ public:
     bool GetMouseButton(int button) const;      // held
     bool GetMouseButtonDown(int button) const;  // went down this frame
     bool GetMouseButtonUp(int button) const;
+    // The wheel's turn this frame: y > 0 away from the user, x > 0 to the
+    // right. [Units: wheel notches, fractions from precise wheels]
+    Vector2 mouseScrollDelta() const { return m_scroll; }
+    // The text typed this frame, UTF-8, for input fields (keys still arrive
+    // as keys; this is what the keyboard layout and the IME produced).
+    const std::string& inputString() const { return m_text; }
     bool GetKey(KeyCode key) const;
     bool GetKeyDown(KeyCode key) const;
     bool GetKeyUp(KeyCode key) const;
@@ -67,6 +77,11 @@ public:
     void InjectMouseButton(int button, bool down) {
         Queue({down ? Event::MouseDown : Event::MouseUp, button, Vector2{}, KeyCode::None});
     }
+    void InjectMouseScroll(Vector2 delta) { Queue({Event::MouseScroll, 0, delta, KeyCode::None}); }
+    // Valid UTF-8 without control characters is expected (the window's
+    // mapping makes it so); a cut at kMaxFrameTextBytes keeps whole code
+    // points, and the rest of that frame's text is dropped.
+    void InjectText(std::string_view utf8);
     void InjectTouchBegin(int fingerId, Vector2 position) {
         Queue({Event::TouchBegin, fingerId, position, KeyCode::None});
     }
@@ -90,6 +105,7 @@ private:
             MouseMove,
             MouseDown,
             MouseUp,
+            MouseScroll,
             TouchBegin,
             TouchMove,
             TouchEnd,
@@ -115,6 +131,9 @@ private:
     std::vector<Vector2> m_touchBefore;  // each touch's position at the start of the frame
     std::vector<KeyState> m_keys;
     Vector2 m_mouse;
+    Vector2 m_scroll;
+    std::string m_pendingText, m_text;
+    bool m_pendingTextCut = false;
     bool m_mousePresent = true;
     bool m_buttons[kMouseButtons] = {}, m_buttonsDown[kMouseButtons] = {}, m_buttonsUp[kMouseButtons] = {};
     float m_axis[2] = {0.0f, 0.0f};

@@ -25,15 +25,15 @@ TEST(FrameLoop, PhasesRunInTheirOrder) {
     std::vector<Subscription> subs;
     for (auto phase :
          {EFramePhase::EndOfFrame, EFramePhase::Render, EFramePhase::LateUpdate, EFramePhase::Animation,
-          EFramePhase::Update, EFramePhase::LoaderCompletions, EFramePhase::FixedUpdate})
+          EFramePhase::Update, EFramePhase::LoaderCompletions, EFramePhase::FixedUpdate, EFramePhase::Input})
         subs.push_back(t.ctx.Loop().AddPhaseHook(
             phase, [&out, &t] { out.push_back(std::string(EnumName(t.ctx.Loop().CurrentPhase()))); }));
     t.ctx.Timers().InvokeRepeating(t.owner, "tick", 0.0f, 0.0f, [&] { out.push_back("timer"); });
     t.ctx.Routines().Start(t.owner, Mark(out, t.ctx));
     t.ctx.Loop().Step(0.02f);
     const std::vector<std::string> expected = {
-        "FixedUpdate", "LoaderCompletions",    "timer",     "Update", "routine", "Animation", "LateUpdate",
-        "Render",      "end-of-frame routine", "EndOfFrame"};
+        "Input",      "FixedUpdate", "LoaderCompletions",    "timer",     "Update", "routine", "Animation",
+        "LateUpdate", "Render",      "end-of-frame routine", "EndOfFrame"};
     EXPECT_EQ(out, expected);
     EXPECT_EQ(t.ctx.Loop().CurrentPhase(), EFramePhase::None);
 }

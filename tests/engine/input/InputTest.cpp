@@ -99,4 +99,26 @@ TEST(InputTest, MouseAndScreen) {
     EXPECT_FALSE(in.GetMouseButton(0));
 }
 
+TEST(InputTest, WheelAndTextLastOneFrame) {
+    Input in;
+    in.InjectMouseScroll({0.0f, 1.0f});
+    in.InjectMouseScroll({0.5f, -3.0f});
+    in.InjectText("h\xC3\xA9");  // "he" with an acute accent
+    in.InjectText("\xD0\x96");   // Cyrillic Zhe
+    in.Update(0.016f);
+    EXPECT_EQ(in.mouseScrollDelta(), (Vector2{0.5f, -2.0f}));
+    EXPECT_EQ(in.inputString(), "h\xC3\xA9\xD0\x96");
+    in.Update(0.016f);
+    EXPECT_EQ(in.mouseScrollDelta(), (Vector2{}));
+    EXPECT_EQ(in.inputString(), "");
+
+    // A frame's text is capped; the cut never splits a code point.
+    const std::string zhe = "\xD0\x96";
+    in.InjectText(std::string(Input::kMaxFrameTextBytes - 1, 'a'));
+    in.InjectText(zhe + "b");
+    in.InjectText("c");
+    in.Update(0.016f);
+    EXPECT_EQ(in.inputString(), std::string(Input::kMaxFrameTextBytes - 1, 'a'));
+}
+
 }  // namespace
