@@ -186,7 +186,7 @@ TEST(ObjectTemplate, DeepNestingIsRefused) {
 TEST(ObjectTemplate, ErrorsQuoteOnlyAPrefixOfTheText) {
     Fixture f;
     const std::string mega(1 << 20, 'w');
-    for (const std::string json :
+    for (const std::string& json :
          {R"({"name":"a",")" + mega + R"(":1})", R"({"name":"a","components":[{"type":")" + mega + R"("}]})",
           R"({"name":"a","components":[{"type":"Mover","fields":{")" + mega + R"(":1}}]})",
           R"({"name":"a","children":[{"name":"b",")" + mega + R"(":{"x":1}}]})", R"({"name":")" + mega}) {
