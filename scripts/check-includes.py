@@ -73,6 +73,7 @@ RULES = {
     "app/entry/": BELOW_APP + ["app/achievements/", "app/ads/", "app/analytics/"],
     "app/assets/": BELOW_APP + ["app/helpers/"],
     "battle/": BELOW_BATTLE + ["render/"],
+    "battle/tiles/": BELOW_BATTLE + ["render/"],
     "render/": ["base/", "engine/"],
     "screens/": ["screens/common/"] + BELOW_SCREENS,
     "roboclient/": PRODUCT,
