@@ -1,11 +1,13 @@
 #include "battle/tiles/TileLevel.h"
 
+#include <optional>
 #include <string>
 
 #include "base/EnumList.h"
 #include "battle/tiles/TilePalette.h"
 #include "client/game/world/objects/BonusGenerator.h"
 #include "client/game/world/objects/PlayerSpawnPoint.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavSceneGeometry.h"
@@ -121,6 +123,13 @@ TileLevel& LoadTileLevel(Scene& scene, const TileLevelDesc& desc, const TileLeve
         scene.Destroy(root);
         throw;
     }
+}
+
+TileLevel& LoadTileLevelAsset(Scene& scene, const AssetStore& store, const std::string& name,
+                              const TileLevelHooks& hooks) {
+    const std::optional<std::string> text = store.LoadText(name);
+    if (!text) throw TileLevelError(name + ": no such level in the content folder");
+    return LoadTileLevel(scene, ParseTileLevelAsset(*text, name), hooks);
 }
 
 }  // namespace Battle

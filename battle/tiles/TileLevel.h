@@ -14,6 +14,7 @@
 #include "model/world/EGameRules.h"
 
 namespace Oradun::Engine {
+class AssetStore;
 class NavMesh;
 class Scene;
 }  // namespace Oradun::Engine
@@ -55,5 +56,10 @@ private:
 // cannot be built; the level's objects are destroyed then).
 TileLevel& LoadTileLevel(Oradun::Engine::Scene& scene, const TileLevelDesc& desc,
                          const TileLevelHooks& hooks = {});
+
+// The level of a content data asset (ParseTileLevelAsset), e.g. "Levels/Split".
+// Throws TileLevelError for a missing or refused asset.
+TileLevel& LoadTileLevelAsset(Oradun::Engine::Scene& scene, const Oradun::Engine::AssetStore& store,
+                              const std::string& name, const TileLevelHooks& hooks = {});
 
 }  // namespace Battle

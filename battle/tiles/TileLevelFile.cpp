@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "base/QuotePrefix.h"
 
 namespace Battle {
@@ -176,6 +178,25 @@ TileLevelDesc ParseTileLevel(std::string_view text, const std::string& source) {
             p.Fail("cell (" + std::to_string(m.x) + "," + std::to_string(m.y) + ") has no free ground");
     }
     return d;
+}
+
+TileLevelDesc ParseTileLevelAsset(std::string_view json, const std::string& source) {
+    if (json.size() > TileLevelDesc::kMaxBytes * 2)
+        throw TileLevelError(source + ": " + std::to_string(json.size()) + " bytes, more than " +
+                             std::to_string(TileLevelDesc::kMaxBytes * 2));
+    const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("lines") || !doc["lines"].is_array())
+        throw TileLevelError(source + ": not a JSON object with a \"lines\" array");
+    std::string text;
+    for (const nlohmann::json& line : doc["lines"]) {
+        if (!line.is_string()) throw TileLevelError(source + ": a line that is not a string");
+        const std::string& s = line.get_ref<const std::string&>();
+        if (s.find('\n') != std::string::npos) throw TileLevelError(source + ": a line with a line break");
+        text += s;
+        text += '\n';
+        if (text.size() > TileLevelDesc::kMaxBytes) break;  // refused by the parser
+    }
+    return ParseTileLevel(text, source);
 }
 
 }  // namespace Battle

@@ -68,4 +68,9 @@ struct TileLevelDesc {
 // Throws TileLevelError.
 TileLevelDesc ParseTileLevel(std::string_view text, const std::string& source = "level");
 
+// A level stored as a data asset of the content folder: a JSON object whose
+// "lines" array holds the lines of the text form. Throws TileLevelError for
+// a file that is missing, not JSON of that shape, or a refused level.
+TileLevelDesc ParseTileLevelAsset(std::string_view json, const std::string& source);
+
 }  // namespace Battle

@@ -10,6 +10,7 @@
 #include "battle/tiles/TilePalette.h"
 #include "client/game/world/objects/BonusGenerator.h"
 #include "client/game/world/objects/PlayerSpawnPoint.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/core/LogType.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavQuery.h"
@@ -221,6 +222,40 @@ TEST(TileLevel, AParsedGrid) {
     EXPECT_EQ(d.At(0, 1).kind, ETileKind::Empty);
     EXPECT_EQ(d.At(1, 1).rise, 3);
     EXPECT_EQ(d.At(2, 1).rise, 2);
+}
+
+TEST(TileLevel, TheContentLevelLinksEverySpawnPointOfOneTeamToEveryOneOfTheOther) {
+    LevelFixture f;
+    auto& store = f.t.ctx.Module<AssetStore>();
+    store.SetContentRoot(RC_CONTENT_DIR);
+    TileLevel& level = LoadTileLevelAsset(f.scene, store, "Levels/Split");
+    EXPECT_EQ(level.Object().Name(), "Split");
+    ASSERT_EQ(level.SpawnPoints().size(), 4u);
+    EXPECT_NE(level.RulesSlot(EGameRules::DEATHMATCH), nullptr);
+    NavQuery query(level.NavMesh());
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            const NavPath path = query.FindPath(level.FindSpawn(0, a)->GetTransform().Position(),
+                                                level.FindSpawn(1, b)->GetTransform().Position(), 0xFFFFFFFFu);
+            EXPECT_TRUE(path.Found()) << a << " " << b << " " << EnumName(path.status);
+        }
+    EXPECT_EQ(f.t.log.Count(ELogType::Error), 0u);
+}
+
+TEST(TileLevel, BadLevelAssetsAreRefused) {
+    LevelFixture f;
+    auto& store = f.t.ctx.Module<AssetStore>();
+    store.SetContentRoot(RC_CONTENT_DIR);
+    EXPECT_THROW(LoadTileLevelAsset(f.scene, store, "Levels/None"), TileLevelError);
+    EXPECT_THROW(LoadTileLevelAsset(f.scene, store, "../CMakeLists"), TileLevelError);
+    for (const char* json : {"", "[]", "{\"lines\": 3}", "{\"lines\": [1]}", "{\"lines\": [\"row .\\nrow .\"]}",
+                             "{\"lines\": [\"row . x\"]}"})
+        EXPECT_THROW(ParseTileLevelAsset(json, "x"), TileLevelError) << json;
+    EXPECT_EQ(ParseTileLevelAsset("{\"lines\": [\"row . .\"]}", "x").width, 2);
+    // A level whose navigation mesh cannot be built leaves nothing behind.
+    const size_t before = f.scene.LiveObjectCount();
+    EXPECT_ANY_THROW(f.Load("row _ _\n"));
+    EXPECT_EQ(f.scene.LiveObjectCount(), before);
 }
 
 }  // namespace
