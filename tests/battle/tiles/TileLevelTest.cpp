@@ -235,8 +235,9 @@ TEST(TileLevel, TheContentLevelLinksEverySpawnPointOfOneTeamToEveryOneOfTheOther
     NavQuery query(level.NavMesh());
     for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b) {
-            const NavPath path = query.FindPath(level.FindSpawn(0, a)->GetTransform().Position(),
-                                                level.FindSpawn(1, b)->GetTransform().Position(), 0xFFFFFFFFu);
+            const NavPath path =
+                query.FindPath(level.FindSpawn(0, a)->GetTransform().Position(),
+                               level.FindSpawn(1, b)->GetTransform().Position(), 0xFFFFFFFFu);
             EXPECT_TRUE(path.Found()) << a << " " << b << " " << EnumName(path.status);
         }
     EXPECT_EQ(f.t.log.Count(ELogType::Error), 0u);
@@ -248,8 +249,8 @@ TEST(TileLevel, BadLevelAssetsAreRefused) {
     store.SetContentRoot(RC_CONTENT_DIR);
     EXPECT_THROW(LoadTileLevelAsset(f.scene, store, "Levels/None"), TileLevelError);
     EXPECT_THROW(LoadTileLevelAsset(f.scene, store, "../CMakeLists"), TileLevelError);
-    for (const char* json : {"", "[]", "{\"lines\": 3}", "{\"lines\": [1]}", "{\"lines\": [\"row .\\nrow .\"]}",
-                             "{\"lines\": [\"row . x\"]}"})
+    for (const char* json : {"", "[]", "{\"lines\": 3}", "{\"lines\": [1]}",
+                             "{\"lines\": [\"row .\\nrow .\"]}", "{\"lines\": [\"row . x\"]}"})
         EXPECT_THROW(ParseTileLevelAsset(json, "x"), TileLevelError) << json;
     EXPECT_EQ(ParseTileLevelAsset("{\"lines\": [\"row . .\"]}", "x").width, 2);
     // A level whose navigation mesh cannot be built leaves nothing behind.
