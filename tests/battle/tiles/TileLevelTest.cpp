@@ -259,4 +259,25 @@ TEST(TileLevel, BadLevelAssetsAreRefused) {
     EXPECT_EQ(f.scene.LiveObjectCount(), before);
 }
 
+TEST(TileLevel, OneSeedGivesOneLookAndOneNavigationMesh) {
+    auto load = [](uint32_t seed, std::vector<int32_t>& variants) {
+        RcTest::TestContext t(seed);
+        Scene& scene = t.ctx.Module<Scene>();
+        TileLevel& level = LoadTileLevel(scene, ParseTileLevel(TwoLevels("r>"), "test"));
+        Map& map = *level.GetMap();
+        for (int y = 0; y < map.height; ++y)
+            for (int x = 0; x < map.width; ++x)
+                if (auto* b = map.GetCell(x, y)->GetComponent<World::TileBrushEx>())
+                    variants.push_back(b->m_iVariantId);
+        const auto data = level.NavMesh()->Data();
+        return std::vector<uint8_t>(data.begin(), data.end());
+    };
+    std::vector<int32_t> a, b;
+    const auto meshA = load(5, a);
+    const auto meshB = load(5, b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(meshA, meshB);
+    EXPECT_EQ(a.size(), 22u);  // the ring of 20 walls and the two of the divider
+}
+
 }  // namespace

@@ -355,6 +355,10 @@ TEST(TileMap, WithoutRandomTilesACopiedCellKeepsItsVariant) {
     auto* b1 = static_cast<TileBrushEx*>(f.Brush(1, 0));
     EXPECT_EQ(b1->m_iVariantId, 0);
     EXPECT_EQ(f.ViewName(1, 0), "straight");
+
+    // The switch belongs to its client: another context still draws.
+    MapFixture other(1, 1, 99);
+    EXPECT_FALSE(other.t.ctx.Module<TileSettings>().s_bNoRandomTile);
 }
 
 TEST(TileMap, ReplacingACellKeepsTheOldCellsRotationUnlessItIsABrush) {
@@ -416,6 +420,28 @@ TEST(TileMap, LevelStartDropsCellsWithNothingToShowOrCollideWith) {
     EXPECT_NE(f.map.GetCell(0, 0), nullptr);
     EXPECT_EQ(f.map.GetCell(1, 0), nullptr);
     EXPECT_EQ(f.map.GetCell(2, 0), nullptr);
+}
+
+TEST(TileMap, ASpreadOverAWholeLargeMapRunsWithoutDeepRecursion) {
+    // Cells placed without their updates, then one update: every change
+    // starts another around it, a chain as long as the map (the recursive
+    // form would nest once per cell).
+    constexpr int kSide = 256;
+    MapFixture f(kSide, kSide);
+    Family bare{"wall"};
+    bare.hole = bare.straight = bare.cross = bare.crossT = bare.fill = bare.end = bare.turn = nullptr;
+    const TilePrefabPtr wall = bare.Prefab();
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) f.map.PlaceTile(x, y, wall->Instantiate(f.scene, nullptr, {}));
+    size_t visits = 0;
+    f.map.onTileVisit = [&](int, int) { ++visits; };
+    f.map.OnUpdateTile(0, 0);
+    EXPECT_EQ(f.State(0, 0), ETileState::TURN_UP);
+    EXPECT_EQ(f.State(kSide - 1, kSide - 1), ETileState::TURN_LEFT);
+    EXPECT_EQ(f.State(kSide / 2, 0), ETileState::CROSS_T_UP);
+    EXPECT_EQ(f.State(kSide / 2, kSide / 2), ETileState::FILL);
+    // Each cell changed once, and each change looked at its nine cells.
+    EXPECT_LE(visits, size_t(kSide) * kSide * 9 + 9);
 }
 
 }  // namespace
