@@ -26,6 +26,7 @@ TilePrefabPtr Marker(const std::string& name) {
 }
 
 struct Family {
+    explicit Family(std::string familyName) : name(std::move(familyName)) {}
     std::string name;
     TilePrefabPtr hole = Marker("hole"), straight = Marker("straight"), cross = Marker("cross"),
                   crossT = Marker("crossT"), fill = Marker("fill"), end = Marker("end"),
@@ -277,7 +278,9 @@ TEST(TileMap, TheWorkListVisitsInTheOrderOfTheRecursion) {
         ASSERT_EQ(listVisits, recursionVisits);
         for (int x = 0; x < 7; ++x)
             for (int y = 0; y < 6; ++y)
-                if (byList.Brush(x, y)) EXPECT_EQ(byList.State(x, y), byRecursion.State(x, y));
+                if (byList.Brush(x, y)) {
+                    EXPECT_EQ(byList.State(x, y), byRecursion.State(x, y));
+                }
     }
 }
 
