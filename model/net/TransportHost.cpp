@@ -955,6 +955,9 @@ void TransportHost::ServiceLibrary() {
     ENetEvent event;
     // Bounded: a flood cannot keep the thread from its commands and sends.
     for (int i = 0; i < 4096; ++i) {
+        // Sends that came in meanwhile (workers' answers while we hold the
+        // host) go out with the library's next flush, not after the pass.
+        RunCommands();
         const int r = enet_host_service(n.host, &event, 0);
         if (r == 0) break;
         if (r < 0) {
@@ -1276,10 +1279,15 @@ void TransportHost::WaitForWork() {
     fds[0].events = POLLIN;
     fds[1].fd = socket;
     fds[1].events = POLLIN;
-    // A client driven lately: its driver reads the socket, so wake only for
+    // A host driven lately: its driver reads the socket, so wake only for
     // commands and the update period's housekeeping.
-    const bool driven = NowMs() - m_lastDrivenMs.load(std::memory_order_relaxed) < kDrivenGraceMs;
-    ::poll(fds, driven ? 1 : 2, static_cast<int>(m_settings.UpdatePeriodMs));
+    // Only until the grace runs out: a driver that stopped must not leave
+    // the socket unread for a whole (long) update period.
+    const uint64_t sinceDriven = NowMs() - m_lastDrivenMs.load(std::memory_order_relaxed);
+    const bool driven = sinceDriven < kDrivenGraceMs;
+    uint64_t waitMs = m_settings.UpdatePeriodMs;
+    if (driven) waitMs = std::min<uint64_t>(waitMs, kDrivenGraceMs - sinceDriven);
+    ::poll(fds, driven ? 1 : 2, static_cast<int>(waitMs));
     if (fds[0].revents & POLLIN) {
         uint64_t value = 0;
         [[maybe_unused]] auto r = ::read(m_wakeFd, &value, sizeof value);
