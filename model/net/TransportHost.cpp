@@ -18,6 +18,7 @@
 
 #include "base/ScopeExit.h"
 #include "model/net/Impairment.h"
+#include "model/net/BufferPool.h"
 #include "model/net/NetCore.h"
 
 namespace MMO::Network {
@@ -52,8 +53,8 @@ constexpr std::size_t kMaxEarlyMessages = 1024;
 constexpr uint64_t kHousekeepingMs = 5;
 // At most one network-error event per this period.
 constexpr uint64_t kNetworkErrorPeriodMs = 1000;
-// A client driven by its servicing thread within this long leaves the
-// socket to that thread (see m_lastDrivenMs).
+// A host driven by its polling thread within this long leaves the socket
+// to that thread (see m_lastDrivenMs).
 constexpr uint64_t kDrivenGraceMs = 100;
 
 // Server fairness. A round is one pass of the network thread over the
@@ -408,6 +409,8 @@ struct TransportHost::Native final : DatagramGate {
         if (freeSent.size() < kMaxFreeSent) freeSent.push_back(std::move(holder));
     }
     std::unique_ptr<Impairment> impairment;  // soak tests only
+    // Received messages' bytes, reused once their last holder lets go.
+    std::shared_ptr<BufferPool> received = BufferPool::Create();
 };
 
 TransportHost::TransportHost(Role role, INetEventListener* listener, TransportSettings settings)
@@ -512,7 +515,7 @@ std::shared_ptr<TransportPeer> TransportHost::Connect(const std::string& address
 }
 
 int TransportHost::Poll(int maxEvents, int overflowCount) {
-    if (CanDrive()) Drive(nullptr);
+    if (CanDrive()) Drive(nullptr, true);
     int handled = 0;
     // The count first: an empty poll takes no lock.
     while (m_eventCount.load(std::memory_order_acquire) > 0) {
@@ -547,21 +550,31 @@ bool TransportHost::HoldsHost() const {
 bool TransportHost::CanDrive() const {
     // An impaired host (soak tests) is serviced by its network thread alone.
     const bool impaired = m_settings.TestDropPercent > 0 || m_settings.TestMaxDelayMs > 0;
-    return m_role == Role::Client && !m_settings.AsynchEvents && !impaired &&
-           m_started.load(std::memory_order_relaxed) && !m_stopRequested.load(std::memory_order_relaxed) &&
-           !HoldsHost();
+    return !m_settings.AsynchEvents && !impaired && m_started.load(std::memory_order_relaxed) &&
+           !m_stopRequested.load(std::memory_order_relaxed) && !HoldsHost();
 }
 
-bool TransportHost::Drive(Command* command) {
+bool TransportHost::Drive(Command* command, bool service) {
     std::unique_lock lock(m_hostMutex, std::try_to_lock);
     if (!lock.owns_lock() || m_native->host == nullptr) return false;
     HostScope scope(this);
+    m_driving.store(true, std::memory_order_seq_cst);
     RunCommands();  // what other threads queued goes first
     if (command) RunCommand(*command);
-    ServiceLibrary();
+    if (service) ServiceLibrary();
     enet_host_flush(m_native->host);
+    // A command queued while we held the host skipped waking the network
+    // thread (see Push): run it before we let go. Pairs with Push as
+    // WaitForWork does.
+    for (;;) {
+        m_driving.store(false, std::memory_order_seq_cst);
+        if (m_commandCount.load(std::memory_order_seq_cst) == 0) break;
+        m_driving.store(true, std::memory_order_seq_cst);
+        RunCommands();
+        enet_host_flush(m_native->host);
+    }
     CountSentBytes();
-    m_lastDrivenMs.store(NowMs(), std::memory_order_relaxed);
+    if (service) m_lastDrivenMs.store(NowMs(), std::memory_order_relaxed);
     return true;
 }
 
@@ -650,14 +663,18 @@ void TransportHost::Push(Command command) {
         RunCommand(command);
         return;
     }
-    if (CanDrive() && Drive(&command)) return;
+    // A server's sender (a worker with its response) only sends: reading
+    // the socket and the receive budget's rounds belong to the poll.
+    if (CanDrive() && Drive(&command, m_role == Role::Client)) return;
     {
         std::lock_guard lock(m_commandMutex);
         m_commands.push_back(std::move(command));
         m_commandCount.store(static_cast<int>(m_commands.size()), std::memory_order_seq_cst);
     }
-    // Pairs with WaitForWork: it clears m_awake and then reads the count, we
-    // set the count and then read m_awake, so one of us sees the other.
+    // Pairs with WaitForWork and the end of Drive: each clears its flag and
+    // then reads the count, we set the count and then read the flags, so a
+    // driver or the network thread sees the command, or we wake the thread.
+    if (m_driving.load(std::memory_order_seq_cst)) return;
     if (!m_awake.load(std::memory_order_seq_cst)) {
         const uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
@@ -873,6 +890,9 @@ void TransportHost::ServiceLibrary() {
     ENetEvent event;
     // Bounded: a flood cannot keep the thread from its commands and sends.
     for (int i = 0; i < 4096; ++i) {
+        // Sends that came in meanwhile (workers' answers while we hold the
+        // host) go out with the library's next flush, not after the pass.
+        RunCommands();
         const int r = enet_host_service(n.host, &event, 0);
         if (r == 0) break;
         if (r < 0) {
@@ -986,8 +1006,7 @@ void TransportHost::HandleLibraryEvent(void* rawEvent) {
             Event e;
             e.kind = Event::Kind::Received;
             e.peer = peer;
-            e.message.Bytes =
-                MakeByteBuffer(std::vector<uint8_t>(packet->data, packet->data + packet->dataLength));
+            e.message.Bytes = n.received->Make(packet->data, packet->dataLength);
             e.message.Offset = 0;
             e.message.DeliveryMethod = static_cast<Delivery>(channel);
             enet_packet_destroy(packet);
@@ -1195,11 +1214,15 @@ void TransportHost::WaitForWork() {
     fds[0].events = POLLIN;
     fds[1].fd = socket;
     fds[1].events = POLLIN;
-    // A client driven lately: its driver reads the socket, so wake only for
+    // A host driven lately: its driver reads the socket, so wake only for
     // commands and the update period's housekeeping.
-    const bool driven =
-        m_role == Role::Client && NowMs() - m_lastDrivenMs.load(std::memory_order_relaxed) < kDrivenGraceMs;
-    ::poll(fds, driven ? 1 : 2, static_cast<int>(m_settings.UpdatePeriodMs));
+    // Only until the grace runs out: a driver that stopped must not leave
+    // the socket unread for a whole (long) update period.
+    const uint64_t sinceDriven = NowMs() - m_lastDrivenMs.load(std::memory_order_relaxed);
+    const bool driven = sinceDriven < kDrivenGraceMs;
+    uint64_t waitMs = m_settings.UpdatePeriodMs;
+    if (driven) waitMs = std::min<uint64_t>(waitMs, kDrivenGraceMs - sinceDriven);
+    ::poll(fds, driven ? 1 : 2, static_cast<int>(waitMs));
     if (fds[0].revents & POLLIN) {
         uint64_t value = 0;
         [[maybe_unused]] auto r = ::read(m_wakeFd, &value, sizeof value);

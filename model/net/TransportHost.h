@@ -22,10 +22,12 @@ namespace MMO::Network {
 // driven by its own network thread. Other threads talk to it through a
 // command queue and a wake-up descriptor, and it hands events back through
 // an event queue (or directly, with AsynchEvents). Every library call holds
-// the host lock; the network thread takes it for each round, and a client
-// without AsynchEvents is also driven by the threads that send and poll on
+// the host lock; the network thread takes it for each round, and a host
+// without AsynchEvents is also driven by the threads that poll and send on
 // it (try-lock only: they never wait for the network thread), which spares
-// two thread hand-offs per round trip. Use it through the two facades.
+// the thread hand-offs of a round trip: a client's user reads and sends, a
+// server's poll reads and a server's senders (its workers) send. Use it
+// through the two facades.
 class TransportHost : public std::enable_shared_from_this<TransportHost> {
 public:
     enum class Role { Client, Server };
@@ -91,9 +93,10 @@ private:
     // Ends the attempts whose name has not resolved within the time-out.
     void ExpireResolving(uint64_t now);
     void CountSentBytes();
-    // Client: one round on the caller's thread, with command (if any) last;
-    // false when the network thread or a stop holds the host.
-    bool Drive(Command* command);
+    // One round on the caller's thread: the queued commands, command (if
+    // any), one pass over the socket when service is set, the flush; false
+    // when the network thread, another driver or a stop holds the host.
+    bool Drive(Command* command, bool service);
     bool CanDrive() const;
     void WaitForWork();
     void Shutdown();
@@ -144,10 +147,14 @@ private:
     // False only while the network thread waits in poll: a command queued
     // while it is awake is run before it waits, without a wake-up.
     std::atomic<bool> m_awake{true};
-    // Client: when a thread last drove the host. While that is recent the
-    // network thread leaves the socket to the driver and keeps only the
-    // housekeeping (pings, resends, time-outs) of the update period.
+    // When a thread last drove the host with a pass over the socket (a
+    // client's user, a server's poll). While that is recent the network
+    // thread leaves the socket to the driver and keeps only the housekeeping
+    // (pings, resends, time-outs) of the update period.
     std::atomic<uint64_t> m_lastDrivenMs{0};
+    // A driver holds the host and runs the commands queued before it lets
+    // go, so queueing one needs no wake-up.
+    std::atomic<bool> m_driving{false};
 
     mutable std::mutex m_eventMutex;
     RingQueue<Event> m_events;                 // under m_eventMutex

@@ -14,9 +14,11 @@
 #include "model/net/LogLimiter.h"
 #include "model/net/OperationRequest.h"
 #include "model/net/PeerBase.h"
+#include "model/net/RingQueue.h"
 #include "model/net/SendParameters.h"
 #include "model/server/IReceiveOperationHandler.h"
 #include "model/server/InitRequest.h"
+#include "model/server/OperationThreadEnv.h"
 #include "model/server/ServerConfig.h"
 
 namespace MMO::Network {
@@ -104,6 +106,17 @@ public:
     void MarkDisconnectHandled() { m_disconnectHandled.store(true, std::memory_order_release); }
     bool DisconnectHandled() const { return m_disconnectHandled.load(std::memory_order_acquire); }
 
+    // The server context's queue of this client's requests that wait for a
+    // worker, and the number of this client's items in the pool's queue.
+    // Kept here, not in a map of the context, so that queueing a request
+    // allocates nothing once the queue has grown to the client's backlog.
+    struct WaitingRequests {
+        std::mutex mutex;
+        RingQueue<Context::OperationThreadEnv> pending;  // under mutex
+        int scheduled = 0;                               // under mutex
+    };
+    WaitingRequests& Waiting() { return m_waiting; }
+
     // Number of this connection, unique in the process.
     uint64_t SessionId() const { return m_sessionId; }
     // The transport peer this ClientPeer is bound to.
@@ -129,6 +142,7 @@ private:
     std::chrono::steady_clock::time_point m_unusableWindowStart;  // under m_unusableMutex
     int32_t m_unusableFrames = 0;                                 // in the window; under m_unusableMutex
     std::atomic<bool> m_disconnectHandled{false};
+    WaitingRequests m_waiting;
 };
 
 }  // namespace MMO::Network

@@ -62,7 +62,17 @@ void ServerContext::Init(std::shared_ptr<ServerConfig> config) {
 }
 
 void ServerContext::PollEvents() {
-    if (m_listening) m_server->PollEvents();
+    if (m_listening) {
+        // The poll also drives the transport (reads the socket on this
+        // thread), so a request comes to a worker without crossing the
+        // transport's network thread.
+        m_batching = true;
+        Oradun::ScopeExit endBatch([this] {
+            m_batching = false;
+            QueueBatch();
+        });
+        m_server->PollEvents();
+    }
     if (m_config && m_config->m_logLimiter) m_config->m_logLimiter->Flush();
 }
 
@@ -83,9 +93,15 @@ void ServerContext::Stop() {
         std::lock_guard lock(m_peersMutex);
         peers.swap(m_peers);
     }
-    for (const auto& peer : peers) peer->SetTag({});
-    std::lock_guard lock(m_fairMutex);
-    m_fair.clear();
+    for (const auto& peer : peers) {
+        // Nothing should wait once the pool has run its queue; whatever
+        // does would keep its client alive through the queue.
+        if (auto client = ClientPeerOf(*peer)) {
+            std::lock_guard lock(client->Waiting().mutex);
+            client->Waiting().pending.clear();
+        }
+        peer->SetTag({});
+    }
 }
 
 void ServerContext::OnConnectionRequest(ConnectionRequest& request) {
@@ -158,8 +174,7 @@ void ServerContext::OnPeerDisconnected(const std::shared_ptr<TransportPeer>& pee
         auto client = ClientPeerOf(*peer);
         if (!client) return;
         DisconnectThreadEnv env{client, reason, ToString(error)};
-        if (!m_pool.Queue([env = std::move(env)] { RunDisconnect(env); }))
-            throw std::runtime_error("The worker pool has stopped");
+        Schedule([env = std::move(env)] { RunDisconnect(env); }, nullptr);
     } catch (...) {
         MMO::Common::ErrorText::LogCurrent();
     }
@@ -223,8 +238,8 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
         env.requestBytes = requestBytes;
         env.nativePeer = peer;
         env.config = m_config;
-        if (!QueueFairly(std::move(env))) throw std::runtime_error("The worker pool has stopped");
         endUnqueued.Release();
+        QueueFairly(std::move(env));
     } catch (...) {
         MMO::Common::ErrorText::LogCurrent(Limiter(), source());
     }
@@ -234,45 +249,93 @@ void ServerContext::OnNetworkReceive(const std::shared_ptr<TransportPeer>& peer,
 // the rest of its requests wait in its own queue and go in one by one as
 // its items end. A client with hundreds of requests out therefore delays
 // another client's request by a few items, not by all of its own.
-bool ServerContext::QueueFairly(OperationThreadEnv env) {
-    const ClientPeer* key = env.clientPeer.get();
+void ServerContext::QueueFairly(OperationThreadEnv env) {
+    std::shared_ptr<ClientPeer> client = env.clientPeer;
+    auto& waiting = client->Waiting();
     {
-        std::lock_guard lock(m_fairMutex);
-        ClientQueue& queue = m_fair[key];
-        queue.pending.push_back(std::move(env));
-        if (queue.scheduled >= kWorkItemsPerClient) return true;
-        ++queue.scheduled;
+        std::lock_guard lock(waiting.mutex);
+        waiting.pending.push_back(std::move(env));
+        if (waiting.scheduled >= kWorkItemsPerClient) return;
+        ++waiting.scheduled;
     }
-    if (m_pool.Queue([this, key] { RunNextOf(key); })) return true;
-    // Stopped: take the request back out, so that the caller restores its
-    // counts.
-    std::lock_guard lock(m_fairMutex);
-    auto it = m_fair.find(key);
-    if (it != m_fair.end()) {
-        it->second.pending.pop_back();
-        if (--it->second.scheduled == 0 && it->second.pending.empty()) m_fair.erase(it);
-    }
-    return false;
+    ClientPeer* owner = client.get();
+    Schedule([this, client = std::move(client)] { RunNextOf(client); }, owner);
 }
 
-void ServerContext::RunNextOf(const ClientPeer* key) {
+namespace {
+// Items made in one poll that wait for the batch to go in; more go in at
+// once, so a long poll does not hold the first requests back.
+constexpr std::size_t kMaxBatch = 64;
+
+void LogPoolStopped() {
+    try {
+        throw std::runtime_error("The worker pool has stopped");
+    } catch (...) {
+        MMO::Common::ErrorText::LogCurrent();
+    }
+}
+}  // namespace
+
+void ServerContext::Schedule(WorkItem item, ClientPeer* requestOf) {
+    if (m_batching) {
+        m_batch.push_back(std::move(item));
+        m_batchOwners.push_back(requestOf);
+        if (m_batch.size() >= kMaxBatch) QueueBatch();
+        return;
+    }
+    if (m_pool.Queue(std::move(item))) return;
+    if (requestOf) Unschedule(*requestOf);
+    LogPoolStopped();
+}
+
+void ServerContext::QueueBatch() {
+    if (m_batch.empty()) return;
+    if (!m_pool.QueueBatch(m_batch)) {
+        // Stopped. The items still hold their clients.
+        for (ClientPeer* owner : m_batchOwners)
+            if (owner) Unschedule(*owner);
+        LogPoolStopped();
+    }
+    m_batch.clear();
+    m_batchOwners.clear();
+}
+
+void ServerContext::Unschedule(ClientPeer& client) {
+    auto& waiting = client.Waiting();
+    // Ended outside the lock: a dropped request may hold the last reference
+    // to the client.
+    std::vector<OperationThreadEnv> dropped;
+    {
+        std::lock_guard lock(waiting.mutex);
+        if (--waiting.scheduled > 0) return;
+        while (!waiting.pending.empty()) dropped.push_back(waiting.pending.take_front());
+    }
+    for (const auto& env : dropped) client.EndRequest(env.requestBytes);
+}
+
+void ServerContext::RunNextOf(const std::shared_ptr<ClientPeer>& client) {
+    auto& waiting = client->Waiting();
+    OperationThreadEnv env;
     for (;;) {
-        OperationThreadEnv env;
         {
-            std::lock_guard lock(m_fairMutex);
-            auto it = m_fair.find(key);
-            if (it == m_fair.end()) return;
-            if (it->second.pending.empty()) {
-                if (--it->second.scheduled == 0) m_fair.erase(it);
+            std::lock_guard lock(waiting.mutex);
+            if (waiting.pending.empty()) {
+                --waiting.scheduled;
                 return;
             }
-            env = std::move(it->second.pending.front());
-            it->second.pending.pop_front();
+            env = waiting.pending.take_front();
         }
         RunOperation(env);
+        {
+            std::lock_guard lock(waiting.mutex);
+            if (waiting.pending.empty()) {
+                --waiting.scheduled;
+                return;
+            }
+        }
         // Behind everyone else again; if the pool has stopped, this worker
         // runs what is left of this client's queue.
-        if (m_pool.Queue([this, key] { RunNextOf(key); })) return;
+        if (m_pool.Queue([this, client] { RunNextOf(client); })) return;
     }
 }
 

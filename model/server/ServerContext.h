@@ -1,34 +1,22 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "model/net/INetEventListener.h"
 #include "model/net/OperationRequest.h"
 #include "model/net/TransportServer.h"
 #include "model/server/ClientPeer.h"
 #include "model/server/INetworkContext.h"
+#include "model/server/OperationThreadEnv.h"
 #include "model/server/ServerConfig.h"
 #include "model/server/WorkerPool.h"
 
 namespace MMO::Network::Context {
-
-// Work item of one request.
-struct OperationThreadEnv {
-    OperationRequest request;
-    std::shared_ptr<ClientPeer> clientPeer;
-    Delivery deliveryMethod = Delivery::ReliableOrdered;
-    // The frame's size, counted in the client's requests in progress until
-    // the item ends.
-    std::size_t requestBytes = 0;
-    std::shared_ptr<TransportPeer> nativePeer;
-    std::shared_ptr<ServerConfig> config;
-};
 
 // Work item of one disconnection.
 struct DisconnectThreadEnv {
@@ -76,10 +64,19 @@ private:
     // Connection requests from peer's address wait a while (a client thrown
     // out for misbehaving).
     void Bar(const TransportPeer& peer);
-    // Queues env behind the client's earlier requests; false when the pool
-    // has stopped (nothing kept).
-    bool QueueFairly(OperationThreadEnv env);
-    void RunNextOf(const ClientPeer* key);
+    // Queues env behind the client's earlier requests. From here on the
+    // request's counts are the queue's: if the pool has stopped they are
+    // restored and the request dropped, with an error line.
+    void QueueFairly(OperationThreadEnv env);
+    // Hands a work item to the pool; inside PollEvents it joins the batch
+    // that goes in when the poll ends. requestOf: the client whose queue the
+    // item runs (null for a disconnection).
+    void Schedule(WorkItem item, ClientPeer* requestOf);
+    void QueueBatch();
+    // The pool refused an item of client's queue: one item less, and with
+    // none left nobody runs its waiting requests any more.
+    void Unschedule(ClientPeer& client);
+    void RunNextOf(const std::shared_ptr<ClientPeer>& client);
 
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<TransportServer> m_server;
@@ -92,14 +89,14 @@ private:
     std::mutex m_peersMutex;
     std::unordered_set<std::shared_ptr<TransportPeer>> m_peers;
 
-    // Requests waiting per client, and its items in the pool's queue.
+    // Each client has at most this many items in the pool's queue; the
+    // rest of its requests wait in its own queue (ClientPeer::Waiting).
     static constexpr int kWorkItemsPerClient = 2;
-    struct ClientQueue {
-        std::deque<OperationThreadEnv> pending;
-        int scheduled = 0;
-    };
-    std::mutex m_fairMutex;
-    std::unordered_map<const ClientPeer*, ClientQueue> m_fair;
+    // Work items made inside PollEvents, handed to the pool at its end, with
+    // one lock and one wake-up round; on the polling thread only.
+    bool m_batching = false;
+    std::vector<WorkItem> m_batch;
+    std::vector<ClientPeer*> m_batchOwners;  // requestOf of each item
 };
 
 }  // namespace MMO::Network::Context

@@ -45,6 +45,29 @@ bool WorkerPool::Queue(WorkItem item) {
     return true;
 }
 
+bool WorkerPool::QueueBatch(std::vector<WorkItem>& items) {
+    if (items.empty()) return !m_stopping.load();
+    int wake = 0;
+    bool all = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) return false;
+        for (auto& item : items) m_items.push_back(std::move(item));
+        m_pending.fetch_add(static_cast<int>(items.size()), std::memory_order_release);
+        // Each watching worker takes one without a wake-up.
+        const int unwatched = static_cast<int>(items.size()) - m_spinners.load();
+        wake = std::clamp(unwatched, 0, m_sleeping);
+        all = wake > 1 && wake == m_sleeping;
+    }
+    items.clear();
+    if (all) {
+        m_wake.notify_all();
+    } else {
+        for (int i = 0; i < wake; ++i) m_wake.notify_one();
+    }
+    return true;
+}
+
 void WorkerPool::Shutdown() {
     {
         std::lock_guard lock(m_mutex);

@@ -24,6 +24,9 @@ public:
 
     // False after Shutdown.
     bool Queue(WorkItem item);
+    // Queues all of items (left empty) under one lock and wakes as many
+    // sleeping workers as they need. False after Shutdown (items kept).
+    bool QueueBatch(std::vector<WorkItem>& items);
     // Runs what is queued, then ends the threads. Idempotent; never call it
     // from a worker.
     void Shutdown();
