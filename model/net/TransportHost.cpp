@@ -17,8 +17,8 @@
 #include <unordered_map>
 
 #include "base/ScopeExit.h"
-#include "model/net/Impairment.h"
 #include "model/net/BufferPool.h"
+#include "model/net/Impairment.h"
 #include "model/net/NetCore.h"
 
 namespace MMO::Network {
