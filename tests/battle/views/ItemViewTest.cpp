@@ -6,6 +6,7 @@
 
 #include "battle/views/ItemView.h"
 #include "engine/animation/Animator.h"
+#include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "tests/battle/views/ViewWorld.h"
 
@@ -63,6 +64,21 @@ TEST(ItemViewLoading, TheVisualArrivesAfterTheLoadAndTheInventoryHearsFirst) {
     // The slot-less loader mounts no weapon views itself.
     for (int32_t id : v.loadout.slots)
         EXPECT_EQ(static_cast<RcTest::WeaponSlot*>(visual->GetWeaponSlot(id))->Attached(), nullptr);
+
+    // Mounts by id and by the slot type of their database row.
+    const auto& rows = MMO::DbProxy::StaticDb::Instance().vehicle_slots;
+    const auto type = MMO::DbProxy::StaticData::EWeaponSlotType(
+        (*rows->Find(v.loadout.slots[0]))->weapon_slot_type_id->Value());
+    auto* byType = visual->GetWeaponSlotByType(type);
+    ASSERT_NE(byType, nullptr);
+    EXPECT_EQ(MMO::DbProxy::StaticData::EWeaponSlotType(
+                  (*rows->Find(byType->SlotId()))->weapon_slot_type_id->Value()),
+              type);
+    EXPECT_EQ(visual->GetWeaponSlot(v.loadout.slots[1])->SlotId(), v.loadout.slots[1]);
+    EXPECT_TRUE(visual->IsVisible());
+    visual->m_bodyRenderer->Object().SetActive(false);
+    EXPECT_FALSE(visual->IsVisible());
+    visual->m_bodyRenderer->Object().SetActive(true);
 
     // One entry per slot in slot order; the empty third slot has none.
     const auto controllers = view->WeaponControllers();
@@ -241,6 +257,14 @@ TEST(ItemViewDeath, DeathEffectStateMachineAndHiddenBody) {
     EXPECT_TRUE(ResourceManagment::ViewObject(*visual->GetWeaponSlot(v.loadout.slots[0])).ActiveSelf());
     visual->EnableHitBoxes(false);
     EXPECT_FALSE(visual->m_hitBoxes.at(0)->Object().ActiveSelf());
+    // Only direct children with a particle system switch.
+    SceneObject& sparks = v.w.scene.CreateObject("Sparks", &visual->GetTransform());
+    sparks.AddComponent<Oradun::Engine::ParticleSystemComponent>();
+    visual->EnableParticles(false);
+    EXPECT_FALSE(sparks.ActiveSelf());
+    EXPECT_TRUE(body.ActiveSelf());
+    visual->EnableParticles(true);
+    EXPECT_TRUE(sparks.ActiveSelf());
     visual->SetHitBoxesLayer(18);
     EXPECT_EQ(visual->m_hitBoxes.at(0)->Object().Layer(), 18);
     EXPECT_EQ(visual->GetWeaponSlot(-5), nullptr);
