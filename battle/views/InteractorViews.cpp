@@ -80,7 +80,9 @@ ItemView* InteractorView::GetItemView() {
         return m_itemViewCash;
     m_itemViewCash = nullptr;
     if (!Owner) return nullptr;
-    const Core::ItemUserData* link = Core::Game::Of(GetScene().Context()).UserDataOf(*Owner);
+    // Never makes a game singleton (the context may be closing).
+    const auto* game = GetScene().Context().FindModule<Core::Game>();
+    const Core::ItemUserData* link = game ? game->UserDataOf(*Owner) : nullptr;
     SceneObject* obj = link ? GetScene().Find(link->m_vantorObject) : nullptr;
     m_itemViewCash = obj ? obj->GetComponent<ItemView>() : nullptr;
     if (m_itemViewCash) m_itemViewObject = obj->Handle();

@@ -5,7 +5,9 @@
 #include "app/game/Game.h"
 #include "app/game/GameRules.h"
 #include "client/game/Weapon.h"
+#include "engine/core/EngineContext.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 using namespace Oradun::Engine;
@@ -54,7 +56,9 @@ void Weapon::OnTriggerExit(Oradun::Physics::Collider* other) {
 }
 
 void Weapon::LeaveLocalPlayer() {
-    GameRules* rules = ::Core::Game::Of(GetScene().Context()).Rules;
+    // Never makes a game singleton (the context may be closing).
+    auto* game = GetScene().Context().FindModule<::Core::Game>();
+    GameRules* rules = game ? game->Rules : nullptr;
     if (!rules) return;
     if (auto* holder = dynamic_cast<PickUpHolder*>(rules->LocalPlayer())) holder->RemovePickUp(*this);
 }
