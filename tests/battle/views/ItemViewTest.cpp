@@ -333,3 +333,41 @@ TEST(GroundWeapon, RecordPickupListAndRemoval) {
 }
 
 }  // namespace
+
+namespace {
+
+// A state graph that is missing or refused is logged; the robot comes up
+// without one and the animation adapter then does nothing.
+TEST(ItemViewLoading, AMissingOrBrokenStateGraphIsLoggedAndIgnored) {
+    struct Case {
+        const char* graph;
+        const char* text;  // null: no file
+        const char* logged;
+    } cases[] = {
+        {"NoGraph", nullptr, "TankView: no state graph NoGraph"},
+        {"BadGraph", R"({"parameters": [{"name": "x", "type": "Nope"}]})", "TankView: state graph refused"}};
+    for (const Case& c : cases) {
+        ViewWorld v;
+        if (c.text) std::ofstream(v.content.Path() / (std::string(c.graph) + ".json")) << c.text;
+        v.w.Template(
+            R"({"name": "Bare", "components": [{"type": "TankView", "fields": {"m_animatorController": ")" +
+            std::string(c.graph) +
+            R"("}}], "children": [{"name": "Rig", "components": [{"type": "AnimatorComponent"}]}]})");
+        SceneObject* robot = Oradun::Engine::Instantiate(v.w.scene, *v.w.store.LoadTemplate("Bare"));
+        ASSERT_NE(robot, nullptr) << c.graph;
+        auto* visual = robot->GetComponent<TankView>();
+        ASSERT_NE(visual, nullptr) << c.graph;
+        ASSERT_NE(visual->m_animator, nullptr) << c.graph;
+        EXPECT_EQ(visual->m_animator->GetAnimator(), nullptr) << c.graph;
+        EXPECT_TRUE(v.w.t.log.Contains(c.logged)) << c.graph;
+        EXPECT_EQ(visual->m_effectBone, nullptr) << c.graph;
+        EXPECT_TRUE(visual->m_weaponSlots.empty()) << c.graph;
+        // Nothing to place the effect under: only the flag.
+        visual->OnDeath();
+        EXPECT_TRUE(visual->IsInDeath) << c.graph;
+        EXPECT_EQ(visual->DeathEffect(), nullptr) << c.graph;
+        EXPECT_FALSE(visual->IsVisible()) << c.graph;
+    }
+}
+
+}  // namespace
