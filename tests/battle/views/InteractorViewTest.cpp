@@ -127,7 +127,9 @@ TEST(InteractorViews, TheJumpsFlyCurveOnTheSteppedClock) {
             EXPECT_NEAR(powers[k], jump->m_flyCurve.Evaluate(at) * 14.0f * 0.125f, 1e-5f)
                 << c.curve << " " << k;
         }
-        if (std::string(c.curve) == "0:1,1:1") EXPECT_FLOAT_EQ(powers.back(), 1.75f);
+        if (std::string(c.curve) == "0:1,1:1") {
+            EXPECT_FLOAT_EQ(powers.back(), 1.75f);
+        }
 
         own->RemoveInteractor.Invoke(*own, 3);
         EXPECT_EQ(view->movement.power, -1.0f) << c.curve;
