@@ -71,10 +71,12 @@ TEST(GameNet, ABattleAgainstTheTestGameServer) {
     auto foe = w.Find(EItemType::Avatar, 20);
     ASSERT_NE(w.ObjectOf(*foe), nullptr);
     EXPECT_EQ(w.ObjectOf(*foe)->Name(), "Bot");
-    auto* foeView = w.ViewOf(*foe);
+    // The view goes with its object (no destroy delay): count outside it.
+    int foeDetaches = 0;
+    w.ViewOf(*foe)->detachCount = &foeDetaches;
     server->app->Push(Ev::ItemDestroyed(20, 0));
     ASSERT_TRUE(RunUntil(w, [&] { return !foe->UserData; }));
-    EXPECT_EQ(foeView->detaches, 1);
+    EXPECT_EQ(foeDetaches, 1);
 
     // The server goes away: one failed result; the final dialog's EndGame
     // gives the second.

@@ -21,8 +21,10 @@ public:
     void AttachTo(std::shared_ptr<MMO::Client::Vantor::Item> item) override {
         if (item)
             attached.push_back(item->Id());
-        else if (m_item)
+        else if (m_item) {
             ++detaches;
+            if (detachCount) ++*detachCount;
+        }
         ItemView::AttachTo(std::move(item));
     }
     float DestroyDelay() const override { return m_destroyDelay; }
@@ -30,6 +32,8 @@ public:
     float m_destroyDelay = 0.0f;  // [Units: s]
     std::vector<int32_t> attached;
     int detaches = 0;
+    // Also counted here, for a test that outlives the view.
+    int* detachCount = nullptr;
 };
 
 class StandInRules : public GameRules {
