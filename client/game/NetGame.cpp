@@ -48,6 +48,11 @@ NetGame* NetGame::TryInstance() {
     return client ? client->NetGameSlot() : nullptr;
 }
 
+NetGame* NetGame::Of(Oradun::Engine::EngineContext& ctx) {
+    const ClientState* client = ctx.FindModule<ClientState>();
+    return client ? client->netGame : nullptr;
+}
+
 bool NetGame::Init(std::shared_ptr<Peer> peer) {
     m_peer = std::move(peer);
     if (m_peer) m_peer->SetExchangeDeadline(m_ctx.Clock(), kExchangeTimeoutSeconds);

@@ -77,6 +77,9 @@ public:
     // alive. Instance throws std::logic_error when there is none.
     static NetGame& Instance();
     static NetGame* TryInstance();
+    // The connection of the client owning ctx, whichever client is current;
+    // null for a context of no client or a client without one.
+    static NetGame* Of(Oradun::Engine::EngineContext& ctx);
 
     // Keeps the peer (a new one per battle) and starts connecting to
     // ServerAddress on GamePort. A transport that cannot start is reported

@@ -170,3 +170,22 @@ TEST(LevelThroughScene, ADestroyedObjectReceivesNothing) {
     b.Replicate(10, "hp", 1);
     EXPECT_EQ(b.f.pool.spawned.size(), 1u);
 }
+
+// With several clients in one process a level serves its own client's
+// connection, not the current client's.
+TEST(LevelThroughScene, ALevelServesTheConnectionOfItsOwnClient) {
+    RcLevelTest::LevelFixture f;  // its client is current, its NetGame the client's
+    auto& registry = f.Add<World::Scene>("Arena");
+    auto& wall = f.Add<Destroyable>("wall", &registry.Object());
+    MMO::Client::Vantor::ClientContext other{RcLevelTest::VirtualTime()};
+    MMO::Client::Vantor::ClientContext::Scope s(other);
+    RcGameTest::RecordingListener listener;
+    MMO::Client::Vantor::NetGame otherGame(other.Engine(), &listener, {});
+    ASSERT_EQ(MMO::Client::Vantor::NetGame::TryInstance(), &otherGame);
+    EXPECT_EQ(registry.Game(), f.game.get());
+    EXPECT_EQ(RcLevelTest::W(wall).Game(), f.game.get());
+    // A level of a context that belongs to no client has none.
+    RcTest::TestContext bare;
+    auto& lone = bare.ctx.Module<Oradun::Engine::Scene>().CreateObject("lone").AddComponent<World::Scene>();
+    EXPECT_EQ(lone.Game(), nullptr);
+}
