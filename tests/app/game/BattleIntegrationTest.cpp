@@ -381,6 +381,10 @@ TEST(BattleIntegration, TwoClientsPlayAWholeBattle) {
                alice.Avatar(bobId)->IntProperty("hp") == 2 * kRayPower;
     }));
     EXPECT_EQ(bob.Net().Avatar(), bob.Avatar(bobId));  // the local player is still the one
+    // At the third spawn point: the entries took the first two.
+    const auto respawn = RcTest::BattleConfig::DefaultSpawnPoints()[2].position;
+    EXPECT_EQ(bob.Avatar(bobId)->Position, respawn);
+    EXPECT_EQ(alice.Avatar(bobId)->Position, respawn);
 
     // The round time runs out: both hear the end with both avatars' rows and
     // their own result, Alice's team first.
