@@ -48,6 +48,11 @@ NetGame* NetGame::TryInstance() {
     return client ? client->NetGameSlot() : nullptr;
 }
 
+NetGame* NetGame::Of(Oradun::Engine::EngineContext& ctx) {
+    const ClientState* client = ctx.FindModule<ClientState>();
+    return client ? client->netGame : nullptr;
+}
+
 bool NetGame::Init(std::shared_ptr<Peer> peer) {
     m_peer = std::move(peer);
     if (m_peer) m_peer->SetExchangeDeadline(m_ctx.Clock(), kExchangeTimeoutSeconds);
@@ -105,8 +110,9 @@ bool NetGame::RequestOperation(EType code, std::shared_ptr<MMO::Common::IOperati
 }
 
 void NetGame::EnterToWorld() {
-    const Rc& account = Rc::Instance();
-    EnterToWorld(account.AccountId, account.Token);
+    const Rc* account = AccountCache();
+    if (!account) throw std::logic_error("NetGame::EnterToWorld: no account cache in this client");
+    EnterToWorld(account->AccountId, account->Token);
 }
 
 void NetGame::EnterToWorld(int32_t accountId, const Oradun::Vorb::NString& token) {
@@ -212,8 +218,12 @@ void NetGame::OnLocalPlayerLoadedProperties(Item& item) {
         if (auto* avatar = dynamic_cast<MyItem*>(&item)) m_scene->OnSpawnLocalPlayer(*avatar);
 }
 
+Rc* NetGame::AccountCache() const {
+    return m_client ? m_client->NewestRcSlot() : Rc::TryInstance();
+}
+
 void NetGame::OnGameEnd(const MMO::Common::Events::GameEnd& data) {
-    if (Rc* account = Rc::TryInstance()) account->OnGameEnd(&data, m_avatar ? m_avatar->Id() : -1);
+    if (Rc* account = AccountCache()) account->OnGameEnd(&data, m_avatar ? m_avatar->Id() : -1);
     if (m_scene)
         if (World::Rules::SceneRules* rules = m_scene->RulesImpl()) rules->OnGameEnd(data);
 }

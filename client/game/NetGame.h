@@ -34,6 +34,7 @@ namespace MMO::Client::Vantor {
 class ClientContext;
 class Item;
 class MyItem;
+class Rc;
 namespace World {
 class Scene;
 }
@@ -76,6 +77,9 @@ public:
     // alive. Instance throws std::logic_error when there is none.
     static NetGame& Instance();
     static NetGame* TryInstance();
+    // The connection of the client owning ctx, whichever client is current;
+    // null for a context of no client or a client without one.
+    static NetGame* Of(Oradun::Engine::EngineContext& ctx);
 
     // Keeps the peer (a new one per battle) and starts connecting to
     // ServerAddress on GamePort. A transport that cannot start is reported
@@ -87,8 +91,8 @@ public:
     // The one path of game-server operations; false when not sent.
     bool RequestOperation(EType code, std::shared_ptr<MMO::Common::IOperationHandler> handler,
                           MMO::Network::Operations::FinishCallback callback, bool reliable);
-    // Sends EnterToWorld with the id and connection token of the current
-    // client's account cache (throws when the client has none).
+    // Sends EnterToWorld with the id and connection token of AccountCache()
+    // (throws when there is none).
     void EnterToWorld();
     void EnterToWorld(int32_t accountId, const Oradun::Vorb::NString& token);
 
@@ -136,6 +140,10 @@ public:
     // The account cache's part (with the own avatar's id, -1 without one),
     // then the mode rules of the active scene; also before any avatar.
     void OnGameEnd(const MMO::Common::Events::GameEnd& data);
+    // The account cache of the client this connection belongs to, whichever
+    // client is current (several run in one process); for a connection of
+    // no client, the current client's. Null when there is none.
+    Rc* AccountCache() const;
     // The caster is the cached avatar casterItemId names (none for -1).
     void OnPlayerDamageInfo(const MMO::Common::Events::Sv2Cl_DamageInfo& data);
 

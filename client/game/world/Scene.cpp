@@ -38,7 +38,7 @@ void WalkDescendants(const Transform& t, F&& visit) {
 }  // namespace
 
 NetGame* Scene::Game() const {
-    return m_game ? m_game : NetGame::TryInstance();
+    return m_game ? m_game : NetGame::Of(GetScene().Context());
 }
 
 std::string Scene::Name() const {

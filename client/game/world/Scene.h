@@ -65,8 +65,9 @@ public:
     // [Units: s] engine game time of the start.
     double m_fSceneStartTime = 0.0;
 
-    // The connection the scene serves: the one given, else the client's
-    // current one; null when there is none.
+    // The connection the scene serves: the one given, else that of the
+    // client the level belongs to (not whichever client is current); null
+    // when there is none.
     void SetGame(NetGame* game) { m_game = game; }
     NetGame* Game() const;
 

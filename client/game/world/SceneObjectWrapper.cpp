@@ -121,7 +121,7 @@ void SceneObjectWrapper::RebuildId() {
 NetGame* SceneObjectWrapper::Game() const {
     if (m_registry) return m_registry->Game();
     if (const auto* scene = Object().GetComponentInParent<World::Scene>(true)) return scene->Game();
-    return NetGame::TryInstance();
+    return NetGame::Of(GetScene().Context());
 }
 
 void SceneObjectWrapper::OnDestroy() {

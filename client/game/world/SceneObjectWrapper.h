@@ -107,8 +107,8 @@ public:
     virtual const FieldTable& SynchFields() const;
     virtual const char* SceneObjectTypeName() const { return "SceneObjectWrapper"; }
 
-    // The battle's connection: the one of the level's Scene, else the
-    // client's current one; null when there is none.
+    // The battle's connection: the one of the level's Scene, else that of
+    // the client the level belongs to; null when there is none.
     NetGame* Game() const;
 
     // The registry holding this object (set by Scene::AddObject); a

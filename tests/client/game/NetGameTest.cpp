@@ -278,6 +278,39 @@ TEST(NetGame, EnterToWorldSendsTheAccountCachesIdAndToken) {
     EXPECT_EQ(request->m_strToken, std::string("SECRET-TOKEN"));
 }
 
+// Several clients in one process: a connection uses its own client's
+// account cache whichever client is current, and none when none is.
+TEST(NetGame, EnterToWorldAndTheGameEndUseTheConnectionsOwnClient) {
+    ClientContext mine, other;
+    RcGameTest::RecordingListener listener;
+    std::unique_ptr<NetGame> game;
+    std::shared_ptr<RcGameTest::FakePeer> peer;
+    {
+        ClientContext::Scope s(mine);
+        Rc& account = RcClient::Instance().Rc();
+        account.AccountId = 7;
+        account.Token = std::string("MINE");
+        game = std::make_unique<NetGame>(mine.Engine(), &listener, GameConnectionSettings("127.0.0.1"));
+        peer = std::make_shared<RcGameTest::FakePeer>(game.get());
+        game->Init(peer);
+        game->OnStatusChanged(StatusCode::Connect);
+    }
+    {
+        ClientContext::Scope s(other);
+        RcClient::Instance().Rc().AccountId = 8;
+        EXPECT_EQ(game->AccountCache(), &mine.RcClientSlot()->Rc());
+        game->EnterToWorld();
+    }
+    game->EnterToWorld();  // no client current at all
+    ASSERT_EQ(peer->sent.size(), 2u);
+    for (const auto& sent : peer->sent) {
+        const auto request =
+            MMO::Common::OperationData::From<MMO::Common::Operations::EnterToWorld::Request>(sent.body, 0);
+        EXPECT_EQ(request->m_iAccountId, 7);
+        EXPECT_EQ(request->m_strToken, std::string("MINE"));
+    }
+}
+
 TEST(NetGame, EnterToWorldKeepsTheWorldNameAndNeverLogsTheToken) {
     GameFixture f;
     f.game->EnterToWorld(42, "SECRET-TOKEN");
