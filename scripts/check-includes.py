@@ -60,6 +60,7 @@ RULES = {
     "engine/services/": ENGINE_BELOW + ["engine/core/"],
     "engine/audio/": ENGINE_BELOW + ["engine/core/"],
     "engine/input/": ENGINE_BELOW + ["engine/core/"],
+    "engine/text/": ENGINE_BELOW + ["engine/core/", "engine/assets/"],
     "client/": BELOW_CLIENT,
     "client/reception/": BELOW_CLIENT + ["client/"],
     "client/game/": BELOW_CLIENT + ["client/", "client/reception/"],
@@ -106,7 +107,10 @@ BACKENDS = {
     "epoxy/": ["engine/"],
     "EGL/": ["engine/"],
     "curl/": ["engine/"],
-    "ft2build": ["engine/"],
+    "ft2build": ["engine/text/"],
+    "freetype/": ["engine/text/"],
+    "hb.h": ["engine/text/"],
+    "hb-": ["engine/text/"],
 }
 
 TEST_FOLDERS = ("tests/", "bench/", "fuzz/")
