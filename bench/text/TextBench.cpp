@@ -1,6 +1,7 @@
 // Text layout: 1,000 short lines (chat-sized, Latin and Cyrillic) laid out
 // with every glyph already in the atlas, against a plain loop that places the
-// same glyphs from their advances (pen sums into a quad array). The ratio is
+// same glyphs from their advances (pen sums into a quad array), and the
+// same lines in Latin alone (one script run a line). The ratio is
 // what shaping, line breaking and alignment cost over just placing quads.
 // Rows run as interleaved repetitions; the summary prints their medians with
 // ranges.
@@ -29,6 +30,7 @@ struct Fixture {
     FontSet fonts;
     GlyphAtlas atlas{1024, 512, 2048};
     std::vector<std::string> lines;
+    std::vector<std::string> latin;  // the same lines with Latin words only: one script run each
     TextSettings settings;
 
     Fixture() {
@@ -40,10 +42,16 @@ struct Fixture {
         }
         const char* words[] = {"ready", "go",     "left", "Привет",    "base",
                                "нужна", "помощь", "42",   "nice shot", "gg"};
+        const char* latinWords[] = {"ready", "go",   "left", "hello",     "base",
+                                    "need",  "help", "42",   "nice shot", "gg"};
         for (int i = 0; i < kLines; ++i) {
-            std::string line = "Player" + std::to_string(i) + ": ";
-            for (int w = 0; w < 4; ++w) line += std::string(words[(i * 7 + w * 3) % 10]) + " ";
+            std::string line = "Player" + std::to_string(i) + ": ", plain = line;
+            for (int w = 0; w < 4; ++w) {
+                line += std::string(words[(i * 7 + w * 3) % 10]) + " ";
+                plain += std::string(latinWords[(i * 7 + w * 3) % 10]) + " ";
+            }
             lines.push_back(line);
+            latin.push_back(plain);
         }
         settings.fontSize = 18;
         settings.width = 400;
@@ -51,6 +59,7 @@ struct Fixture {
         settings.alignment = ETextAnchor::MiddleLeft;
         TextLayouter warm(fonts, &atlas);
         for (const auto& l : lines) (void)warm.Layout(l, settings);
+        for (const auto& l : latin) (void)warm.Layout(l, settings);
         (void)atlas.TakeDirty();
     }
 };
@@ -60,13 +69,13 @@ Fixture& Shared() {
     return *f;
 }
 
-void BM_LayoutLines(benchmark::State& state) {
+void LayoutAll(benchmark::State& state, const std::vector<std::string> Fixture::*which) {
     Fixture& f = Shared();
     TextLayouter layouter(f.fonts, &f.atlas);
     size_t glyphs = 0;
     for (auto _ : state) {
         glyphs = 0;
-        for (const auto& l : f.lines) {
+        for (const auto& l : f.*which) {
             const TextLayoutResult r = layouter.Layout(l, f.settings);
             glyphs += r.glyphs.size();
             benchmark::DoNotOptimize(r.glyphs.data());
@@ -74,6 +83,13 @@ void BM_LayoutLines(benchmark::State& state) {
     }
     if (!f.atlas.TakeDirty().empty()) state.SkipWithError("the atlas was not warm");
     state.counters["glyphs"] = double(glyphs);
+}
+
+void BM_LayoutLines(benchmark::State& state) {
+    LayoutAll(state, &Fixture::lines);
+}
+void BM_LayoutLatinLines(benchmark::State& state) {
+    LayoutAll(state, &Fixture::latin);
 }
 
 // The same glyphs (shaped once beforehand) placed from their advances.
@@ -119,6 +135,7 @@ void BM_PlainAdvances(benchmark::State& state) {
 
 BENCHMARK(BM_LayoutLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainAdvances)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayoutLatinLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -127,8 +144,10 @@ int main(int argc, char** argv) {
         argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
             rep.Print("layout of 1000 short lines, cached glyphs", "BM_LayoutLines");
             rep.Print("plain loop over the same advances", "BM_PlainAdvances");
+            rep.Print("the same lines in Latin only", "BM_LayoutLatinLines");
             if (const auto s = rep.Of("BM_LayoutLines"); s.runs)
-                std::printf("per line: %.2f us\n", s.median / 1e3 / kLines);
+                std::printf("per line: %.2f us; Latin only %.2f us\n", s.median / 1e3 / kLines,
+                            rep.Of("BM_LayoutLatinLines").median / 1e3 / kLines);
             if (const double r = rep.Ratio("BM_LayoutLines", "BM_PlainAdvances"); r > 0)
                 std::printf("layout vs plain advances: ratio %.1f\n", r);
         });

@@ -225,6 +225,17 @@ void TextLayouter::ResolveBitmaps(TextLayoutResult& result, float pixelsPerUnit)
         }
         if (m_atlas->ResetCount() == resets) return;
     }
+    // Reset again in the second pass: the text needs more than the whole
+    // atlas. What the atlas no longer holds is not drawn.
+    for (PositionedGlyph& g : result.glyphs) {
+        if (g.atlas.w == 0) continue;
+        const GlyphKey key{g.face, g.glyph, uint32_t(std::round(g.size * pixelsPerUnit))};
+        const AtlasGlyph* placed = m_atlas->Find(key);
+        if (placed && placed->rect == g.atlas) continue;
+        ++result.unplacedGlyphs;
+        g.atlas = {};
+        g.quadW = g.quadH = 0;
+    }
 }
 
 }  // namespace Oradun::Engine

@@ -190,6 +190,25 @@ TEST_F(Layouts, GlyphsGoToTheAtlasOnceAndCarryTheirQuads) {
     EXPECT_EQ(atlas.GlyphCount(), 3u);
 }
 
+TEST_F(Layouts, ATextLargerThanTheAtlasKeepsOnlyValidQuads) {
+    GlyphAtlas atlas(64, 16, 32);  // room for a few dozen small glyphs
+    TextLayouter small(fonts, &atlas);
+    TextSettings s = Settings();
+    s.fontSize = 14;
+    const auto r = small.Layout("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz АБВГДЕЖЗИЙКЛМНОП", s);
+    EXPECT_GT(atlas.ResetCount(), 0u);
+    EXPECT_GT(r.unplacedGlyphs, 0u);
+    size_t drawn = 0;
+    for (const auto& g : r.glyphs) {
+        if (g.atlas.w == 0) continue;
+        ++drawn;
+        const AtlasGlyph* in = atlas.Find({g.face, g.glyph, 14});
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->rect, g.atlas);
+    }
+    EXPECT_GT(drawn, 0u);
+}
+
 TEST_F(Layouts, HostileSettingsAndTextsStayBounded) {
     TextSettings s = Settings();
     s.fontSize = std::numeric_limits<float>::quiet_NaN();
