@@ -119,42 +119,28 @@ FontMetrics FontSet::Metrics(EFontStyle style) const {
     return {float(ext.ascender) / f.upem, float(ext.descender) / f.upem, float(ext.line_gap) / f.upem};
 }
 
-size_t FontSet::Shape(std::u32string_view text, size_t begin, size_t end, EFontStyle style,
-                      std::vector<ShapedGlyph>& out) {
+std::vector<TextRun> FontSet::Runs(std::u32string_view text, size_t begin, size_t end, EFontStyle style) {
     Impl& m = *m_impl;
+    std::vector<TextRun> runs;
     end = std::min(end, text.size());
-    if (begin >= end) return 0;
+    if (begin >= end) return runs;
     const auto& chain = m.Chain(style);
     if (chain.empty()) {
-        for (size_t i = begin; i < end; ++i) out.push_back({0, 0, uint32_t(i), 0, 0, 0});
-        return end - begin;
+        runs.push_back({begin, end, 0, EScript::Common, uint32_t(HB_SCRIPT_COMMON)});
+        return runs;
     }
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-    size_t missing = 0;
-
-    const auto shapeRun = [&](size_t from, size_t to, uint32_t faceIndex, hb_script_t script) {
-        const Face& f = *m.faces[faceIndex];
-        hb_buffer_clear_contents(m.buffer);
-        hb_buffer_add_utf32(m.buffer, reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
-                            unsigned(from), int(to - from));
-        hb_buffer_set_direction(m.buffer, HB_DIRECTION_LTR);
-        hb_buffer_set_script(m.buffer, JoinsAnyRun(script) ? HB_SCRIPT_LATIN : script);
-        hb_buffer_set_language(m.buffer, hb_language_get_default());
-        hb_shape(f.font, m.buffer, nullptr, 0);
-        unsigned n = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(m.buffer, &n);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(m.buffer, &n);
-        for (unsigned k = 0; k < n; ++k) {
-            if (info[k].codepoint == 0) ++missing;
-            out.push_back({faceIndex, info[k].codepoint, info[k].cluster, float(pos[k].x_advance) / f.upem,
-                           float(pos[k].x_offset) / f.upem, float(pos[k].y_offset) / f.upem});
-        }
-    };
-
     size_t runStart = begin;
     uint32_t runFace = chain.front();
     bool runHasFace = false;
     hb_script_t runScript = HB_SCRIPT_COMMON;
+    const auto close = [&](size_t to) {
+        const EScript kind = runScript == HB_SCRIPT_LATIN      ? EScript::Latin
+                             : runScript == HB_SCRIPT_CYRILLIC ? EScript::Cyrillic
+                             : JoinsAnyRun(runScript)          ? EScript::Common
+                                                               : EScript::Other;
+        runs.push_back({runStart, to, runFace, kind, uint32_t(runScript)});
+    };
     for (size_t i = begin; i < end; ++i) {
         const char32_t cp = text[i];
         const hb_script_t script = hb_unicode_script(unicode, cp);
@@ -174,7 +160,7 @@ size_t FontSet::Shape(std::u32string_view text, size_t begin, size_t end, EFontS
         if (!found) face = runHasFace ? runFace : chain.front();
         const bool scriptBreak = !JoinsAnyRun(script) && !JoinsAnyRun(runScript) && script != runScript;
         if (i > runStart && (face != runFace || scriptBreak)) {
-            shapeRun(runStart, i, runFace, runScript);
+            close(i);
             runStart = i;
             runScript = HB_SCRIPT_COMMON;
         }
@@ -182,7 +168,40 @@ size_t FontSet::Shape(std::u32string_view text, size_t begin, size_t end, EFontS
         runHasFace = runHasFace || found;
         if (!JoinsAnyRun(script)) runScript = script;
     }
-    shapeRun(runStart, end, runFace, runScript);
+    close(end);
+    return runs;
+}
+
+size_t FontSet::Shape(std::u32string_view text, size_t begin, size_t end, EFontStyle style,
+                      std::vector<ShapedGlyph>& out) {
+    Impl& m = *m_impl;
+    end = std::min(end, text.size());
+    if (begin >= end) return 0;
+    if (m.Chain(style).empty()) {
+        for (size_t i = begin; i < end; ++i) out.push_back({0, 0, uint32_t(i), 0, 0, 0});
+        return end - begin;
+    }
+    size_t missing = 0;
+    for (const TextRun& run : Runs(text, begin, end, style)) {
+        const Face& f = *m.faces[run.face];
+        const auto script = hb_script_t(run.scriptTag);
+        hb_buffer_clear_contents(m.buffer);
+        // The whole text goes in as context, so shaping sees across run edges.
+        hb_buffer_add_utf32(m.buffer, reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
+                            unsigned(run.begin), int(run.end - run.begin));
+        hb_buffer_set_direction(m.buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(m.buffer, JoinsAnyRun(script) ? HB_SCRIPT_LATIN : script);
+        hb_buffer_set_language(m.buffer, hb_language_get_default());
+        hb_shape(f.font, m.buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(m.buffer, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(m.buffer, &n);
+        for (unsigned k = 0; k < n; ++k) {
+            if (info[k].codepoint == 0) ++missing;
+            out.push_back({run.face, info[k].codepoint, info[k].cluster, float(pos[k].x_advance) / f.upem,
+                           float(pos[k].x_offset) / f.upem, float(pos[k].y_offset) / f.upem});
+        }
+    }
     return missing;
 }
 

@@ -26,6 +26,17 @@ struct ShapedGlyph {
     float advance = 0, offsetX = 0, offsetY = 0;  // [Units: em]; offsetY up
 };
 
+// The script of a run: spaces, digits and punctuation alone are Common.
+enum class EScript : int32_t { Common, Latin, Cyrillic, Other };
+
+// Code points [begin, end) shaped together: one face, one script.
+struct TextRun {
+    size_t begin = 0, end = 0;
+    uint32_t face = 0;
+    EScript script = EScript::Common;
+    uint32_t scriptTag = 0;  // the script's ISO 15924 tag, for the shaper
+};
+
 // Vertical metrics of a face [Units: em]; descender is negative.
 struct FontMetrics {
     float ascender = 0.8f, descender = -0.2f, lineGap = 0;
@@ -69,6 +80,8 @@ public:
     // values when no face is loaded.
     FontMetrics Metrics(EFontStyle chain) const;
 
+    // The runs text[begin, end) is shaped in, in order, covering it.
+    std::vector<TextRun> Runs(std::u32string_view text, size_t begin, size_t end, EFontStyle chain);
     // Shapes text[begin, end) (no '\n') with the chain, appending to out;
     // returns how many glyphs came out missing (glyph 0). With no face at all
     // every code point is a missing glyph of zero advance.

@@ -101,6 +101,38 @@ TEST_F(Layouts, CyrillicIsShapedWithNoMissingGlyph) {
     EXPECT_EQ(Lay("Привет", Settings()).glyphs.size(), 6u);
 }
 
+TEST_F(Layouts, TextIsSplitIntoScriptRunsBeforeShaping) {
+    struct Run {
+        size_t begin, end;
+        EScript script;
+    };
+    struct Case {
+        std::u32string text;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {U"Hello, world", {{0, 12, EScript::Latin}}},
+        // Spaces, digits and punctuation join the run they are in.
+        {U"Hello Мир 42!", {{0, 6, EScript::Latin}, {6, 13, EScript::Cyrillic}}},
+        {U"42 Мир", {{0, 6, EScript::Cyrillic}}},
+        {U"abcЖ", {{0, 3, EScript::Latin}, {3, 4, EScript::Cyrillic}}},
+        {U"12 ?!", {{0, 5, EScript::Common}}},
+    };
+    for (const Case& c : cases) {
+        const auto runs = fonts.Runs(c.text, 0, c.text.size(), EFontStyle::Regular);
+        ASSERT_EQ(runs.size(), c.runs.size()) << runs.size();
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].begin, c.runs[i].begin) << i;
+            EXPECT_EQ(runs[i].end, c.runs[i].end) << i;
+            EXPECT_EQ(runs[i].script, c.runs[i].script) << i;
+        }
+    }
+    // Bold runs take the bold face; the same text in regular another.
+    const std::u32string text = U"Мир";
+    EXPECT_NE(fonts.Runs(text, 0, 3, EFontStyle::Bold)[0].face,
+              fonts.Runs(text, 0, 3, EFontStyle::Regular)[0].face);
+}
+
 TEST_F(Layouts, MissingGlyphsAreCountedAndTheLayoutStands) {
     const auto r = Lay("A\u4E2DB\uE000", Settings());  // a CJK and a private-use code point
     EXPECT_EQ(r.missingGlyphs, 2u);
