@@ -46,7 +46,8 @@ struct FontSet::Impl {
     std::vector<std::unique_ptr<Face>> faces;
     std::vector<uint32_t> chains[2];
     hb_buffer_t* buffer = nullptr;
-    std::vector<uint32_t> chain;  // the chain of the current Shape call
+    std::vector<uint32_t> boldChain;  // the bold faces, then the regular ones
+    std::vector<TextRun> runs;        // of the current Shape call
 
     Impl() {
         if (FT_Init_FreeType(&library) != 0) library = nullptr;
@@ -58,10 +59,8 @@ struct FontSet::Impl {
         if (library) FT_Done_FreeType(library);
     }
     // The faces a style searches, in order.
-    const std::vector<uint32_t>& Chain(EFontStyle style) {
-        chain = chains[int(style == EFontStyle::Bold)];
-        if (style == EFontStyle::Bold) chain.insert(chain.end(), chains[0].begin(), chains[0].end());
-        return chain;
+    const std::vector<uint32_t>& Chain(EFontStyle style) const {
+        return style == EFontStyle::Bold ? boldChain : chains[0];
     }
 };
 
@@ -92,6 +91,8 @@ bool FontSet::AddFace(EFontStyle style, std::string bytes) {
     face->upem = float(upem);
     chain.push_back(uint32_t(m.faces.size()));
     m.faces.push_back(std::move(face));
+    m.boldChain = m.chains[1];
+    m.boldChain.insert(m.boldChain.end(), m.chains[0].begin(), m.chains[0].end());
     return true;
 }
 
@@ -120,14 +121,21 @@ FontMetrics FontSet::Metrics(EFontStyle style) const {
 }
 
 std::vector<TextRun> FontSet::Runs(std::u32string_view text, size_t begin, size_t end, EFontStyle style) {
-    Impl& m = *m_impl;
     std::vector<TextRun> runs;
+    SplitRuns(text, begin, end, style, runs);
+    return runs;
+}
+
+void FontSet::SplitRuns(std::u32string_view text, size_t begin, size_t end, EFontStyle style,
+                        std::vector<TextRun>& runs) {
+    Impl& m = *m_impl;
+    runs.clear();
     end = std::min(end, text.size());
-    if (begin >= end) return runs;
+    if (begin >= end) return;
     const auto& chain = m.Chain(style);
     if (chain.empty()) {
         runs.push_back({begin, end, 0, EScript::Common, uint32_t(HB_SCRIPT_COMMON)});
-        return runs;
+        return;
     }
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     size_t runStart = begin;
@@ -169,7 +177,6 @@ std::vector<TextRun> FontSet::Runs(std::u32string_view text, size_t begin, size_
         if (!JoinsAnyRun(script)) runScript = script;
     }
     close(end);
-    return runs;
 }
 
 size_t FontSet::Shape(std::u32string_view text, size_t begin, size_t end, EFontStyle style,
@@ -182,7 +189,8 @@ size_t FontSet::Shape(std::u32string_view text, size_t begin, size_t end, EFontS
         return end - begin;
     }
     size_t missing = 0;
-    for (const TextRun& run : Runs(text, begin, end, style)) {
+    SplitRuns(text, begin, end, style, m.runs);
+    for (const TextRun& run : m.runs) {
         const Face& f = *m.faces[run.face];
         const auto script = hb_script_t(run.scriptTag);
         hb_buffer_clear_contents(m.buffer);

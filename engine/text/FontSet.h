@@ -92,6 +92,9 @@ public:
     bool Rasterize(uint32_t face, uint32_t glyph, uint32_t pixelSize, GlyphBitmap& out);
 
 private:
+    void SplitRuns(std::u32string_view text, size_t begin, size_t end, EFontStyle chain,
+                   std::vector<TextRun>& runs);
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

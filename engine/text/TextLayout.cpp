@@ -86,6 +86,7 @@ TextLayoutResult TextLayouter::Build(std::string_view text, const TextSettings& 
     const std::u32string_view chars = parsed.text;
 
     std::vector<Item> items;
+    items.reserve(chars.size());
     struct LineRange {
         size_t begin, end;  // items
         float baseSize;     // size at the line's start, for an empty line's height
