@@ -137,6 +137,7 @@ ParsedText RichText::Parse(std::string_view utf8, bool richText, const TextStyle
     };
 
     for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r') continue;  // "\r\n" line ends break once
         if (richText && in[i] == '<') {
             const size_t close = std::u32string_view(in).substr(i + 1, kMaxTagLength).find(U'>');
             if (close != std::u32string_view::npos) {

@@ -29,7 +29,7 @@ struct TextStyleRun {
 };
 
 struct ParsedText {
-    std::u32string text;             // '\n' breaks lines; '\t' is a space; other controls U+FFFD
+    std::u32string text;  // '\n' breaks lines; '\t' is a space; '\r' dropped; other controls U+FFFD
     std::vector<TextStyleRun> runs;  // in order, covering text, none empty
     bool truncated = false;          // the input was longer than kMaxTextBytes
 };

@@ -88,6 +88,7 @@ TEST(RichText, BadUtf8AndControlsBecomeVisibleReplacements) {
         {"\xE2\x82", U"\uFFFD\uFFFD"},            // cut short
         {"\xD0\x96", U"\u0416"},                  // Ж
         {"a\tb\x01\n", U"a b\uFFFD\n"},
+        {"a\r\nb\r", U"a\nb"},
     };
     for (const Case& c : cases) EXPECT_EQ(RichText::Parse(c.in, false, kBase).text, c.out) << c.in;
 }
