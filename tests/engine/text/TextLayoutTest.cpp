@@ -272,6 +272,15 @@ TEST_F(Layouts, FacesComeFromTheContentFolderOnly) {
     const auto r = regularOnly.Layout("<b>H</b>", s);
     EXPECT_EQ(r.missingGlyphs, 0u);
     EXPECT_NEAR(r.width, 1540 * kSize / kEm, 0.05f);
+
+    // The first face of a chain that has a code point wins: with the bold
+    // face ahead of the regular one, regular text comes out bold.
+    FontSet boldFirst;
+    ASSERT_TRUE(boldFirst.LoadFace(store, EFontStyle::Regular, FontSet::kBoldFont));
+    ASSERT_TRUE(boldFirst.LoadFace(store, EFontStyle::Regular, FontSet::kRegularFont));
+    TextLayouter chained(boldFirst, nullptr);
+    EXPECT_NEAR(chained.Layout("H", Settings()).width, 1714 * kSize / kEm, 0.05f);
+    EXPECT_EQ(chained.Layout("H", Settings()).glyphs[0].face, 0u);
 }
 
 }  // namespace
