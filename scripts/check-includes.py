@@ -62,6 +62,7 @@ RULES = {
     "engine/input/": ENGINE_BELOW + ["engine/core/"],
     "engine/render/": ENGINE_BELOW + ["engine/core/"],
     "engine/window/": ENGINE_BELOW + ["engine/core/", "engine/input/"],
+    "engine/text/": ENGINE_BELOW + ["engine/core/", "engine/assets/"],
     "client/": BELOW_CLIENT,
     "client/reception/": BELOW_CLIENT + ["client/"],
     "client/game/": BELOW_CLIENT + ["client/", "client/reception/"],
@@ -111,7 +112,10 @@ BACKENDS = {
     "stb_": ["engine/render/", "tests/engine/render/", "tests/roboclient/"],
     "EGL/": ["engine/"],
     "curl/": ["engine/"],
-    "ft2build": ["engine/"],
+    "ft2build": ["engine/text/"],
+    "freetype/": ["engine/text/"],
+    "hb.h": ["engine/text/"],
+    "hb-": ["engine/text/"],
 }
 
 TEST_FOLDERS = ("tests/", "bench/", "fuzz/")

@@ -81,14 +81,19 @@ bool OpenedInside(int fd, const std::filesystem::path& openedAs, const std::file
 }  // namespace
 
 std::optional<std::string> AssetStore::LoadText(std::string_view name) const {
-    const auto path = Resolve(name, ".json");
+    return LoadFile(name, ".json", kMaxAssetBytes);
+}
+
+std::optional<std::string> AssetStore::LoadFile(std::string_view name, std::string_view ext,
+                                                size_t maxBytes) const {
+    const auto path = Resolve(name, ext);
     if (!path) return std::nullopt;
     const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     ScopeExit closeFd([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<unsigned long long>(st.st_size) > kMaxAssetBytes)
+        static_cast<unsigned long long>(st.st_size) > maxBytes)
         return std::nullopt;
     if (!OpenedInside(fd, *path, m_root)) return std::nullopt;
     // Never more than the cap, also when the file grows while read.
@@ -101,7 +106,7 @@ std::optional<std::string> AssetStore::LoadText(std::string_view name) const {
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    if (got > kMaxAssetBytes) return std::nullopt;
+    if (got > maxBytes) return std::nullopt;
     text.resize(got);
     return text;
 }

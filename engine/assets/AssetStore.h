@@ -52,6 +52,9 @@ public:
     // after its links, not a regular file, or over kMaxAssetBytes (not
     // logged: a missing asset is an answer).
     std::optional<std::string> LoadText(std::string_view name) const;
+    // The bytes of "<name><ext>" under the same rules, refused over maxBytes
+    // (fonts and other binary content).
+    std::optional<std::string> LoadFile(std::string_view name, std::string_view ext, size_t maxBytes) const;
     // The parsed template; null when missing (not logged) or refused (logged).
     std::shared_ptr<const ObjectTemplate> LoadTemplate(std::string_view name);
     // A template given in code (tests, generated content) under a name.
