@@ -30,10 +30,6 @@ std::shared_ptr<Item> Find(NetGame& game, uint8_t type, int32_t id) {
     return game.TryGetItem(static_cast<EItemType>(type), id);
 }
 
-std::shared_ptr<AvatarItem> FindAvatar(NetGame& game, int32_t id) {
-    return std::dynamic_pointer_cast<AvatarItem>(game.TryGetItem(EItemType::Avatar, id));
-}
-
 void Remove(NetGame& game, uint8_t type, int32_t id) {
     if (auto item = Find(game, type, id)) item->IsDestroyed = game.RemoveItem(item);
 }

@@ -230,8 +230,9 @@ TEST(WorldEvents, SubscriptionTable) {
             continue;
         }
         EXPECT_EQ(item->Position.x, c.xAfter);
-        if (auto avatar = std::dynamic_pointer_cast<AvatarItem>(item))
+        if (auto avatar = std::dynamic_pointer_cast<AvatarItem>(item)) {
             EXPECT_EQ(avatar->Storage() != nullptr, c.storage);
+        }
         EXPECT_TRUE(f.spawn.errors.empty());
     }
 }
