@@ -24,7 +24,6 @@ public:
     float intensity = 1.0f;
     float range = 10.0f;  // point lights: no light beyond [Units: wu]
     LightShadows shadows = LightShadows::None;
-    uint32_t cullingMask = 0xFFFFFFFFu;
 
 protected:
     void OnEnable() override;

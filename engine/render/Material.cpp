@@ -74,6 +74,15 @@ void Material::MakeTransparent() {
     queue_ = kQueueTransparent;
 }
 
+std::shared_ptr<Material> Material::WithShader(std::shared_ptr<Shader> shader) const {
+    auto out = std::make_shared<Material>(*this);
+    out->passes_ = {std::move(shader)};
+    if (!out->passes_.front()) {
+        throw RenderError("material " + name_ + ": no shader");
+    }
+    return out;
+}
+
 std::string Material::Tag(const std::string& tag) const {
     const auto& tags = passes_.front()->Source().tags;
     auto it = tags.find(tag);

@@ -69,6 +69,10 @@ public:
     // Alpha blending, no depth writes, the transparent queue.
     void MakeTransparent();
 
+    // This material's values, keywords, queue and state on another shader
+    // (a replacement shader reads the object's own material values).
+    std::shared_ptr<Material> WithShader(std::shared_ptr<Shader> shader) const;
+
     // The value of a shader tag of pass 0's shader ("RenderType"), empty when
     // the shader has none.
     std::string Tag(const std::string& tag) const;

@@ -439,7 +439,7 @@ void RenderScene::CollectItems(Camera& camera, std::vector<RenderItem>& out) {
     const std::string& tag = camera.ReplacementTag();
     std::map<const Material*, std::shared_ptr<Material>> replaced;
     auto add = [&](std::shared_ptr<const Mesh> mesh, const Matrix4x4& m,
-                   const std::shared_ptr<Material>& material, int subMesh, int layer) {
+                   const std::shared_ptr<Material>& material, int subMesh, int layer, bool twoSided) {
         if (!mesh || !material) {
             return;
         }
@@ -455,14 +455,13 @@ void RenderScene::CollectItems(Camera& camera, std::vector<RenderItem>& out) {
             auto& copy = replaced[material.get()];
             if (!copy) {
                 // The replacement reads the object's own material values.
-                copy = std::make_shared<Material>(*material);
-                copy->SetShader(replacement);
+                copy = material->WithShader(replacement);
             }
             use = copy;
         }
         const Vector3 centre = m.MultiplyPoint3x4(mesh->LocalBounds().Center());
-        out.push_back({std::move(mesh), m, std::move(use), subMesh, layer, Vector3::Distance(centre, eye),
-                       static_cast<int>(out.size())});
+        out.push_back({std::move(mesh), m, std::move(use), subMesh, layer, twoSided,
+                       Vector3::Distance(centre, eye), static_cast<int>(out.size())});
     };
     for (Renderer* r : Cull(camera)) {
         std::shared_ptr<const Mesh> mesh = r->MeshFor(camera);
@@ -473,14 +472,14 @@ void RenderScene::CollectItems(Camera& camera, std::vector<RenderItem>& out) {
         const auto& materials = r->SharedMaterials();
         for (int s = 0; s < std::max(1, mesh->SubMeshCount()); ++s) {
             add(mesh, m, materials[std::min(static_cast<size_t>(s), materials.size() - 1)], s,
-                r->Object().Layer());
+                r->Object().Layer(), r->TwoSided());
         }
     }
     for (const auto* list : {&frameDraws_, &cameraDraws_}) {
         for (const QueuedDraw& d : *list) {
             if ((d.camera == nullptr || d.camera == &camera) &&
                 (camera.cullingMask & (1u << static_cast<unsigned>(d.layer))) != 0) {
-                add(d.mesh, d.objectToWorld, d.material, d.subMesh, d.layer);
+                add(d.mesh, d.objectToWorld, d.material, d.subMesh, d.layer, false);
             }
         }
     }
@@ -649,14 +648,17 @@ void RenderScene::DrawItem(const Camera& camera, const RenderItem& item) {
     if (g->offsetNormals >= 0)
         draw.attributes.push_back({4, 3, AttributeType::Float, g->vertices, 12, g->offsetNormals, 0});
     draw.uniforms.push_back({"_ObjectToWorld", ToMat4Value(item.objectToWorld)});
-    draw.uniforms.push_back({"_ObjectToClip", ToMat4Value(camera.WorldToClipMatrix() * item.objectToWorld)});
+    draw.uniforms.push_back({"_ObjectToClip", ToMat4Value(worldToClip_ * item.objectToWorld)});
     for (const auto& [name, value] : material.Values()) {
         draw.uniforms.push_back({name, value});
     }
     for (const auto& [name, texture] : material.Textures()) {
         draw.textures.push_back({name, texture});
     }
-    const PipelineState state = DeviceState(material.State());
+    PipelineState state = DeviceState(material.State());
+    if (item.twoSided) {
+        state.cull = CullMode::Off;
+    }
     for (const auto& shader : material.Passes()) {
         draw.program = Program(shader, material.Keywords());
         device_->SetPipelineState(state);
@@ -676,11 +678,13 @@ void RenderScene::RenderCamera(Camera& camera) {
     }
     ++renderDepth_;
     Camera* outer = current_;
+    const Matrix4x4 outerClip = worldToClip_;
     std::vector<QueuedDraw> outerDraws;
     outerDraws.swap(cameraDraws_);
     current_ = &camera;
     ScopeExit restore([&] {
         current_ = outer;
+        worldToClip_ = outerClip;
         cameraDraws_.swap(outerDraws);
         --renderDepth_;
     });
@@ -692,6 +696,7 @@ void RenderScene::RenderCamera(Camera& camera) {
     const TargetId target = camera.targetTexture;
     const RectInt viewport = camera.PixelRect();
     if (viewport.width > 0 && viewport.height > 0) {
+        worldToClip_ = camera.WorldToClipMatrix();
         SetCameraGlobals(camera);
         ClearCamera(camera, target, viewport);
         RenderPassQueue queue;

@@ -118,6 +118,7 @@ struct RenderItem {
     std::shared_ptr<Material> material;
     int subMesh = 0;
     int layer = 0;
+    bool twoSided = false;  // no face culling
     float distance = 0.0f;  // from the camera, for sorting
     int order = 0;          // collection order, for stable sorting
 };
@@ -282,6 +283,7 @@ private:
     std::map<const Shader*, std::weak_ptr<Shader>> compiled_;
     std::map<const Mesh*, GpuMesh> gpuMeshes_;
     Camera* current_ = nullptr;
+    Matrix4x4 worldToClip_;  // of the camera rendering now
     int screenWidth_ = 0;
     int screenHeight_ = 0;
     int renderDepth_ = 0;

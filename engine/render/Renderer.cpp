@@ -158,7 +158,8 @@ std::shared_ptr<const Mesh> LineRendererComponent::MeshFor(const Camera& camera)
         uv.push_back({t, 1.0f});
         if (i > 0) {
             const auto b = static_cast<uint16_t>(2 * (i - 1));
-            // Which side faces the camera depends on the turn: line materials cull nothing.
+            // Across the view each quad is clockwise on screen (the width
+            // runs along cross(along, to the eye)).
             idx.insert(idx.end(), {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 3), b,
                                    static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 2)});
         }

@@ -31,6 +31,8 @@ public:
     virtual Matrix4x4 ObjectToWorld() const;
     // Dynamic geometry is built per camera and not culled by bounds.
     virtual bool IsDynamic() const { return false; }
+    // Drawn with no face culling whatever its materials say.
+    virtual bool TwoSided() const { return false; }
 
 protected:
     Renderer() : Component(0, kPassNone) {}
@@ -76,6 +78,8 @@ public:
     std::shared_ptr<const Mesh> MeshFor(const Camera& camera) override;
     Matrix4x4 ObjectToWorld() const override { return Matrix4x4::Identity(); }
     bool IsDynamic() const override { return true; }
+    // A wide strip twists where the line turns away from the view.
+    bool TwoSided() const override { return true; }
 
 private:
     LineRenderer line_;

@@ -64,7 +64,8 @@ TEST(ShaderSourceTest, RefusesMalformedFiles) {
 }
 
 TEST(ShaderSourceTest, TagsNameTheirValues) {
-    ShaderSource s = ShaderSource::Parse("@tag RenderType Opaque\n@tag Queue Geometry\n@vertex\n@fragment\n", "T");
+    ShaderSource s =
+        ShaderSource::Parse("@tag RenderType Opaque\n@tag Queue Geometry\n@vertex\n@fragment\n", "T");
     EXPECT_EQ(s.tags, (std::map<std::string, std::string>{{"Queue", "Geometry"}, {"RenderType", "Opaque"}}));
     EXPECT_EQ(s.vertex, "\n\n\n\n");  // directive lines stay blank
 }

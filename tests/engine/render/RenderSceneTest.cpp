@@ -404,7 +404,7 @@ void main() { o = vec4(1.0); }
 }
 
 TEST_F(RenderSceneTest, ParticlesAndLinesDrawAsCameraFacingQuads) {
-    AddCamera("Cam", 0.0f);
+    Camera& cam = AddCamera("Cam", 0.0f);
     SceneObject& fx = scene.CreateObject("Fx");
     auto& particles = fx.AddComponent<ParticleSystemComponent>();
     auto& pr = fx.AddComponent<ParticleSystemRenderer>();
@@ -426,6 +426,22 @@ TEST_F(RenderSceneTest, ParticlesAndLinesDrawAsCameraFacingQuads) {
     EXPECT_EQ(draws[0].draw.count, 12);  // the line (opaque): 2 segments, 2 triangles each
     EXPECT_EQ(draws[1].draw.count, 18);  // 3 particles, 2 triangles each
     EXPECT_EQ(device.CallsOf(RenderCall::SetPipelineState).back().state.blend.enabled, true);
+
+    // A wide strip may twist where it turns away from the view, so lines
+    // cull no faces; across the view its triangles are clockwise on screen.
+    const auto states = device.CallsOf(RenderCall::SetPipelineState);
+    EXPECT_EQ(states[states.size() - 2].state.cull, CullMode::Off);
+    line.Line().SetPositions(std::vector<Vector3>{{0, 0, 4}, {0, 1, 4}, {1, 1, 4}, {1, 0, 5}, {-1, -1, 5}});
+    auto strip = line.MeshFor(cam);
+    ASSERT_NE(strip, nullptr);
+    const auto& idx = strip->Indices(0);
+    ASSERT_EQ(idx.size(), 24u);
+    for (size_t i = 0; i < idx.size(); i += 3) {
+        const Vector3 a = cam.WorldToScreenPoint(strip->Vertices()[idx[i]]);
+        const Vector3 b = cam.WorldToScreenPoint(strip->Vertices()[idx[i + 1]]);
+        const Vector3 c = cam.WorldToScreenPoint(strip->Vertices()[idx[i + 2]]);
+        EXPECT_LT((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y), 0.0f) << "triangle " << i / 3;
+    }
 
     // A quad faces the camera: corners along its right and up, clockwise.
     Mesh quad;
