@@ -28,8 +28,9 @@
 #include "engine/render/Shader.h"
 
 namespace Oradun::Engine {
+class ComponentRegistry;
 class EngineContext;
-}
+}  // namespace Oradun::Engine
 
 namespace Oradun::Engine::Render {
 
@@ -289,5 +290,11 @@ private:
     int renderDepth_ = 0;
     Subscription renderHook_;
 };
+
+// Registers for templates "Camera" (depth, fieldOfView, orthographic,
+// orthographicSize, nearClipPlane, farClipPlane), "Light" (intensity, range),
+// "MeshRenderer", "ParticleSystemRenderer" and "LineRendererComponent" (no
+// fields: meshes and materials are set in code).
+void RegisterRenderComponents(ComponentRegistry& types);
 
 }  // namespace Oradun::Engine::Render

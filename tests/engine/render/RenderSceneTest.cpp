@@ -11,6 +11,7 @@
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/render/RecordingRenderDevice.h"
 #include "engine/render/RenderScene.h"
+#include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -527,6 +528,26 @@ TEST_F(RenderSceneTest, QualityLevelsAndLightsAreGlobals) {
     EXPECT_EQ(std::get<Vec4Value>(*FindUniform(draw, "_MainLightColor")), (Vec4Value{2, 1, 0, 1}));
     EXPECT_EQ(std::get<int>(*FindUniform(draw, "_PointLightCount")), 1);
     EXPECT_EQ(std::get<Vec4Value>(*FindUniform(draw, "_PointLightPosition0")), (Vec4Value{1, 2, 3, 4}));
+}
+
+TEST_F(RenderSceneTest, TemplatesMakeCamerasThatRender) {
+    RegisterRenderComponents(scene.Types());
+    const ObjectTemplate tmpl = ObjectTemplate::Parse(
+        R"({"name": "Cam", "components": [{"type": "Camera", "fields": {"depth": -3, "fieldOfView": 40,
+            "orthographic": true, "orthographicSize": 2, "nearClipPlane": 1, "farClipPlane": 50}},
+            {"type": "Light", "fields": {"intensity": 0.5, "range": 3}}]})",
+        scene.Types(), "test");
+    SceneObject* made = Instantiate(scene, tmpl);
+    ASSERT_NE(made, nullptr);
+    Camera* cam = made->GetComponent<Camera>();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->depth, -3.0f);
+    EXPECT_EQ(cam->fieldOfView, 40.0f);
+    EXPECT_TRUE(cam->orthographic);
+    EXPECT_EQ(cam->farClipPlane, 50.0f);
+    EXPECT_EQ(made->GetComponent<Light>()->range, 3.0f);
+    EXPECT_EQ(rs.Cameras().size(), 1u);
+    EXPECT_EQ(rs.Lights().size(), 1u);
 }
 
 }  // namespace
