@@ -142,6 +142,26 @@ TEST_F(RenderSceneTest, CullsByLayerMaskAndViewAndQueuedDraws) {
     EXPECT_EQ(Draws().size(), 2u);
 }
 
+TEST_F(RenderSceneTest, DrawsQueuedWhileACameraBeginsAreThatCamerasOnly) {
+    // A trail rebuilt for each camera queues its mesh for every camera; the
+    // second camera must not draw the first one's copy as well.
+    const TargetId a = device.CreateTarget({16, 16, TextureFormat::RGBA8});
+    const TargetId b = device.CreateTarget({16, 16, TextureFormat::RGBA8});
+    AddCamera("A", 0.0f).targetTexture = a;
+    AddCamera("B", 1.0f).targetTexture = b;
+    auto trail = Unlit({1, 1, 1, 1});
+    auto sub = rs.beginCameraRendering.AddListener([&](Camera&) {
+        rs.DrawMesh(box, Matrix4x4::Translate({0, 0, 5}), trail, 0);
+    });
+    t.ctx.Loop().Step(0.02f);
+    std::vector<std::pair<TargetId, int>> perTarget;
+    for (const RecordedCall& c : device.Calls()) {
+        if (c.kind == RenderCall::BeginPass) perTarget.push_back({c.id, 0});
+        if (c.kind == RenderCall::Draw) ++perTarget.back().second;
+    }
+    EXPECT_EQ(perTarget, (std::vector<std::pair<TargetId, int>>{{a, 1}, {b, 1}}));
+}
+
 TEST_F(RenderSceneTest, KeywordVariantsArePickedPerMaterial) {
     AddCamera("Cam", 0.0f);
     auto plain = Unlit({1, 0, 0, 1});
