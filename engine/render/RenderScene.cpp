@@ -723,7 +723,13 @@ void RenderScene::RenderFrame() {
             // A notification of an earlier camera may have switched it off.
             if (std::find(cameras_.begin(), cameras_.end(), camera) != cameras_.end() &&
                 camera->IsActiveAndEnabled()) {
-                RenderCamera(*camera);
+                // One camera's fault (a destroyed target, a shader that does
+                // not compile) leaves the others drawing.
+                try {
+                    RenderCamera(*camera);
+                } catch (const std::exception& e) {
+                    ctx_.Log().LogException(e, "rendering camera \"" + camera->Object().Name() + "\"");
+                }
             }
         }
         pool_.EndFrame(*device_);

@@ -111,6 +111,17 @@ TEST_F(RenderSceneTest, CamerasRenderInDepthOrderBetweenTheirNotifications) {
     seen.clear();
     off.Render();
     EXPECT_EQ(seen, (std::vector<std::string>{"pre Off", "begin Off", "post Off"}));
+    // A camera whose target is gone is logged; the others still draw.
+    Camera& broken = AddCamera("Broken", 0.5f);
+    broken.targetTexture = 9999;
+    seen.clear();
+    t.ctx.Loop().Step(0.02f);
+    EXPECT_TRUE(std::any_of(t.log.Lines().begin(), t.log.Lines().end(), [](const auto& l) {
+        return l.type == ELogType::Exception &&
+               l.stack.find("rendering camera \"Broken\"") != std::string::npos;
+    }));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "post C"), 1);
+    broken.SetEnabled(false);
     // A camera switched off by an earlier camera's notification does not draw.
     seen.clear();
     auto stop = rs.onPostRender.AddListener([&](Camera& c) {
