@@ -74,6 +74,21 @@ ShaderSource ShaderSource::Parse(std::string_view text, const std::string& name)
                     }
                     out.keywords.push_back(k);
                 }
+            } else if (t.starts_with("@tag") && (t.size() == 4 || t[4] == ' ' || t[4] == '\t')) {
+                if (part != Part::Common) {
+                    fail("@tag after a stage began");
+                }
+                std::istringstream words{std::string(t.substr(4))};
+                std::string tag;
+                std::string value;
+                std::string extra;
+                if (!(words >> tag >> value) || (words >> extra) || !ValidKeyword(tag) ||
+                    !ValidKeyword(value)) {
+                    fail("@tag needs a name and a value");
+                }
+                if (!out.tags.emplace(tag, value).second) {
+                    fail("a second @tag " + tag);
+                }
             } else {
                 fail("unknown directive \"" + std::string(t) + "\"");
             }

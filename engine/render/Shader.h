@@ -15,6 +15,7 @@ namespace Oradun::Engine::Render {
 // directives, each on a line of its own:
 //
 //   @keywords FOG SHADOWS     keywords the shader declares (any number of lines)
+//   @tag RenderType Opaque    a tag and its value (replacement shaders pick by them)
 //   @vertex                   the vertex stage follows
 //   @fragment                 the fragment stage follows
 //
@@ -22,8 +23,9 @@ namespace Oradun::Engine::Render {
 struct ShaderSource {
     std::string name;
     std::vector<std::string> keywords;  // declared, sorted, unique
-    std::string vertex;                 // common lines + vertex stage
-    std::string fragment;               // common lines + fragment stage
+    std::map<std::string, std::string> tags;
+    std::string vertex;    // common lines + vertex stage
+    std::string fragment;  // common lines + fragment stage
 
     // Larger files are refused.
     static constexpr size_t kMaxBytes = 256 * 1024;

@@ -45,6 +45,12 @@ TEST(ShaderSourceTest, RefusesMalformedFiles) {
         {"@keywords 1BAD\n@vertex\n@fragment\n", "bad keyword"},
         {"@keywords A-B\n@vertex\n@fragment\n", "bad keyword"},
         {"@include x\n@vertex\n@fragment\n", "unknown directive"},
+        {"@tag RenderType\n@vertex\n@fragment\n", "@tag needs a name and a value"},
+        {"@tag RenderType Opaque Extra\n@vertex\n@fragment\n", "@tag needs a name and a value"},
+        {"@tag Render-Type Opaque\n@vertex\n@fragment\n", "@tag needs a name and a value"},
+        {"@tag A B\n@tag A C\n@vertex\n@fragment\n", "line 2: a second @tag A"},
+        {"@vertex\n@tag A B\n@fragment\n", "line 2: @tag after a stage began"},
+        {"@tagged A B\n@vertex\n@fragment\n", "unknown directive"},
         {std::string(ShaderSource::kMaxBytes + 1, ' ') + "\n@vertex\n@fragment\n", "larger than"},
     };
     for (const auto& [text, why] : cases) {
@@ -57,8 +63,15 @@ TEST(ShaderSourceTest, RefusesMalformedFiles) {
     }
 }
 
+TEST(ShaderSourceTest, TagsNameTheirValues) {
+    ShaderSource s =
+        ShaderSource::Parse("@tag RenderType Opaque\n@tag Queue Geometry\n@vertex\n@fragment\n", "T");
+    EXPECT_EQ(s.tags, (std::map<std::string, std::string>{{"Queue", "Geometry"}, {"RenderType", "Opaque"}}));
+    EXPECT_EQ(s.vertex, "\n\n\n\n");  // directive lines stay blank
+}
+
 TEST(ShaderSourceTest, ContentShadersParse) {
-    for (const char* name : {"Unlit.shader", "ShadowCompare.shader"}) {
+    for (const char* name : {"Unlit.shader", "ShadowCompare.shader", "Lit.shader", "Blit.shader"}) {
         ShaderSource s = ShaderSource::Load(std::string(RC_CONTENT_DIR) + "/shaders/" + name);
         EXPECT_EQ(s.name, name);
         EXPECT_FALSE(s.vertex.empty());

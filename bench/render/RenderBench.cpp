@@ -1,0 +1,232 @@
+// The render scene's cost per frame on llvmpipe at 640x360: a battle-like
+// scene (a 20 x 20 tile floor with walls, 16 robots of 6 parts, 100
+// projectiles, 4 particle systems, 4 lines) drawn by RenderScene, against
+// the same draws (captured from one frame) issued by a bare loop of device
+// calls. Each frame ends with a one-pixel read-back, so the GPU work is
+// inside both rows; the CPU time is the main thread's. Prints the medians,
+// their ratio and the draw calls per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/RepetitionTimes.h"
+#include "engine/core/EngineContext.h"
+#include "engine/effects/ParticleSystemComponent.h"
+#include "engine/render/GlRenderDevice.h"
+#include "engine/render/RenderScene.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+
+using namespace Oradun::Engine;
+using namespace Oradun::Engine::Render;
+
+namespace {
+
+// Forwards to the GL device and keeps the draws of a frame while capturing.
+class CaptureDevice : public RenderDevice {
+public:
+    explicit CaptureDevice(RenderDevice& inner) : inner_(inner) { caps_ = inner.Caps(); }
+    struct Draw {
+        PipelineState state;
+        DrawCall call;
+    };
+    bool capturing = false;
+    std::vector<Draw> draws;
+    int drawCount = 0;
+
+    ShaderDialect Dialect() const override { return inner_.Dialect(); }
+    TextureId CreateTexture(const TextureDesc& d, std::span<const uint8_t> p) override {
+        return inner_.CreateTexture(d, p);
+    }
+    void DestroyTexture(TextureId t) override { inner_.DestroyTexture(t); }
+    TargetId CreateTarget(const TargetDesc& d) override { return inner_.CreateTarget(d); }
+    void DestroyTarget(TargetId t) override { inner_.DestroyTarget(t); }
+    TextureId ColorTexture(TargetId t) const override { return inner_.ColorTexture(t); }
+    TextureId DepthTexture(TargetId t) const override { return inner_.DepthTexture(t); }
+    RectInt TargetRect(TargetId t) const override { return inner_.TargetRect(t); }
+    void SetDefaultFramebufferSize(int w, int h) override { inner_.SetDefaultFramebufferSize(w, h); }
+    BufferId CreateBuffer(BufferKind k, std::span<const uint8_t> b) override {
+        return inner_.CreateBuffer(k, b);
+    }
+    void UpdateBuffer(BufferId id, std::span<const uint8_t> b) override { inner_.UpdateBuffer(id, b); }
+    void DestroyBuffer(BufferId id) override { inner_.DestroyBuffer(id); }
+    ProgramId CreateProgram(const ProgramDesc& d) override { return inner_.CreateProgram(d); }
+    void DestroyProgram(ProgramId p) override { inner_.DestroyProgram(p); }
+    void BeginPass(TargetId t, const ClearAction& c) override { inner_.BeginPass(t, c); }
+    void SetViewport(const RectInt& v) override { inner_.SetViewport(v); }
+    void SetPipelineState(const PipelineState& s) override {
+        state_ = s;
+        inner_.SetPipelineState(s);
+    }
+    void Draw(const DrawCall& d, const ShaderGlobals& g) override {
+        ++drawCount;
+        if (capturing) draws.push_back({state_, d});
+        inner_.Draw(d, g);
+    }
+    void Blit(TargetId s, const RectInt& sr, TargetId d, const RectInt& dr, TextureFilter f) override {
+        inner_.Blit(s, sr, d, dr, f);
+    }
+    bool ReadPixels(TargetId t, const RectInt& r, std::vector<uint8_t>& out) override {
+        return inner_.ReadPixels(t, r, out);
+    }
+
+private:
+    RenderDevice& inner_;
+    PipelineState state_;
+};
+
+struct World {
+    std::unique_ptr<RenderDevice> gl;
+    std::unique_ptr<CaptureDevice> device;
+    std::unique_ptr<EngineContext> ctx;
+    TargetId target = 0;
+    std::vector<uint8_t> pixel;
+
+    bool Make() {
+        std::string error;
+        gl = CreateHeadlessGlDevice(ShaderDialect::Gl33, error);
+        if (!gl) {
+            std::fprintf(stderr, "bench_render: no GL context: %s\n", error.c_str());
+            return false;
+        }
+        device = std::make_unique<CaptureDevice>(*gl);
+        EngineContext::Options o;
+        o.time = std::make_shared<ManualTimeSource>();
+        ctx = std::make_unique<EngineContext>(o);
+        ctx->Log().SetEcho(false);
+        RenderScene& rs = RenderScene::Of(*ctx);
+        rs.SetDevice(device.get());
+        rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
+        target = device->CreateTarget({640, 360, TextureFormat::RGBA8, TextureFormat::Depth24});
+        Build(rs, ctx->Module<Scene>());
+        return true;
+    }
+
+    void Build(RenderScene& rs, Scene& scene) {
+        auto lit = rs.FindShader("Lit");
+        std::vector<std::shared_ptr<Material>> colours;
+        for (Color c : {Color{0.6f, 0.6f, 0.6f, 1}, Color{0.8f, 0.3f, 0.2f, 1}, Color{0.2f, 0.5f, 0.8f, 1},
+                        Color{0.9f, 0.8f, 0.1f, 1}}) {
+            colours.push_back(std::make_shared<Material>(lit));
+            colours.back()->SetMainColor(c);
+        }
+        auto box = [&](Vector3 at, Vector3 size, int colour) {
+            SceneObject& o = scene.CreateObject("Box");
+            o.GetTransform().SetPosition(at);
+            o.GetTransform().SetLocalScale(size);
+            auto& r = o.AddComponent<MeshRenderer>();
+            r.SetMesh(unit);
+            r.SetSharedMaterial(colours[static_cast<size_t>(colour)]);
+        };
+        for (int x = 0; x < 20; ++x) {
+            for (int z = 0; z < 20; ++z) box({x - 9.5f, -0.1f, z - 9.5f}, {0.98f, 0.2f, 0.98f}, 0);
+            box({x - 9.5f, 0.5f, 10.0f}, {1, 1, 0.2f}, 0);
+            box({-10.0f, 0.5f, x - 9.5f}, {0.2f, 1, 1}, 0);
+        }
+        for (int i = 0; i < 16; ++i) {
+            const Vector3 at{static_cast<float>(i % 4) * 4 - 6, 0.0f, static_cast<float>(i / 4) * 4 - 6};
+            box(at + Vector3{0, 0.5f, 0}, {1, 0.6f, 1.4f}, 1 + i % 2);
+            box(at + Vector3{0, 1.1f, 0}, {0.7f, 0.5f, 0.7f}, 1 + i % 2);
+            box(at + Vector3{0.3f, 1.2f, 0.6f}, {0.15f, 0.15f, 0.8f}, 3);
+            box(at + Vector3{-0.3f, 1.2f, 0.6f}, {0.15f, 0.15f, 0.8f}, 3);
+            box(at + Vector3{0.5f, 0.2f, 0}, {0.2f, 0.4f, 1.4f}, 0);
+            box(at + Vector3{-0.5f, 0.2f, 0}, {0.2f, 0.4f, 1.4f}, 0);
+        }
+        for (int i = 0; i < 100; ++i) {
+            box({static_cast<float>(i % 10) - 5, 1.2f, static_cast<float>(i / 10) - 5}, {0.1f, 0.1f, 0.3f},
+                3);
+        }
+        auto glow = std::make_shared<Material>(rs.FindShader("Unlit"));
+        glow->EnableKeyword("VERTEX_COLOR");
+        glow->MakeTransparent();
+        for (int i = 0; i < 4; ++i) {
+            SceneObject& fx = scene.CreateObject("Fx");
+            auto& ps = fx.AddComponent<ParticleSystemComponent>();
+            fx.AddComponent<ParticleSystemRenderer>().SetSharedMaterial(glow);
+            EmitParams p;
+            p.position = Vector3{static_cast<float>(i) * 3 - 4.5f, 1.0f, 0.0f};
+            p.startSize = 0.4f;
+            ps.System().Emit(p, 50);
+            SceneObject& beam = scene.CreateObject("Beam");
+            auto& line = beam.AddComponent<LineRendererComponent>();
+            line.SetSharedMaterial(glow);
+            line.Line().startWidth = line.Line().endWidth = 0.1f;
+            line.Line().SetPositions(
+                std::vector<Vector3>{{static_cast<float>(i) - 2, 1, -4}, {static_cast<float>(i), 1, 4}});
+        }
+        SceneObject& sun = scene.CreateObject("Sun");
+        sun.GetTransform().SetRotation(Quaternion::Euler(50, 30, 0));
+        sun.AddComponent<Light>();
+        SceneObject& eye = scene.CreateObject("Camera");
+        eye.GetTransform().SetPosition({0, 14, -16});
+        eye.GetTransform().SetRotation(Quaternion::Euler(40, 0, 0));
+        Camera& cam = eye.AddComponent<Camera>();
+        cam.targetTexture = target;
+        cam.clearFlags = CameraClearFlags::SolidColor;
+    }
+
+    void Sync() { device->ReadPixels(target, {0, 0, 1, 1}, pixel); }
+
+    std::shared_ptr<Mesh> unit = Mesh::Box({1, 1, 1});
+};
+
+// Made in main and gone before it returns: components live in per-thread
+// slabs, which the main thread's exit frees before static objects.
+World* g_world = nullptr;
+
+World& TheWorld() {
+    return *g_world;
+}
+
+void BM_SceneFrame(benchmark::State& state) {
+    World& w = TheWorld();
+    RenderScene& rs = RenderScene::Of(*w.ctx);
+    for (auto _ : state) {
+        rs.RenderFrame();
+        w.Sync();
+    }
+}
+BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+
+void BM_BareDraws(benchmark::State& state) {
+    World& w = TheWorld();
+    RenderScene& rs = RenderScene::Of(*w.ctx);
+    if (w.device->draws.empty()) {
+        w.device->capturing = true;
+        rs.RenderFrame();
+        w.device->capturing = false;
+    }
+    ClearAction clear;
+    for (auto _ : state) {
+        w.device->BeginPass(w.target, clear);
+        for (const auto& d : w.device->draws) {
+            w.device->SetPipelineState(d.state);
+            w.device->Draw(d.call, rs.Globals());
+        }
+        w.Sync();
+    }
+}
+BENCHMARK(BM_BareDraws)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto world = std::make_unique<World>();
+    if (!world->Make()) return 0;
+    g_world = world.get();
+    const int rc = RcBench::RunWithTimes(
+        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+            rep.Print("render scene frame", "BM_SceneFrame");
+            rep.Print("the same draws, bare loop", "BM_BareDraws");
+            if (const double r = rep.Ratio("BM_SceneFrame", "BM_BareDraws"); r > 0)
+                std::printf("scene frame vs bare draws: ratio %.2f\n", r);
+            std::printf("draw calls per frame: %zu\n", TheWorld().device->draws.size());
+        });
+    g_world = nullptr;
+    world.reset();
+    return rc;
+}
