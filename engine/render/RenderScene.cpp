@@ -179,7 +179,7 @@ void PassContext::DrawRenderers(const DrawFilter& filter) {
         return filter.backToFront ? a->distance > b->distance : a->distance < b->distance;
     });
     for (const RenderItem* item : chosen) {
-        scene.DrawItem(camera, *item);
+        scene.DrawItem(*item);
     }
 }
 
@@ -630,7 +630,7 @@ void RenderScene::SweepMeshes() {
     }
 }
 
-void RenderScene::DrawItem(const Camera& camera, const RenderItem& item) {
+void RenderScene::DrawItem(const RenderItem& item) {
     GpuMesh* g = Upload(item.mesh);
     if (!g || item.subMesh >= static_cast<int>(g->indices.size()) ||
         g->indices[static_cast<size_t>(item.subMesh)] == 0) {

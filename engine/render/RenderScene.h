@@ -258,7 +258,7 @@ private:
     void SetCameraGlobals(const Camera& camera);
     void ClearCamera(const Camera& camera, TargetId target, const RectInt& viewport);
     void CollectItems(Camera& camera, std::vector<RenderItem>& out);
-    void DrawItem(const Camera& camera, const RenderItem& item);
+    void DrawItem(const RenderItem& item);
     ProgramId Program(const std::shared_ptr<Shader>& shader, const std::set<std::string>& local);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
     void ReleaseGpu();
