@@ -59,6 +59,7 @@ bool StatsServer::MakePeer() {
         return false;
     }
     peer->SetExchangeDeadline(m_ctx.Engine().Clock(), kExchangeTimeoutSeconds);
+    peer->OpManager().SetLogSource(std::string(kLogSource));
     peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetTop>());
     peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetProfile>());
     m_peer = std::move(peer);

@@ -104,4 +104,6 @@ TEST_F(StatsLog, ExchangesExpiringPumpAfterPumpGiveAFewLines) {
         ASSERT_EQ(stats.PeerRef(), nullptr) << "round " << i;
     }
     ExpectBounded();
+    // The manager's own lines name the connection.
+    EXPECT_TRUE(log.Contains("stats: Cl2St_GetTop (exchange 1) timed out: no answer within 1 ms"));
 }
