@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/RepetitionTimes.h"
+#include "bench/RowSummary.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
@@ -248,7 +248,7 @@ int Loop(const char* which, int objects) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atoi(argv[3]));
     return RcBench::RunWithTimes(
-        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
             rep.Print("10000 plain callbacks", "BM_PlainCallbacks");
             rep.Print("frame with 10000 updating components", "BM_SceneFrame");
             rep.Print("the same with every component in all three passes", "BM_SceneFrameAllPasses");
