@@ -14,9 +14,12 @@ namespace MMO::Client::Vantor {
 
 class Peer : public MMO::Network::ServerPeer {
 public:
-    // The listener is not owned. isRc: the reception connection.
+    // The listener is not owned. isRc: the reception connection; any other
+    // names its lines "game" until its connection names them (the stats
+    // connection does).
     Peer(MMO::Network::IClietNetworkListener* listener, bool isRc)
         : ServerPeer(listener), m_operationManager(this), IsRc(isRc) {
+        m_operationManager.SetLogSource(isRc ? "reception" : "game");
         if (auto* ctx = Oradun::Engine::EngineContext::TryCurrent()) {
             const auto& limiter = PeerLog::Of(*ctx).Limiter();
             SetLogLimiter(limiter);

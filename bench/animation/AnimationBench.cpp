@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/RepetitionTimes.h"
+#include "bench/RowSummary.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorControllerReader.h"
 #include "engine/effects/ParticleSystem.h"
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atol(argv[3]));
     return RcBench::RunWithTimes(
         argc, argv,
-        "per frame, medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+        "per frame, medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
             rep.Print("32 animators", "BM_Animators");
             rep.Print("32 animators, parameters by id", "BM_AnimatorsById");
             rep.Print("32 robots by a plain switch", "BM_PlainLoop");

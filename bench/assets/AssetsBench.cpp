@@ -9,7 +9,7 @@
 
 #include "app/assets/ObjectInPool.h"
 #include "app/assets/ObjectsPool.h"
-#include "bench/MedianReporter.h"
+#include "bench/RowSummary.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/ObjectTemplate.h"
@@ -84,7 +84,7 @@ BENCHMARK(BM_Async20ObjectTemplatePerFrame);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RcBench::MedianReporter reporter;
+    RcBench::RowSummary reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& m = reporter.medianReal;
     if (m.contains("BM_PoolTakeRelease") && m.contains("BM_InstantiateDestroy"))

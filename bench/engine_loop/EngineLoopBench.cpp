@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/RepetitionTimes.h"
+#include "bench/RowSummary.h"
 #include "engine/core/EngineContext.h"
 
 using namespace Oradun::Engine;
@@ -159,7 +159,7 @@ int Loop(const char* which, long n) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atol(argv[3]));
     return RcBench::RunWithTimes(
-        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
             rep.Print("plain loop of 20000 calls", "BM_PlainLoop");
             rep.Print("frame with 10000 routines + 10000 timed calls", "BM_EngineFrame");
             rep.Print("plain loop of 10000 calls", "BM_PlainHalf");

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -383,18 +382,20 @@ Figures RunScenario(Attack attack, std::chrono::milliseconds length) {
 }
 
 std::mutex g_printMutex;
-// Every repetition's figures by scenario, summarised in main: the
-// repetitions run interleaved in random order, so that the machine's drift
-// falls on every scenario alike.
-std::map<std::string, std::vector<Figures>> g_runs;
+// Every repetition's figures by row, summarised in main: the repetitions
+// run interleaved in random order, so that the machine's drift falls on
+// every scenario alike. The attackers' connections are not in the table.
+// Coloured on a terminal only, as the library's own table.
+RcBench::RowSummary g_rows(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                   : benchmark::ConsoleReporter::OO_None);
 
-void Record(benchmark::State& state, const std::string& name, const Figures& f) {
+void Record(benchmark::State& state, const char* row, const Figures& f) {
     state.counters["median_us"] = f.medianUs;
     state.counters["p99_us"] = f.p99Us;
     state.counters["peak_heap_MB"] = f.peakHeapMb;
     state.counters["log_MB_per_min"] = f.logMbPerMinute;
     std::lock_guard lock(g_printMutex);
-    g_runs[name].push_back(f);
+    g_rows.Add(row, "attacker_connections", double(f.attackConnections));
 }
 
 constexpr auto kLength = std::chrono::milliseconds(3000);
@@ -402,66 +403,58 @@ constexpr auto kLength = std::chrono::milliseconds(3000);
 void BM_Undisturbed(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::None, kLength);
-    Record(state, "undisturbed", f);
+    Record(state, "BM_Undisturbed", f);
 }
 void BM_OneFlooder(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::Flood, kLength);
-    Record(state, "one flooder", f);
+    Record(state, "BM_OneFlooder", f);
 }
 void BM_OneFlooderNotBarred(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::FloodNotBarred, kLength);
-    Record(state, "flooder, no bar", f);
+    Record(state, "BM_OneFlooderNotBarred", f);
 }
 void BM_TenFloodersKilled(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::TenFloodersKilled, kLength);
-    Record(state, "ten flooders killed", f);
+    Record(state, "BM_TenFloodersKilled", f);
 }
 void BM_CpuOnly(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::CpuOnly, kLength);
-    Record(state, "cpu only (control)", f);
+    Record(state, "BM_CpuOnly", f);
 }
 void BM_ShortFrames(benchmark::State& state) {
     Figures f;
     for (auto _ : state) f = RunScenario(Attack::ShortFrames, kLength);
-    Record(state, "short frames", f);
-}
-
-// The median and the range of one figure over a scenario's repetitions.
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-template <class Get>
-Spread SpreadOf(const std::vector<Figures>& runs, Get get) {
-    std::vector<double> v;
-    for (const auto& f : runs) v.push_back(get(f));
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
+    Record(state, "BM_ShortFrames", f);
 }
 
 void PrintSummary() {
-    const auto base = g_runs.find("undisturbed");
-    if (base == g_runs.end()) return;
-    const Spread baseMedian = SpreadOf(base->second, [](const Figures& f) { return f.medianUs; });
-    const Spread baseP99 = SpreadOf(base->second, [](const Figures& f) { return f.p99Us; });
+    const char* const base = "BM_Undisturbed";
+    const RcBench::Spread baseMedian = g_rows.CounterSpread(base, "median_us");
+    if (!baseMedian.runs) return;
+    const RcBench::Spread baseP99 = g_rows.CounterSpread(base, "p99_us");
     std::printf(
         "\nhonest clients' latency, median of %zu interleaved runs [range]; ratios against the "
         "undisturbed medians\n",
-        base->second.size());
-    for (const char* name : {"undisturbed", "cpu only (control)", "one flooder", "flooder, no bar",
-                             "ten flooders killed", "short frames"}) {
-        const auto it = g_runs.find(name);
-        if (it == g_runs.end()) continue;
-        const auto& runs = it->second;
-        const Spread median = SpreadOf(runs, [](const Figures& f) { return f.medianUs; });
-        const Spread p99 = SpreadOf(runs, [](const Figures& f) { return f.p99Us; });
-        const Spread heap = SpreadOf(runs, [](const Figures& f) { return f.peakHeapMb; });
-        const Spread log = SpreadOf(runs, [](const Figures& f) { return f.logMbPerMinute; });
-        const Spread conns = SpreadOf(runs, [](const Figures& f) { return double(f.attackConnections); });
+        baseMedian.runs);
+    const std::pair<const char*, const char*> rows[] = {
+        {"undisturbed", "BM_Undisturbed"},
+        {"cpu only (control)", "BM_CpuOnly"},
+        {"one flooder", "BM_OneFlooder"},
+        {"flooder, no bar", "BM_OneFlooderNotBarred"},
+        {"ten flooders killed", "BM_TenFloodersKilled"},
+        {"short frames", "BM_ShortFrames"},
+    };
+    for (const auto& [name, row] : rows) {
+        const RcBench::Spread median = g_rows.CounterSpread(row, "median_us");
+        if (!median.runs) continue;
+        const RcBench::Spread p99 = g_rows.CounterSpread(row, "p99_us");
+        const RcBench::Spread heap = g_rows.CounterSpread(row, "peak_heap_MB");
+        const RcBench::Spread log = g_rows.CounterSpread(row, "log_MB_per_min");
+        const RcBench::Spread conns = g_rows.CounterSpread(row, "attacker_connections");
         std::printf(
             "%-20s median %6.0f us [%.0f-%.0f] %.2fx  p99 %7.0f us [%.0f-%.0f] %.2fx (goal <= 3x)  "
             "peak heap %5.1f MB [max %.1f] (goal < 64)  log %.3f MB/min (goal < 1)  attacker connections "
@@ -541,7 +534,7 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks(&g_rows);
     benchmark::Shutdown();
     PrintSummary();
     return 0;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/OrderedMap.h"
-#include "bench/MedianReporter.h"
+#include "bench/RowSummary.h"
 #include "database/json/JSON.h"
 #include "engine/services/JsonRead.h"
 #include "engine/services/SettingsStore.h"
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
                 ->ReportAggregatesOnly(true);
         }
     }
-    RcBench::MedianReporter rep;
+    RcBench::RowSummary rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     std::printf("\ngrowth (median CPU time; ratio 2 per doubling is linear, 4 quadratic)\n");
     for (const Shape& shape : Shapes()) {

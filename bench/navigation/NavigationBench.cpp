@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/MedianReporter.h"
+#include "bench/RowSummary.h"
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavCrowd.h"
 #include "engine/navigation/NavMesh.h"
@@ -164,7 +164,7 @@ BENCHMARK(BM_Agents32)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     RcBench::InitializeWithRepetitions(argc, argv, "9");
-    RcBench::MedianReporter rep;
+    RcBench::RowSummary rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     const double ours = rep.median["BM_PathQueryOurs"], bare = rep.median["BM_PathQueryDetour"];
     if (ours > 0 && bare > 0)

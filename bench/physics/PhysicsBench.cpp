@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/MedianReporter.h"
+#include "bench/RowSummary.h"
 #include "engine/core/EngineLog.h"
 #include "engine/physics/BulletWorld.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -214,7 +214,7 @@ BENCHMARK(BM_FixedStep100Projectiles16Robots)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RcBench::MedianReporter rep;
+    RcBench::RowSummary rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     double ours = rep.medianNs["BM_Raycast_Ours"], bare = rep.medianNs["BM_Raycast_BareBullet"];
     double moves = rep.medianNs["BM_CharacterMoves16"],

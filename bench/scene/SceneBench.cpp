@@ -1,9 +1,9 @@
 // Scene costs: one frame with 10,000 objects carrying one updating component
 // each, against a plain vector of the same 10,000 callbacks (goal: under
 // 2x), instantiating plus destroying a 20-object template, and loading a
-// new scene over 10,000 and 20,000 root objects (the destruction should grow
-// linearly). Rows run as interleaved repetitions; the summary prints their
-// medians with ranges.
+// new scene over 10,000 and 20,000 root objects, and destroying 10,000 and
+// 20,000 children of one parent one by one (both should grow linearly). Rows run as interleaved repetitions;
+// the summary prints their medians with ranges.
 //
 //   bench_scene                     Google Benchmark run, then the summary
 //   bench_scene --loop CASE N       N root objects made, and with CASE destroy
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/RepetitionTimes.h"
+#include "bench/RowSummary.h"
 #include "engine/core/EngineContext.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
@@ -182,6 +182,35 @@ void BM_DestroySceneWithOwners(benchmark::State& state) {
     DestroyScene(state, true);
 }
 
+// Destroying the children of one parent one by one, first to last, and
+// freeing them at the end of the frame.
+void BM_DestroyChildren(benchmark::State& state) {
+    const int children = int(state.range(0));
+    Work w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ctx = std::make_unique<EngineContext>(Virtual());
+        Scene& scene = ctx->Module<Scene>();
+        SceneObject& parent = scene.CreateObject("parent");
+        std::vector<SceneObject*> made;
+        made.reserve(size_t(children));
+        for (int i = 0; i < children; ++i) {
+            SceneObject& o = scene.CreateObject("child");
+            o.AddComponent<Spinner>(&w);
+            o.GetTransform().SetParent(&parent.GetTransform(), false);
+            made.push_back(&o);
+        }
+        state.ResumeTiming();
+        for (SceneObject* o : made) scene.Destroy(*o);
+        ctx->Loop().Step(kFrame);
+        state.PauseTiming();
+        if (parent.GetTransform().ChildCount() != 0 || scene.HeldObjectCount() != 1)
+            state.SkipWithError("children left");
+        ctx.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_PlainCallbacks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFrameAllPasses)->Unit(benchmark::kMicrosecond);
@@ -189,6 +218,7 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstantiateDestroy20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DestroyScene)->Arg(kObjects)->Arg(2 * kObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DestroySceneWithOwners)->Arg(kObjects)->Arg(2 * kObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyChildren)->Arg(kObjects)->Arg(2 * kObjects)->Unit(benchmark::kMillisecond);
 
 // Fixed-count mode: the difference between destroy and make is the cost of
 // destroying N objects.
@@ -218,7 +248,7 @@ int Loop(const char* which, int objects) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atoi(argv[3]));
     return RcBench::RunWithTimes(
-        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
             rep.Print("10000 plain callbacks", "BM_PlainCallbacks");
             rep.Print("frame with 10000 updating components", "BM_SceneFrame");
             rep.Print("the same with every component in all three passes", "BM_SceneFrameAllPasses");
@@ -231,7 +261,7 @@ int main(int argc, char** argv) {
                 std::printf("instantiate + destroy of a 20-object template: %.0f per second\n",
                             1e9 / s.median);
             const std::string k = std::to_string(kObjects), k2 = std::to_string(2 * kObjects);
-            for (const char* row : {"BM_DestroyScene", "BM_DestroySceneWithOwners"}) {
+            for (const char* row : {"BM_DestroyScene", "BM_DestroySceneWithOwners", "BM_DestroyChildren"}) {
                 const std::string a = std::string(row) + "/" + k, b = std::string(row) + "/" + k2;
                 rep.Print(a.c_str(), a);
                 rep.Print(b.c_str(), b);

@@ -17,7 +17,7 @@
 #include <map>
 #include <string>
 
-#include "bench/MedianReporter.h"
+#include "bench/RowSummary.h"
 #include "model/serializer/VorbSerializer.h"
 #include "model/world/Vec3.h"
 
@@ -280,7 +280,7 @@ int Loop(const std::string& which, long n) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--loop") == 0) return Loop(argv[2], std::atol(argv[3]));
     benchmark::Initialize(&argc, argv);
-    RcBench::MedianReporter rep;
+    RcBench::RowSummary rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto ratio = [&](const char* a, const char* b) {
         double x = rep.median[a], y = rep.median[b];

@@ -3,6 +3,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "base/ScopeExit.h"
 #include "client/ClientContext.h"
@@ -16,6 +17,9 @@ namespace MMO::Client::Vantor {
 namespace Ops = MMO::Common::Operations;
 using MMO::Common::EOpRet;
 using MMO::Network::StatusCode;
+
+// The limiter's source of this connection's lines.
+constexpr std::string_view kLogSource = "stats";
 
 StatsServer::StatsServer(NetSettings settings)
     : m_ctx(ClientContext::Current()), m_ownSettings(std::move(settings)), m_settings(&m_ownSettings) {
@@ -55,6 +59,7 @@ bool StatsServer::MakePeer() {
         return false;
     }
     peer->SetExchangeDeadline(m_ctx.Engine().Clock(), kExchangeTimeoutSeconds);
+    peer->OpManager().SetLogSource(std::string(kLogSource));
     peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetTop>());
     peer->OpManager().Register(std::make_shared<Operations::Cl2St_GetProfile>());
     m_peer = std::move(peer);
@@ -113,7 +118,8 @@ void StatsServer::OnUpdate() {
         try {
             expired = m_peer->OpManager().ExpireExchanges();
         } catch (const std::exception& e) {
-            m_ctx.Engine().Log().LogError(std::string("Stats server operation error: ") + e.what());
+            // A silent server makes these as often as it likes.
+            PeerLog::Of(m_ctx.Engine()).Exception(kLogSource, e, "StatsServer.OnUpdate");
             expired = 1;
         }
         // Nothing is awaited any more: the connection closes as after an answer.
@@ -131,7 +137,7 @@ void StatsServer::OnOperationResponse(const MMO::Network::OperationResponse& res
     try {
         m_peer->OpManager().OnOperationResponsed(response);
     } catch (const std::exception& e) {
-        PeerLog::Of(m_ctx.Engine()).Exception("stats", e, "StatsServer.OnOperationResponse");
+        PeerLog::Of(m_ctx.Engine()).Exception(kLogSource, e, "StatsServer.OnOperationResponse");
     }
     // An exchange whose completion step failed is over without its callback.
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
@@ -143,7 +149,6 @@ void StatsServer::OnOperationResponse(const MMO::Network::OperationResponse& res
 }
 
 void StatsServer::OnStatusChanged(StatusCode statusCode) {
-    auto& log = m_ctx.Engine().Log();
     switch (statusCode) {
         case StatusCode::Connect: {
             if (!m_peer) break;
@@ -155,7 +160,7 @@ void StatsServer::OnStatusChanged(StatusCode statusCode) {
                     int32_t exchangeId = 0;
                     Send(d.key, d.type, std::move(d.handler), d.reliable, exchangeId);
                 } catch (const std::exception& e) {
-                    log.LogError(std::string("Stats server operation error: ") + e.what());
+                    PeerLog::Of(m_ctx.Engine()).Exception(kLogSource, e, "StatsServer.OnStatusChanged");
                 }
             }
             // Every held request refused: nothing will close the connection otherwise.
@@ -164,8 +169,9 @@ void StatsServer::OnStatusChanged(StatusCode statusCode) {
         }
         case StatusCode::Disconnect:
         case StatusCode::TimeoutDisconnect:
-            log.LogWarning("Stats server disconnected: " + std::to_string(m_pending.size()) +
-                           " requests fail.");
+            PeerLog::Of(m_ctx.Engine())
+                .Warn(kLogSource, "disconnected",
+                      "Stats server disconnected: " + std::to_string(m_pending.size()) + " requests fail.");
             RetirePeer();
             FailPending();
             break;
@@ -195,7 +201,7 @@ void StatsServer::FailPending() {
         try {
             p.callback(p.handler, EOpRet::FAULED);
         } catch (const std::exception& e) {
-            m_ctx.Engine().Log().LogError(std::string("Stats server operation error: ") + e.what());
+            PeerLog::Of(m_ctx.Engine()).Exception(kLogSource, e, "StatsServer.FailPending");
         }
     }
 }

@@ -41,6 +41,10 @@ public:
         l = {};
     }
 
+    // Whether member is in a list, and whose.
+    bool Contains(uint32_t member) const { return member < m_links.size() && m_links[member].linked; }
+    uint64_t OwnerOf(uint32_t member) const { return m_links[member].owner; }  // member is in a list
+
     // owner's members in the order they were added, appended to out.
     void Collect(uint64_t owner, std::vector<uint32_t>& out) const {
         auto it = m_ends.find(owner);

@@ -135,11 +135,9 @@ void Routine::promise_type::unhandled_exception() noexcept {
 RoutineScheduler::~RoutineScheduler() {
     // By index: a frame's destructors may still start routines.
     for (size_t i = 0; i < m_slots.size(); ++i)
-        if (m_slots[i].live) {
-            m_slots[i].live = false;
+        if (auto h = std::exchange(m_slots[i], {})) {
             ++m_generation[i];
-            auto h = std::exchange(m_slots[i].h, {});
-            if (h) h.destroy();
+            h.destroy();
         }
 }
 
@@ -194,7 +192,7 @@ RoutineHandle RoutineScheduler::StartForOwner(uint64_t ownerId, Routine routine,
         m_generation.push_back(1);
         m_cold.emplace_back();
     }
-    m_slots[idx] = {h, ownerId, true};
+    m_slots[idx] = h;
     m_owners.Add(idx, ownerId);
     m_cold[idx].name.assign(name);
     auto& p = h.promise();
@@ -208,7 +206,7 @@ RoutineHandle RoutineScheduler::StartForOwner(uint64_t ownerId, Routine routine,
 }
 
 RoutineHandle RoutineScheduler::StartChild(uint32_t parentSlot, Routine r) {
-    return StartForOwner(m_slots[parentSlot].owner, std::move(r), m_cold[parentSlot].name);
+    return StartForOwner(m_owners.OwnerOf(parentSlot), std::move(r), m_cold[parentSlot].name);
 }
 
 RoutineHandle RoutineScheduler::Current() const {
@@ -219,12 +217,12 @@ RoutineHandle RoutineScheduler::Current() const {
 
 bool RoutineScheduler::IsRunning(RoutineHandle h) const {
     return h.Valid() && h.slot < m_generation.size() && m_generation[h.slot] == h.generation &&
-           m_slots[h.slot].live;
+           m_slots[h.slot];
 }
 
 void RoutineScheduler::Stop(RoutineHandle h) {
     if (!IsRunning(h)) return;
-    auto& p = m_slots[h.slot].h.promise();
+    auto& p = m_slots[h.slot].promise();
     if (p.running || &p == m_passPromise) {
         p.stopRequested = true;  // ends when its body next waits
         return;
@@ -264,10 +262,8 @@ bool RoutineScheduler::ParkOther(Routine::promise_type& p, RoutineHandle other) 
 }
 
 void RoutineScheduler::Finish(uint32_t idx) {
-    Slot& s = m_slots[idx];
-    if (!s.live) return;
-    Routine::Handle h = std::exchange(s.h, {});
-    s.live = false;
+    Routine::Handle h = std::exchange(m_slots[idx], {});
+    if (!h) return;
     m_owners.Remove(idx);
     if (++m_generation[idx] == 0) m_generation[idx] = 1;
     auto until = std::move(m_cold[idx].until);

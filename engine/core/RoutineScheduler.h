@@ -48,11 +48,6 @@ private:
     friend struct Routine::promise_type;
 
     enum class Wait : uint8_t { None, Frame, Seconds, Until, Other, EndOfFrame };
-    struct Slot {
-        Routine::Handle h;
-        uint64_t owner = 0;
-        bool live = false;
-    };
     struct Cold {
         RoutineHandle other;
         std::function<bool()> until;
@@ -108,13 +103,15 @@ private:
 
     GameClock& m_clock;
     EngineLog& m_log;
-    std::vector<Slot> m_slots;
+    // Per slot: the frame of its live routine, null when free. Its owner is
+    // in m_owners.
+    std::vector<Routine::Handle> m_slots;
     // Per slot: the generation of its live routine; bumped when it ends, so
     // stale handles and parked waits no longer match.
     std::vector<uint32_t> m_generation;
     std::vector<Cold> m_cold;
     std::vector<uint32_t> m_free;
-    OwnerIndex m_owners;  // live slots by owner
+    OwnerIndex m_owners;  // live slots by owner, and the owner of each
     std::vector<RoutineHandle> m_stopping;
     // Waiting for the routine phase, in the order they were parked. A
     // routine the pass resumes that waits again keeps its entry, so a

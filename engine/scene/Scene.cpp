@@ -22,7 +22,7 @@ bool IsDead(const Component* c) {
     return c->Destroyed();
 }
 
-constexpr size_t kMinRootHolesToCompact = 64;
+constexpr size_t kMinHolesToCompact = 64;
 
 }  // namespace
 
@@ -135,44 +135,42 @@ SceneObject* Scene::FindByName(std::string_view name) const {
         SceneObject& o = t->Object();
         if (!o.m_activeInHierarchy) continue;
         if (o.m_name == name) return &o;
-        stack.insert(stack.end(), t->m_children.rbegin(), t->m_children.rend());
+        const auto& children = t->Children();
+        stack.insert(stack.end(), children.rbegin(), children.rend());
     }
     return nullptr;
 }
 
 void Scene::Unlink(Transform& t) {
+    // Holes are closed once they are half the list, so they cost O(1) each.
     if (Transform* parent = t.m_parent) {
         auto& siblings = parent->m_children;
-        auto it = std::find(siblings.begin(), siblings.end(), &t);
-        if (it != siblings.end()) siblings.erase(it);
+        if (t.m_siblingIndex < siblings.size() && siblings[t.m_siblingIndex] == &t) {
+            siblings[t.m_siblingIndex] = nullptr;
+            if (++parent->m_childHoles > kMinHolesToCompact && parent->m_childHoles * 2 > siblings.size())
+                parent->CompactChildren();
+        }
         t.m_parent = nullptr;
-    } else if (t.m_rootIndex < m_roots.size() && m_roots[t.m_rootIndex] == &t) {
-        m_roots[t.m_rootIndex] = nullptr;
-        // Closed once they are half the list, so holes cost O(1) each.
-        if (++m_rootHoles > kMinRootHolesToCompact && m_rootHoles * 2 > m_roots.size()) CompactRoots();
+    } else if (t.m_siblingIndex < m_roots.size() && m_roots[t.m_siblingIndex] == &t) {
+        m_roots[t.m_siblingIndex] = nullptr;
+        if (++m_rootHoles > kMinHolesToCompact && m_rootHoles * 2 > m_roots.size()) CompactRoots();
     }
     // Otherwise not linked (a template's root before its commit).
 }
 
 void Scene::LinkLast(Transform& t, Transform* parent) {
     t.m_parent = parent;
-    if (parent) {
-        parent->m_children.push_back(&t);
-    } else {
-        t.m_rootIndex = m_roots.size();
-        m_roots.push_back(&t);
-    }
+    auto& siblings = parent ? parent->m_children : m_roots;
+    t.m_siblingIndex = siblings.size();
+    siblings.push_back(&t);
 }
 
 void Scene::CompactRoots() const {
-    if (m_rootHoles == 0) return;
-    std::erase(m_roots, nullptr);
-    m_rootHoles = 0;
-    RenumberRoots();
+    Transform::CloseHoles(m_roots, m_rootHoles);
 }
 
 void Scene::RenumberRoots() const {
-    for (size_t i = 0; i < m_roots.size(); ++i) m_roots[i]->m_rootIndex = i;
+    Transform::Renumber(m_roots);
 }
 
 // --- activation -----------------------------------------------------------------
@@ -186,7 +184,7 @@ void Scene::Refresh(SceneObject& object) {
     // By index: a callback may add components (they refresh themselves).
     for (size_t i = 0; i < object.m_components.size(); ++i) RefreshComponent(*object.m_components[i]);
     // A callback may reparent or destroy children: walk a copy.
-    const std::vector<Transform*> children = object.m_transform.m_children;
+    const std::vector<Transform*> children = object.m_transform.Children();
     for (Transform* child : children)
         if (child->m_parent == &object.m_transform) Refresh(child->Object());
 }
@@ -299,7 +297,7 @@ void Scene::RunPass(PassList& list, const char* where) {
 
 void Scene::Collect(SceneObject& object, std::vector<SceneObject*>& out) {
     out.push_back(&object);
-    for (Transform* child : object.m_transform.m_children) Collect(child->Object(), out);
+    for (Transform* child : object.m_transform.Children()) Collect(child->Object(), out);
 }
 
 void Scene::MarkSlot(SceneObject& object) {

@@ -29,7 +29,10 @@ float KeepScale(float world, float parent, float local) {
 }  // namespace
 
 std::vector<Transform*>& Transform::Siblings() {
-    if (m_parent) return m_parent->m_children;
+    if (m_parent) {
+        m_parent->CompactChildren();
+        return m_parent->m_children;
+    }
     Scene& scene = m_object.GetScene();
     scene.CompactRoots();
     return scene.m_roots;
@@ -141,13 +144,24 @@ Vector3 Transform::LossyScale() const {
     return {s.m[0][0], s.m[1][1], s.m[2][2]};
 }
 
+void Transform::CloseHoles(std::vector<Transform*>& siblings, size_t& holes) {
+    if (holes == 0) return;
+    std::erase(siblings, nullptr);
+    holes = 0;
+    Renumber(siblings);
+}
+
+void Transform::Renumber(const std::vector<Transform*>& siblings) {
+    for (size_t i = 0; i < siblings.size(); ++i) siblings[i]->m_siblingIndex = i;
+}
+
 Transform* Transform::GetChild(int index) const {
     if (index < 0 || index >= ChildCount()) return nullptr;
     return m_children[static_cast<size_t>(index)];
 }
 
 Transform* Transform::Find(std::string_view name) const {
-    for (Transform* c : m_children)
+    for (Transform* c : Children())
         if (c->m_object.Name() == name) return c;
     return nullptr;
 }
@@ -165,7 +179,10 @@ void Transform::SetSiblingIndex(int index) {
     siblings.erase(it);
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
     siblings.insert(siblings.begin() + index, this);
-    if (!m_parent) m_object.GetScene().RenumberRoots();
+    if (m_parent)
+        m_parent->RenumberChildren();
+    else
+        m_object.GetScene().RenumberRoots();
 }
 
 }  // namespace Oradun::Engine

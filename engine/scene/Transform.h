@@ -69,10 +69,13 @@ public:
     Vector3 InverseTransformDirection(const Vector3& d) const { return Quaternion::Inverse(Rotation()) * d; }
 
     // Children in order; destroyed ones are gone from the list at once.
-    int ChildCount() const { return static_cast<int>(m_children.size()); }
+    int ChildCount() const { return static_cast<int>(Children().size()); }
     // Null when index is out of range.
     Transform* GetChild(int index) const;
-    const std::vector<Transform*>& Children() const { return m_children; }
+    const std::vector<Transform*>& Children() const {
+        if (m_childHoles) CompactChildren();
+        return m_children;
+    }
     // The first direct child of that name, or null.
     Transform* Find(std::string_view name) const;
     int GetSiblingIndex() const;
@@ -83,12 +86,22 @@ public:
 private:
     friend class Scene;
     std::vector<Transform*>& Siblings();
+    // A child that leaves leaves a hole (so removing many children of one
+    // parent is linear); readers of the list close them first.
+    void CompactChildren() const { CloseHoles(m_children, m_childHoles); }
+    void RenumberChildren() const { Renumber(m_children); }
+    // Of a sibling list (children, or the scene's roots): drops its holes
+    // and renumbers it, or gives each member its place.
+    static void CloseHoles(std::vector<Transform*>& siblings, size_t& holes);
+    static void Renumber(const std::vector<Transform*>& siblings);
 
     SceneObject& m_object;
     Transform* m_parent = nullptr;
-    std::vector<Transform*> m_children;
-    // A root's place in the scene's root list (which may hold holes).
-    size_t m_rootIndex = 0;
+    mutable std::vector<Transform*> m_children;  // null: a hole
+    mutable size_t m_childHoles = 0;
+    // The place in the parent's child list or, for a root, the scene's root
+    // list (either may hold holes).
+    size_t m_siblingIndex = 0;
     Vector3 m_localPosition;
     Quaternion m_localRotation = Quaternion::Identity();
     Vector3 m_localScale = Vector3::One();

@@ -24,10 +24,8 @@ ELogType ToLogType(LogLevel level) {
 }  // namespace
 
 ClientServices& ClientServices::Install(Config config) {
-    EngineContext& ctx = Require(config.context);
-    if (ctx.FindModule<ClientServices>())
-        throw std::logic_error("the engine context has client services already");
-    return ctx.Emplace<ClientServices>(Key{}, std::move(config));
+    // Emplace refuses a second one.
+    return Require(config.context).Emplace<ClientServices>(Key{}, std::move(config));
 }
 
 ClientServices::ClientServices(Key, Config config)

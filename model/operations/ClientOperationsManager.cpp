@@ -26,9 +26,6 @@ using MMO::Common::Operations::EType;
 
 namespace {
 
-// The limiter's source: a client connection has one server.
-constexpr const char* kLogSource = "server";
-
 std::string ExchangeName(int32_t id, EType eType) {
     return MMO::Common::Operations::ToString(eType) + " (exchange " + std::to_string(id) + ")";
 }
@@ -137,8 +134,9 @@ int ClientOperationsManager::ExpireExchanges() {
     const ExchangeEnd end{EExchangeEnd::TIMED_OUT, MMO::Common::kTimedOutCode,
                           "no answer within " + std::to_string(timeoutMs) + " ms"};
     EndEach(expired, /*swallow=*/false, [&](int32_t id, ActiveOperationData& entry) {
-        m_logLimiter->Warn(kLogSource, "time-out",
-                           ExchangeName(id, entry.m_eType) + " timed out: " + end.reason);
+        m_logLimiter->Warn(
+            m_logSource, "time-out",
+            m_logSource + ": " + ExchangeName(id, entry.m_eType) + " timed out: " + end.reason);
         EndFailed(entry.m_handler, entry.m_finishCallback, end, /*failureStep=*/true);
     });
     return static_cast<int>(expired.size());
@@ -222,8 +220,8 @@ bool ClientOperationsManager::RequestOperation(EType eType, std::shared_ptr<IOpe
     }
     if (full != 0) {
         const std::string reason = std::to_string(full) + " exchanges in flight already";
-        m_logLimiter->Warn(kLogSource, "too many exchanges",
-                           ExchangeName(id, eType) + " not sent: " + reason);
+        m_logLimiter->Warn(m_logSource, "too many exchanges",
+                           m_logSource + ": " + ExchangeName(id, eType) + " not sent: " + reason);
         EndFailed(handler, finishCallback, {EExchangeEnd::NOT_SENT, ReturnCode::OnNoResponce, reason},
                   /*failureStep=*/false);
         return false;
@@ -299,8 +297,9 @@ bool ClientOperationsManager::OnOperationResponsed(EType eType, int32_t iOpId, s
         }
     }
     auto unreadable = [&](const std::string& reason) {
-        m_logLimiter->Warn(kLogSource, "unreadable answer",
-                           "Unreadable answer to " + ExchangeName(iOpId, sentType) + ": " + reason);
+        m_logLimiter->Warn(
+            m_logSource, "unreadable answer",
+            m_logSource + ": Unreadable answer to " + ExchangeName(iOpId, sentType) + ": " + reason);
         EndFailed(handler, callback, {EExchangeEnd::UNREADABLE, MMO::Common::kUnreadableAnswerCode, reason},
                   /*failureStep=*/true);
         return true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "model/net/LogLimiter.h"
@@ -106,6 +107,10 @@ public:
     void SetLogLimiter(std::shared_ptr<LogLimiter> limiter) {
         if (limiter) m_logLimiter = std::move(limiter);
     }
+    // The connection the lines name and count under ("reception", "stats",
+    // "game"). Set before the first request.
+    void SetLogSource(std::string source) { m_logSource = std::move(source); }
+    const std::string& LogSource() const { return m_logSource; }
     // [Limit: >= 1] [Units: ms] for requests made afterwards.
     void SetExchangeTimeout(uint64_t timeoutMs);
     uint64_t ExchangeTimeoutMs() const;
@@ -138,6 +143,7 @@ private:
     uint64_t m_earliestDeadlineMs = UINT64_MAX;
     // Shared with the client's other connections where its context gives one.
     std::shared_ptr<LogLimiter> m_logLimiter = std::make_shared<LogLimiter>();
+    std::string m_logSource = "server";
 };
 
 }  // namespace MMO::Network::Operations

@@ -38,6 +38,7 @@ TEST(ClientContext, FirstInstanceMakesClientCacheAndPeerWithoutConnecting) {
     EXPECT_EQ(&Rc::Instance(), &client.Rc());
     ASSERT_NE(client.PeerRef(), nullptr);
     EXPECT_TRUE(client.PeerRef()->IsRc);
+    EXPECT_EQ(client.PeerRef()->OpManager().LogSource(), "reception");
     EXPECT_EQ(client.ConnectState(), ERcConnectState::DISCONNECT);
     EXPECT_EQ(client.PeerRef()->OpManager().WaitOperationsCount(), 0);
 }

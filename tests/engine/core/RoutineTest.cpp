@@ -215,6 +215,30 @@ TEST(Routines, WaitForAnotherRoutine) {
     EXPECT_FALSE(t.ctx.Routines().IsRunning(h));
 }
 
+Routine AwaitingHolder(int& destroyed, int& n) {
+    co_await Holding(destroyed, n);
+}
+
+// A child started by co_await belongs to its parent's owner, also in a slot
+// another owner's routine had before.
+TEST(Routines, AChildBelongsToItsParentsOwner) {
+    RcTest::TestContext t;
+    OwnerToken first(t.ctx), second(t.ctx);
+    int destroyed = 0, n = 0;
+    std::string out;
+    t.ctx.Routines().Start(first, Child(out, 0.0f));
+    t.ctx.Loop().RunFrames(1, 0.1f);
+    EXPECT_EQ(out, "cC");
+    ASSERT_EQ(t.ctx.Routines().Count(), 0u);
+    t.ctx.Routines().Start(second, AwaitingHolder(destroyed, n));
+    EXPECT_EQ(t.ctx.Routines().Count(), 2u);
+    first.StopAll();
+    EXPECT_EQ(t.ctx.Routines().Count(), 2u);
+    second.StopAll();
+    EXPECT_EQ(t.ctx.Routines().Count(), 0u);
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST(Routines, WaitingOnAStoppedRoutineEnds) {
     RcTest::TestContext t;
     std::string out;

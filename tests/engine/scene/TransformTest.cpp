@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/EngineContext.h"
 #include "engine/scene/Scene.h"
@@ -208,6 +209,51 @@ TEST(Transform, ChildrenEnumerateInOrder) {
     p.Find("z")->SetParent(nullptr);
     EXPECT_EQ(names(), "y");
     EXPECT_EQ(scene.Roots().size(), 2u);
+}
+
+// Many children of one parent destroyed or moved away in every order (past
+// the point where the list closes its holes): the children read in order
+// with the gone ones left out, and indexes, lookups and new children stay
+// right.
+TEST(Transform, ManyChildrenLeavingKeepTheirOrder) {
+    RcTest::TestContext t;
+    Scene& scene = t.ctx.Module<Scene>();
+    Transform& p = scene.CreateObject("p").GetTransform();
+    Transform& other = scene.CreateObject("other").GetTransform();
+    std::vector<Transform*> kids;
+    for (int i = 0; i < 300; ++i) kids.push_back(&scene.CreateObject(std::to_string(i), &p).GetTransform());
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (Transform* c : p.Children()) out.push_back(c->Object().Name());
+        return out;
+    };
+    std::vector<std::string> want;
+    for (int i = 0; i < 300; ++i)
+        if (i % 3 == 0) want.push_back(std::to_string(i));
+    for (int i = 299; i >= 0; --i)
+        if (i % 3 == 2) scene.Destroy(kids[size_t(i)]->Object());
+    for (int i = 0; i < 300; ++i)
+        if (i % 3 == 1) ASSERT_TRUE(kids[size_t(i)]->SetParent(&other));
+    EXPECT_EQ(names(), want);
+    EXPECT_EQ(p.ChildCount(), 100);
+    EXPECT_EQ(other.ChildCount(), 100);
+    EXPECT_EQ(other.GetChild(0)->Object().Name(), "1");
+    EXPECT_EQ(p.GetChild(50), kids[150]);
+    EXPECT_EQ(kids[150]->GetSiblingIndex(), 50);
+    EXPECT_EQ(p.Find("297"), kids[297]);
+    EXPECT_EQ(p.Find("298"), nullptr);
+    kids[150]->SetSiblingIndex(0);
+    scene.Destroy(kids[0]->Object());
+    Transform& late = scene.CreateObject("late", &p).GetTransform();
+    EXPECT_EQ(p.GetChild(0), kids[150]);
+    EXPECT_EQ(kids[3]->GetSiblingIndex(), 1);
+    EXPECT_EQ(late.GetSiblingIndex(), 99);
+    EXPECT_EQ(names().back(), "late");
+    // Every child leaving from the front, one by one.
+    for (Transform* c : std::vector<Transform*>(p.Children())) scene.Destroy(c->Object());
+    EXPECT_EQ(p.ChildCount(), 0);
+    EXPECT_EQ(scene.FindByName("297"), nullptr);
+    EXPECT_EQ(scene.FindByName("1"), &kids[1]->Object());
 }
 
 TEST(Transform, ReparentUnderInactiveParentDeactivates) {

@@ -1,6 +1,7 @@
 // The server side of the transport against hostile or foreign clients.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "model/net/TransportClient.h"
@@ -20,29 +21,64 @@ uint32_t KeyWord(const std::string& key) {
     return w;
 }
 
-using ServerTransportTest = NetFixture;
+// A server with a client on the library alone (`bare`) or a raw transport
+// client without a listener (`raw`, its connection `link`).
+class ServerTransportTest : public NetFixture {
+protected:
+    void TearDown() override {
+        StopRaw();
+        bare.reset();  // before the network library ends
+        NetFixture::TearDown();
+    }
+
+    BareEnetHost& Bare() {
+        if (!bare) bare = std::make_unique<BareEnetHost>();
+        return *bare;
+    }
+
+    // Connects bare with the key while the server is pumped until it sees
+    // the peer; null when the connect failed.
+    ENetPeer* ConnectBare() {
+        std::thread pump([&] {
+            RcTest::PumpUntil([&] { return server->FirstPeer() != nullptr; }, [&] { server->Pump(); });
+        });
+        ENetPeer* peer = Bare().Connect(server->Port(), KeyWord(kKey), 3000);
+        pump.join();
+        return peer;
+    }
+
+    // Connects raw (made here) with the key and waits until both ends see
+    // the connection.
+    void ConnectRaw() {
+        TransportSettings rawSettings;
+        rawSettings.AsynchEvents = true;  // no listener: nothing to queue
+        raw = std::make_unique<TransportClient>(nullptr, rawSettings);
+        ASSERT_TRUE(raw->Start());
+        link = raw->Connect("127.0.0.1", server->Port(), kKey);
+        ASSERT_TRUE(PumpUntil([&] { return link->IsConnected() && server->FirstPeer() != nullptr; }));
+    }
+    void StopRaw() {
+        link.reset();
+        if (raw) raw->Stop();
+        raw.reset();
+    }
+
+    std::unique_ptr<BareEnetHost> bare;  // made on first use
+    std::unique_ptr<TransportClient> raw;
+    std::shared_ptr<TransportPeer> link;
+};
 
 TEST_F(ServerTransportTest, TheKeyTravelsInTheConnectRequest) {
     StartServer();
-    BareEnetHost bare;
-    bool connected = false;
-    std::thread pump(
-        [&] { RcTest::PumpUntil([&] { return server->FirstPeer() != nullptr; }, [&] { server->Pump(); }); });
-    connected = bare.Connect(server->Port(), KeyWord(kKey), 3000) != nullptr;
-    pump.join();
-    EXPECT_TRUE(connected);
+    EXPECT_NE(ConnectBare(), nullptr);
     EXPECT_NE(server->FirstPeer(), nullptr);
     EXPECT_EQ(server->Transport().ConnectedPeersCount(), 1);
 }
 
 TEST_F(ServerTransportTest, OversizedMessagesAreRefusedNotBuffered) {
     StartServer();
-    BareEnetHost bare;
-    bare.host->maximumPacketSize = 8 * 1024 * 1024;
-    std::thread pump(
-        [&] { RcTest::PumpUntil([&] { return server->FirstPeer() != nullptr; }, [&] { server->Pump(); }); });
-    ENetPeer* link = bare.Connect(server->Port(), KeyWord(kKey), 3000);
-    pump.join();
+    Bare().host->maximumPacketSize = 8 * 1024 * 1024;
+    ENetPeer* link = ConnectBare();
     ASSERT_NE(link, nullptr);
     std::vector<uint8_t> huge(kMaxMessageSize + 100, 0x6F);
     ASSERT_EQ(
@@ -50,7 +86,7 @@ TEST_F(ServerTransportTest, OversizedMessagesAreRefusedNotBuffered) {
     const uint8_t small[6] = {0x6F, 1, 1, 0, 0, 0};
     enet_peer_send(link, 2, enet_packet_create(small, sizeof small, 0));
     for (int i = 0; i < 40; ++i) {
-        bare.Service(10);
+        bare->Service(10);
         server->Pump();
     }
     for (const auto& r : server->received) EXPECT_LT(r.bytes.size(), kMaxMessageSize);
@@ -58,15 +94,14 @@ TEST_F(ServerTransportTest, OversizedMessagesAreRefusedNotBuffered) {
 
 TEST_F(ServerTransportTest, ClientsWithTooFewChannelsAreTurnedAway) {
     StartServer();
-    BareEnetHost bare;
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = static_cast<enet_uint16>(server->Port());
-    enet_host_connect(bare.host, &address, 2, KeyWord(kKey));
+    enet_host_connect(Bare().host, &address, 2, KeyWord(kKey));
     bool disconnected = false;
     for (int i = 0; i < 300 && !disconnected; ++i) {
         ENetEvent event;
-        while (enet_host_service(bare.host, &event, 5) > 0) {
+        while (enet_host_service(bare->host, &event, 5) > 0) {
             if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 disconnected = true;
                 EXPECT_EQ(event.data, 3u);  // InvalidProtocol
@@ -85,15 +120,14 @@ TEST_F(ServerTransportTest, DataBeforeTheAcceptIsNotDelivered) {
     // not admitted.
     server = std::make_unique<RawTransportServer>(std::vector<std::string>{"NO"});
     ASSERT_TRUE(server->Start());
-    BareEnetHost bare;
     ENetPeer* link = nullptr;
-    std::thread t([&] { link = bare.Connect(server->Port(), KeyWord(kKey), 3000); });
+    std::thread t([&] { link = Bare().Connect(server->Port(), KeyWord(kKey), 3000); });
     t.join();
     ASSERT_NE(link, nullptr);
     const uint8_t frame[6] = {0x6F, 1, 1, 0, 0, 0};
     enet_peer_send(link, 3, enet_packet_create(frame, sizeof frame, ENET_PACKET_FLAG_RELIABLE));
     for (int i = 0; i < 40; ++i) {
-        bare.Service(5);
+        bare->Service(5);
         server->Pump();
     }
     EXPECT_EQ(server->ReceivedCount(), 0u);
@@ -122,12 +156,7 @@ TEST_F(ServerTransportTest, ABurstBeyondTheRoundsBudgetArrivesWholeAndInOrder) {
     for (const auto& burst : bursts) {
         SCOPED_TRACE(burst.size);
         StartServer();
-        TransportSettings rawSettings;
-        rawSettings.AsynchEvents = true;  // no listener: nothing to queue
-        TransportClient raw(nullptr, rawSettings);
-        ASSERT_TRUE(raw.Start());
-        auto link = raw.Connect("127.0.0.1", server->Port(), kKey);
-        ASSERT_TRUE(PumpUntil([&] { return link->IsConnected() && server->FirstPeer() != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(ConnectRaw());
         for (int i = 0; i < burst.count; ++i) {
             std::vector<uint8_t> message(burst.size, 0);
             message[0] = static_cast<uint8_t>(i);
@@ -142,7 +171,7 @@ TEST_F(ServerTransportTest, ABurstBeyondTheRoundsBudgetArrivesWholeAndInOrder) {
             ASSERT_EQ(bytes[0], static_cast<uint8_t>(i)) << i;
             if (burst.size > 1) ASSERT_EQ(bytes[1], static_cast<uint8_t>(i >> 8)) << i;
         }
-        raw.Stop();
+        StopRaw();
         server.reset();
     }
 }
@@ -154,12 +183,7 @@ TEST_F(ServerTransportTest, ABurstBeyondTheRoundsBudgetArrivesWholeAndInOrder) {
 // order, without gaps.
 TEST_F(ServerTransportTest, AnUnpolledServerHoldsABoundedBacklogPerClient) {
     StartServer();
-    TransportSettings rawSettings;
-    rawSettings.AsynchEvents = true;
-    TransportClient raw(nullptr, rawSettings);
-    ASSERT_TRUE(raw.Start());
-    auto link = raw.Connect("127.0.0.1", server->Port(), kKey);
-    ASSERT_TRUE(PumpUntil([&] { return link->IsConnected() && server->FirstPeer() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(ConnectRaw());
     constexpr int kCount = 16000;
     constexpr std::size_t kSize = 1000;  // 16 MB in all, four times the bound
     for (int i = 0; i < kCount; ++i) {
@@ -178,7 +202,7 @@ TEST_F(ServerTransportTest, AnUnpolledServerHoldsABoundedBacklogPerClient) {
         const auto& bytes = server->received[i].bytes;
         ASSERT_EQ(std::size_t(bytes[0] | (bytes[1] << 8)), i & 0xFFFF) << i;
     }
-    raw.Stop();
+    StopRaw();
 }
 
 TEST_F(ServerTransportTest, BindFailureIsReported) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "model/net/LogLimiter.h"
 #include "model/net/NetCore.h"
 #include "model/operations/ClientOperationsManager.h"
 #include "tests/model/operations/TestOperations.h"
@@ -430,4 +433,40 @@ TEST(BaseOperation, UnsetMembersAreNotImplemented) {
     EXPECT_THROW((void)op.OpType(), NotImplementedError);
     EXPECT_THROW(op.CreateHandler(), NotImplementedError);
     EXPECT_THROW(op.Dispose(), NotImplementedError);
+}
+
+// Managers of two connections sharing one limiter: each line names its
+// connection, and a flood on one holds back none of the other's lines.
+TEST(ClientOperationsManager, LinesNameAndCountUnderTheirConnection) {
+    std::vector<std::string> lines;
+    uint64_t nowMs = 0;
+    auto limiter = std::make_shared<MMO::Network::LogLimiter>(
+        [&] { return nowMs; },
+        [&](MMO::Network::LogLevel, const std::string& line) { lines.push_back(line); });
+    FakeServerPeer statsPeer, gamePeer;
+    ClientOperationsManager stats(&statsPeer), game(&gamePeer);
+    EXPECT_EQ(stats.LogSource(), "server");
+    stats.SetLogSource("stats");
+    game.SetLogSource("game");
+    for (auto* m : {&stats, &game}) {
+        m->SetClock([&] { return nowMs; });
+        m->SetLogLimiter(limiter);
+        m->SetExchangeTimeout(10);
+        ASSERT_TRUE(m->Register(std::make_shared<EchoOperation>()));
+    }
+    constexpr int kFlood = 100;
+    for (int i = 0; i < kFlood; ++i)
+        ASSERT_TRUE(stats.RequestOperation(kEchoCode, std::make_shared<EchoClientHandler>(), nullptr));
+    ASSERT_TRUE(game.RequestOperation(kEchoCode, std::make_shared<EchoClientHandler>(), nullptr));
+    nowMs = 10;
+    EXPECT_EQ(stats.ExpireExchanges(), kFlood);
+    EXPECT_EQ(game.ExpireExchanges(), 1);
+    auto count = [&](const std::string& prefix) {
+        int n = 0;
+        for (const auto& l : lines) n += l.starts_with(prefix);
+        return n;
+    };
+    EXPECT_EQ(count("stats: Cl2Rc_GetUserInfo (exchange "), MMO::Network::LogLimiter::kLinesPerWindow);
+    EXPECT_EQ(count("game: Cl2Rc_GetUserInfo (exchange 1) timed out: no answer within 10 ms"), 1);
+    EXPECT_EQ(limiter->SuppressedCount(), uint64_t(kFlood - MMO::Network::LogLimiter::kLinesPerWindow));
 }
