@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/RepetitionTimes.h"
+#include "bench/RowSummary.h"
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/render/GlRenderDevice.h"
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     if (!world->Make()) return 0;
     g_world = world.get();
     const int rc = RcBench::RunWithTimes(
-        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
             rep.Print("render scene frame", "BM_SceneFrame");
             rep.Print("the same draws, bare loop", "BM_BareDraws");
             if (const double r = rep.Ratio("BM_SceneFrame", "BM_BareDraws"); r > 0)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/RepetitionTimes.h"
+#include "bench/RowSummary.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
 #include "engine/text/FontSet.h"
@@ -141,7 +141,7 @@ BENCHMARK(BM_LayoutLatinLines)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return RcBench::RunWithTimes(
-        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
             rep.Print("layout of 1000 short lines, cached glyphs", "BM_LayoutLines");
             rep.Print("plain loop over the same advances", "BM_PlainAdvances");
             rep.Print("the same lines in Latin only", "BM_LayoutLatinLines");

@@ -77,7 +77,7 @@ void NetGame::OnUpdate() {
     try {
         if (m_peer) OpManager()->ExpireExchanges();
     } catch (const std::exception& e) {
-        m_ctx.Log().LogException(e, "NetGame::OnUpdate");
+        PeerLog::Of(m_ctx).Exception("game", e, "NetGame::OnUpdate");
     }
     m_state->OnUpdate();
 }

@@ -2,13 +2,19 @@
 // accounting and what it logs, over a fake peer.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "client/ClientContext.h"
 #include "client/ConnectionKey.h"
+#include "client/PeerLog.h"
 #include "client/game/GameOperations.h"
 #include "client/game/GameStates.h"
 #include "client/game/MyItem.h"
 #include "client/reception/Rc.h"
 #include "client/reception/RcClient.h"
+#include "engine/core/LogCapture.h"
+#include "model/net/LogLimiter.h"
 #include "tests/client/game/GameTestSupport.h"
 #include "tests/support/engine/LogAssert.h"
 
@@ -423,4 +429,25 @@ TEST(NetGame, SchedulesNoPumpOfItsOwn) {
     EXPECT_EQ(peer->serviced, before);
     game.OnUpdate();
     EXPECT_EQ(peer->serviced, before + 1);
+}
+
+// Exchanges whose callbacks throw as they expire: each pump may raise one,
+// and a silent server can make that happen every pump, so the lines count
+// against the client's limiter.
+TEST(NetGame, ThrowingExpiryCallbacksGiveBoundedLines) {
+    GameFixture f;
+    Oradun::Engine::LogCapture log(f.t.ctx.Log());
+    constexpr int kFlood = 300;
+    constexpr const char* kThrown = "expiry callback failed";
+    for (int i = 0; i < kFlood; ++i)
+        Operations::Cl2Sv_TrySpawn::SendRequest(*f.game, 1,
+                                                [&](auto&, auto) { throw std::runtime_error(kThrown); });
+    f.t.ctx.Loop().RunFor(float(NetGame::kExchangeTimeoutSeconds) + kFlood * NetGame::kPumpPeriod + 1.0f,
+                          0.1f);
+    EXPECT_EQ(f.game->OpManager()->WaitOperationsCount(), 0);
+    MMO::Client::Vantor::PeerLog::FlushAllOf(f.t.ctx);
+    int written = 0;
+    for (const auto& line : log.Lines()) written += line.message.find(kThrown) != std::string::npos;
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, 4 * MMO::Network::LogLimiter::kLinesPerWindow);
 }

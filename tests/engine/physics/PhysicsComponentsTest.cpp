@@ -251,7 +251,9 @@ TEST(PhysicsComponents, TemplateFieldsMakeTheWorldObjects) {
         {"name": "Blast", "components": [{"type": "SphereCollider",
                                           "fields": {"radius": 3.0, "isTrigger": true}}]}]})",
                                             w.scene.Types());
-    SceneObject* g = Instantiate(w.scene, tmpl, {Vector3(0, 3, 0), std::nullopt});
+    InstantiateParams at;
+    at.position = Vector3(0, 3, 0);
+    SceneObject* g = Instantiate(w.scene, tmpl, at);
     ASSERT_NE(g, nullptr);
     auto* shell = g->GetTransform().Find("Shell")->Object().GetComponent<SphereCollider>();
     auto* blast = g->GetTransform().Find("Blast")->Object().GetComponent<SphereCollider>();

@@ -233,7 +233,9 @@ TEST(Transform, ManyChildrenLeavingKeepTheirOrder) {
     for (int i = 299; i >= 0; --i)
         if (i % 3 == 2) scene.Destroy(kids[size_t(i)]->Object());
     for (int i = 0; i < 300; ++i)
-        if (i % 3 == 1) ASSERT_TRUE(kids[size_t(i)]->SetParent(&other));
+        if (i % 3 == 1) {
+            ASSERT_TRUE(kids[size_t(i)]->SetParent(&other));
+        }
     EXPECT_EQ(names(), want);
     EXPECT_EQ(p.ChildCount(), 100);
     EXPECT_EQ(other.ChildCount(), 100);

@@ -169,7 +169,9 @@ TEST_F(ServerTransportTest, ABurstBeyondTheRoundsBudgetArrivesWholeAndInOrder) {
             const auto& bytes = server->received[std::size_t(i)].bytes;
             ASSERT_EQ(bytes.size(), burst.size);
             ASSERT_EQ(bytes[0], static_cast<uint8_t>(i)) << i;
-            if (burst.size > 1) ASSERT_EQ(bytes[1], static_cast<uint8_t>(i >> 8)) << i;
+            if (burst.size > 1) {
+                ASSERT_EQ(bytes[1], static_cast<uint8_t>(i >> 8)) << i;
+            }
         }
         StopRaw();
         server.reset();
