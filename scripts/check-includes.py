@@ -78,6 +78,7 @@ RULES = {
     "battle/": BELOW_BATTLE + ["render/"],
     "battle/tiles/": BELOW_BATTLE + ["render/"],
     "battle/content/": BELOW_BATTLE + ["render/"],
+    "battle/scenery/": BELOW_BATTLE + ["render/"],
     "render/": ["base/", "engine/"],
     "screens/": ["screens/common/"] + BELOW_SCREENS,
     "roboclient/": PRODUCT,
