@@ -7,7 +7,9 @@
 
 #include "battle/scenery/DestructibleEnvPoolObj.h"
 #include "battle/scenery/FinalPos.h"
+#include "battle/scenery/SceneryComponents.h"
 #include "client/game/ItemView.h"
+#include "engine/scene/ObjectTemplate.h"
 #include "tests/app/game/GameFixture.h"
 #include "tests/support/engine/TestContext.h"
 
@@ -70,6 +72,24 @@ TEST(FinalPos, WinnersAndLosersTakeTheirPivotsAndExtraOnesThePodiumItself) {
     }
     EXPECT_EQ(&podium.GetPivot(-1), &podium.Object().GetTransform());
     EXPECT_EQ(&podium.GetPivot(4), &podium.Object().GetTransform());
+}
+
+TEST(FinalPos, ALevelTemplateCarriesThePodiumAndItsPivots) {
+    RcTest::TestContext t;
+    auto& scene = t.ctx.Module<Oradun::Engine::Scene>();
+    Battle::Scenery::RegisterSceneryComponents(scene.Types());
+    const auto tmpl = Oradun::Engine::ObjectTemplate::Parse(
+        R"({"name": "Podium", "components": [{"type": "FinalPos", "fields": {"m_useTeams": false,
+            "m_startTeamLoosersIndex": 1}}], "children": [{"name": "Pivot0"}, {"name": "Pivot1"}, {"name": "Other"}]})",
+        scene.Types());
+    SceneObject* o = Oradun::Engine::Instantiate(scene, tmpl);
+    ASSERT_NE(o, nullptr);
+    auto* podium = o->GetComponent<FinalPos>();
+    ASSERT_NE(podium, nullptr);
+    EXPECT_FALSE(podium->m_useTeams);
+    EXPECT_EQ(podium->m_startTeamLoosersIndex, 1);
+    ASSERT_EQ(podium->m_positions.size(), 2u);
+    EXPECT_EQ(podium->m_positions[1]->Object().Name(), "Pivot1");
 }
 
 TEST(FinalPos, WithoutTeamsTheFirstFourWinnersStand) {

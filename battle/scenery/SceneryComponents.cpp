@@ -1,0 +1,13 @@
+#include "battle/scenery/SceneryComponents.h"
+
+#include "battle/scenery/EnamyRadarHideZone.h"
+#include "battle/scenery/FinalPos.h"
+
+namespace Battle::Scenery {
+
+void RegisterSceneryComponents(Oradun::Engine::ComponentRegistry& types) {
+    FinalPos::Register(types);
+    EnamyRadarHideZone::Register(types);
+}
+
+}  // namespace Battle::Scenery
