@@ -1,5 +1,6 @@
 #include "battle/scenery/SceneryComponents.h"
 
+#include "battle/scenery/DestructibleEnv.h"
 #include "battle/scenery/EnamyRadarHideZone.h"
 #include "battle/scenery/FinalPos.h"
 
@@ -8,6 +9,7 @@ namespace Battle::Scenery {
 void RegisterSceneryComponents(Oradun::Engine::ComponentRegistry& types) {
     FinalPos::Register(types);
     EnamyRadarHideZone::Register(types);
+    DestructibleEnv::Register(types);
 }
 
 }  // namespace Battle::Scenery

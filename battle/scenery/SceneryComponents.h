@@ -1,6 +1,7 @@
 #pragma once
 // Registers the scenery components for templates: "FinalPos"
-// (m_useTeams, m_startTeamLoosersIndex) and "EnamyRadarHideZone".
+// (m_useTeams, m_startTeamLoosersIndex), "EnamyRadarHideZone" and
+// "DestructibleEnv" (m_eMoveMode, m_fSpeed, m_fMoveDist, m_deathEffect, m_bRest).
 #include "engine/scene/ComponentRegistry.h"
 
 namespace Battle::Scenery {
