@@ -253,7 +253,9 @@ J RobotGraph() {
               {"weight", 1},
               {"defaultState", "Idle"},
               {"states", std::move(states)},
-              {"anyState", J::array({{{"to", "Death"}, {"conditions", J::array({Cond("Death", "If")})}}})},
+              {"anyState", J::array({{{"to", "Death"},
+                                      {"canTransitionToSelf", false},
+                                      {"conditions", J::array({Cond("Death", "If")})}}})},
               {"transitions", std::move(transitions)}};
     // Layer 1 is the upper body, weighted off while dead.
     J upper = {

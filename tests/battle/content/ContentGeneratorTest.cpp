@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "battle/content/ContentGenerator.h"
 #include "database/ContentRows.h"
 #include "database/Data.h"
+#include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/animation/AnimatorControllerReader.h"
 #include "engine/effects/ParticleSystemComponent.h"
@@ -342,6 +344,39 @@ TEST(ContentGenerator, TheTemplatesLoadAndTheFactoryFindsThem) {
         EXPECT_EQ(tank->GetWeaponSlot(slot)->IsRight(), slot == 102) << slot;
     }
     EXPECT_EQ(w.t.log.Count(Oradun::Engine::ELogType::Error), 0u);
+}
+
+TEST(ContentGenerator, TheRobotGraphWalksDiesAndWeighsTheFeet) {
+    Oradun::Engine::Animator a(Oradun::Engine::AnimatorControllerReader::Read(FileText("Animators/Robot")));
+    // What the loader and the view's adapter set.
+    a.SetInteger("WeaponType_int", 0);
+    a.SetLayerWeight(1, 0.0f);
+    EXPECT_EQ(a.layerCount(), 2);
+    EXPECT_FLOAT_EQ(a.GetFloat("SpeedMult_f"), 1.0f);
+    EXPECT_TRUE(a.GetBool("Grounded_b"));
+    a.Update(0.05f);
+    EXPECT_TRUE(a.GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+    a.SetFloat("Speed_f", 1.0f);
+    a.Update(0.05f);
+    EXPECT_TRUE(a.GetCurrentAnimatorStateInfo(0).IsName("Walk"));
+    // The right foot takes the ground in the first part of the cycle, the
+    // left one after the right footfall.
+    float right = 0, left = 0;
+    for (int i = 0; i < 20; ++i) {
+        a.Update(0.05f);
+        const float t = a.GetCurrentAnimatorStateInfo(0).normalizedTime;
+        const float frac = t - float(int(t));
+        if (frac > 0.3f && frac < 0.4f) right = std::max(right, a.GetFloat("IK_right_foot"));
+        if (frac > 0.8f && frac < 0.9f) left = std::max(left, a.GetFloat("IK_left_foot"));
+    }
+    EXPECT_GT(right, 0.8f);
+    EXPECT_GT(left, 0.8f);
+    a.SetBool("Death", true);
+    a.Update(0.05f);
+    EXPECT_TRUE(a.GetCurrentAnimatorStateInfo(0).IsName("Death"));
+    a.SetBool("Death", false);
+    a.Update(0.05f);
+    EXPECT_FALSE(a.GetCurrentAnimatorStateInfo(0).IsName("Death"));
 }
 
 std::string ReadFile(const std::filesystem::path& p) {
