@@ -78,6 +78,8 @@ RULES = {
     "app/game/": BELOW_APP + ["app/assets/", "app/entry/", "app/helpers/"],
     "battle/": BELOW_BATTLE + ["render/"],
     "battle/tiles/": BELOW_BATTLE + ["render/"],
+    "battle/content/": BELOW_BATTLE + ["render/"],
+    "battle/scenery/": BELOW_BATTLE + ["render/"],
     "battle/views/": BELOW_BATTLE + ["render/"],
     "render/": ["base/", "engine/"],
     "screens/": ["screens/common/"] + BELOW_SCREENS,
