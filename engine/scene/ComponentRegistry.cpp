@@ -16,7 +16,11 @@ void ComponentRegistry::Add(ComponentType type) {
             if (t->type != type.type)
                 throw std::logic_error("Component type name \"" + type.name +
                                        "\" is registered already for another type");
-            // Parsed templates point at the old entry: replace it in place.
+            // Parsed templates point at the old entry and into its field
+            // table: replace the entry in place and keep the old table (a
+            // moved vector keeps its elements where they are), whose setters
+            // still fit the same type.
+            m_retiredFields.push_back(std::move(t->fields));
             *t = std::move(type);
             return;
         }

@@ -69,7 +69,9 @@ struct ComponentType {
 class ComponentRegistry {
 public:
     // Registering the same type under its name again replaces its field
-    // table; a name already taken by another type throws std::logic_error
+    // table for templates parsed from then on (those parsed before keep the
+    // table they were read with); a name already taken by another type
+    // throws std::logic_error
     // (a template naming it would otherwise build the wrong component).
     template <class T>
     void Register(std::string name, std::vector<FieldInfo> fields = {}) {
@@ -83,6 +85,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<ComponentType>> m_types;
+    // Field tables replaced by a later registration of their type.
+    std::vector<std::vector<FieldInfo>> m_retiredFields;
 };
 
 }  // namespace Oradun::Engine

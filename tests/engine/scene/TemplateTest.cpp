@@ -226,6 +226,22 @@ TEST(ComponentRegistry, ANameStandsForOneType) {
     EXPECT_NE(dynamic_cast<Mover*>(made.get()), nullptr);
 }
 
+// A template parsed before its type is registered again (a module that
+// registers its own components at start-up) still builds with the fields
+// it was read with.
+TEST(ComponentRegistry, ATemplateParsedBeforeARegistrationAgainStillBuilds) {
+    Fixture f;
+    const ObjectTemplate shot = f.Parse(kShot);
+    f.scene.Types().Register<Mover>("Mover", {Field("m_count", &Mover::m_count)});
+    SceneObject* o = Instantiate(f.scene, shot, {});
+    ASSERT_NE(o, nullptr);
+    const Mover* m = o->GetComponent<Mover>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->m_speed, 2.5f);
+    EXPECT_EQ(m->m_count, 3);
+    EXPECT_EQ(m->m_label, "fast");
+}
+
 TEST(ObjectTemplate, ThrowingComponentLeavesNothingHalfMade) {
     Fixture f;
     const ObjectTemplate tmpl = f.Parse(
