@@ -62,6 +62,7 @@ RULES = {
     "engine/input/": ENGINE_BELOW + ["engine/core/"],
     "engine/render/": ENGINE_BELOW + ["engine/core/"],
     "engine/window/": ENGINE_BELOW + ["engine/core/", "engine/input/"],
+    "engine/ui/": ENGINE_BELOW + ["engine/core/", "engine/scene/", "engine/input/", "engine/effects/"],
     "client/": BELOW_CLIENT,
     "client/reception/": BELOW_CLIENT + ["client/"],
     "client/game/": BELOW_CLIENT + ["client/", "client/reception/"],
