@@ -397,14 +397,17 @@ void UiSystem::OnEvent(int slot, Kind kind, const PointerEventData& e) {
             Send(p.press, Kind::Down, e);
             break;
         case Kind::Up: {
-            const ObjectHandle pressed = std::exchange(p.press, ObjectHandle{});
+            // A drag's end comes after the up: it keeps the press until then.
+            const ObjectHandle pressed = e.dragging ? p.press : std::exchange(p.press, ObjectHandle{});
             Send(pressed, Kind::Up, e);
             if (!pressed.Empty() && HolderAt(e.position) == pressed) SendClick(pressed, e);
             break;
         }
+        case Kind::EndDrag:
+            Send(std::exchange(p.press, ObjectHandle{}), kind, e);
+            break;
         case Kind::BeginDrag:
         case Kind::Drag:
-        case Kind::EndDrag:
             Send(p.press, kind, e);
             break;
     }

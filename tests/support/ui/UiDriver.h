@@ -85,10 +85,15 @@ public:
         Step();
     }
     // The mouse moves to the node's centre (one frame) and goes down (one frame).
-    void Down(std::string_view path) {
-        MoveTo(CentreOf(path));
+    void Down(std::string_view path) { DownAt(CentreOf(path)); }
+    void DownAt(Oradun::Engine::Vector2 p) {
+        MoveTo(p);
         m_input.InjectMouseButton(0, true);
         Step();
+    }
+    void ClickAt(Oradun::Engine::Vector2 p) {
+        DownAt(p);
+        Up();
     }
     void Up() {
         m_input.InjectMouseButton(0, false);
