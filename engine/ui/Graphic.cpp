@@ -52,17 +52,24 @@ void UiMeshBuilder::EnsureBatch() {
 
 void UiMeshBuilder::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
     EnsureBatch();
-    m_list.indices.insert(m_list.indices.end(), {a, b, c});
+    m_list.indices.push_back(a);
+    m_list.indices.push_back(b);
+    m_list.indices.push_back(c);
     m_list.batches.back().indexCount += 3;
 }
 
 void UiMeshBuilder::AddQuad(const UiRect& p, const UiRect& uv, Color c) {
+    EnsureBatch();
     const uint32_t v0 = AddVertex(p.min(), c, uv.min());
     AddVertex({p.xMin(), p.yMax()}, c, {uv.xMin(), uv.yMax()});
     AddVertex(p.max(), c, uv.max());
     AddVertex({p.xMax(), p.yMin()}, c, {uv.xMax(), uv.yMin()});
-    AddTriangle(v0, v0 + 1, v0 + 2);
-    AddTriangle(v0 + 2, v0 + 3, v0);
+    auto& ix = m_list.indices;
+    const size_t at = ix.size();
+    ix.resize(at + 6);
+    uint32_t* out = ix.data() + at;
+    out[0] = v0, out[1] = v0 + 1, out[2] = v0 + 2, out[3] = v0 + 2, out[4] = v0 + 3, out[5] = v0;
+    m_list.batches.back().indexCount += 6;
 }
 
 // --- Graphic ---
@@ -205,32 +212,37 @@ TextSettings Text::Settings(Vector2 extent) const {
     return s;
 }
 
-const TextLayoutResult& Text::Laid(const UiRect* rect) {
+const ITextLayout* Text::SystemLayout() const {
     const UiSystem* ui = GetScene().Context().FindModule<UiSystem>();
-    const ITextLayout* layout = ui ? ui->TextLayout() : nullptr;
-    Vector2 extent = rect ? rect->size() : Vector2{};
-    if (!rect)
-        if (const RectTransform* rt = rectTransform()) extent = rt->rect().size();
+    return ui ? ui->TextLayout() : nullptr;
+}
+
+Vector2 Text::OwnExtent() const {
+    const RectTransform* rt = rectTransform();
+    return rt ? rt->rect().size() : Vector2{};
+}
+
+const TextLayoutResult& Text::Laid(const ITextLayout* layout, Vector2 extent) {
     const TextSettings s = Settings(extent);
-    if (m_laid && layout == m_laidWith && s == m_laidSettings && m_text == m_laidText) return m_layout;
+    if (m_laid && !m_textChanged && layout == m_laidWith && s == m_laidSettings) return m_layout;
     m_layout = {};
     if (layout) layout->Layout(m_text, s, m_layout);
     m_laid = true;
+    m_textChanged = false;
     m_laidWith = layout;
     m_laidSettings = s;
-    m_laidText = m_text;
     return m_layout;
 }
 
 float Text::preferredWidth() {
-    return Laid(nullptr).preferredSize.x;
+    return LayoutResult().preferredSize.x;
 }
 float Text::preferredHeight() {
-    return Laid(nullptr).preferredSize.y;
+    return LayoutResult().preferredSize.y;
 }
 
 void Text::PopulateMesh(UiMeshBuilder& b, const UiRect& r) {
-    const TextLayoutResult& l = Laid(&r);
+    const TextLayoutResult& l = Laid(b.TextLayout(), r.size());
     for (const TextGlyphQuad& q : l.quads) {
         b.SetTexture(q.texture);
         b.AddQuad({r.x + q.rect.x, r.y + q.rect.y, q.rect.width, q.rect.height}, q.uv, q.color);

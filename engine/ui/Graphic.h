@@ -145,7 +145,10 @@ public:
     Text() { raycastTarget = false; }
 
     const std::string& text() const { return m_text; }
-    void SetText(std::string text) { m_text = std::move(text); }
+    void SetText(std::string text) {
+        m_text = std::move(text);
+        m_textChanged = true;
+    }
 
     float fontSize = 14.0f;  // [Limit: 1..1000, clamped]
     bool bold = false;
@@ -158,16 +161,18 @@ public:
     float preferredWidth();
     float preferredHeight();
     // The last layout (relaid out when text, settings or size change).
-    const TextLayoutResult& LayoutResult() { return Laid(nullptr); }
+    const TextLayoutResult& LayoutResult() { return Laid(SystemLayout(), OwnExtent()); }
 
     void PopulateMesh(UiMeshBuilder& builder, const UiRect& rect) override;
 
 private:
     TextSettings Settings(Vector2 extent) const;
-    const TextLayoutResult& Laid(const UiRect* rect);
+    const TextLayoutResult& Laid(const ITextLayout* layout, Vector2 extent);
+    const ITextLayout* SystemLayout() const;
+    Vector2 OwnExtent() const;
 
     std::string m_text;
-    std::string m_laidText;
+    bool m_textChanged = true;
     TextSettings m_laidSettings;
     const ITextLayout* m_laidWith = nullptr;
     bool m_laid = false;

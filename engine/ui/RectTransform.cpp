@@ -5,6 +5,9 @@
 
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 
 namespace Oradun::Engine {
 
@@ -121,7 +124,15 @@ void RectTransform::LayOutTree() {
 
 void RectTransform::LayOutWorld(const Matrix4x4& parentWorld) {
     const Transform& t = GetTransform();
-    m_world = parentWorld * Matrix4x4::TRS(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
+    const Vector3 p = t.LocalPosition();
+    if (t.LocalRotation() == Quaternion::Identity() && t.LocalScale() == Vector3::One()) {
+        // Most nodes only move: the parent's matrix with its translation moved.
+        m_world = parentWorld;
+        for (int r = 0; r < 3; ++r)
+            m_world(r, 3) += parentWorld(r, 0) * p.x + parentWorld(r, 1) * p.y + parentWorld(r, 2) * p.z;
+        return;
+    }
+    m_world = parentWorld * Matrix4x4::TRS(p, t.LocalRotation(), t.LocalScale());
 }
 
 void RectTransform::ForceUpdateRectTransforms() {
@@ -159,14 +170,63 @@ void RectTransform::SetAsLastSibling() {
     GetTransform().SetSiblingIndex(INT_MAX);
 }  // clamped to the last
 
+namespace {
+
+template <class T>
+bool Gone(T* c) {
+    return c && c->Destroyed();
+}
+
+}  // namespace
+
+const RectTransform::Parts& RectTransform::UiParts() {
+    const auto& comps = Object().Components();
+    if (comps.size() == m_partsComponents && !Gone(m_parts.graphic) && !Gone(m_parts.group) &&
+        !Gone(m_parts.canvas) && !Gone(m_parts.mask) && !Gone(m_parts.selectable))
+        return m_parts;
+    m_parts = {};
+    m_partsComponents = comps.size();
+    for (const auto& c : comps) {
+        Component* comp = c.get();
+        if (comp->Destroyed()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(comp)) {
+            if (!m_parts.graphic) m_parts.graphic = g;
+        } else if (auto* cg = dynamic_cast<CanvasGroup*>(comp)) {
+            if (!m_parts.group) m_parts.group = cg;
+        } else if (auto* cv = dynamic_cast<Canvas*>(comp)) {
+            if (!m_parts.canvas) m_parts.canvas = cv;
+        } else if (auto* m = dynamic_cast<RectMask2D*>(comp)) {
+            if (!m_parts.mask) m_parts.mask = m;
+        } else if (auto* sel = dynamic_cast<Selectable*>(comp)) {
+            if (!m_parts.selectable) m_parts.selectable = sel;
+        }
+    }
+    return m_parts;
+}
+
 void RectTransform::CheckChildren() {
     const auto& children = GetTransform().Children();
     bool same = m_children.size() == children.size();
     for (size_t i = 0; same && i < children.size(); ++i)
         same = m_children[i] == children[i]->Object().Handle();
-    if (same && m_childrenSeen) return;
+    if (same && m_childrenSeen) {
+        for (size_t i = 0; i < children.size(); ++i) {
+            const SceneObject& o = children[i]->Object();
+            if (o.Components().size() != m_childComponents[i] || Gone(m_childRects[i])) {
+                m_childRects[i] = o.GetComponent<RectTransform>();
+                m_childComponents[i] = o.Components().size();
+            }
+        }
+        return;
+    }
     m_children.clear();
-    for (Transform* c : children) m_children.push_back(c->Object().Handle());
+    m_childRects.clear();
+    m_childComponents.clear();
+    for (Transform* c : children) {
+        m_children.push_back(c->Object().Handle());
+        m_childRects.push_back(c->Object().GetComponent<RectTransform>());
+        m_childComponents.push_back(c->Object().Components().size());
+    }
     if (!m_childrenSeen) {  // the first look records, it does not notify
         m_childrenSeen = true;
         return;

@@ -13,6 +13,7 @@
 // Setters lay out the node and its subtree at once; the UI system lays out
 // every canvas again each frame (reparenting and sibling moves show there).
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -22,6 +23,12 @@
 #include "engine/ui/UiTypes.h"
 
 namespace Oradun::Engine {
+
+class Canvas;
+class CanvasGroup;
+class Graphic;
+class RectMask2D;
+class Selectable;
 
 // Told when the set or order of an object's children changed (seen by the
 // UI system's layout pass); components on that object implement it.
@@ -87,7 +94,19 @@ private:
     void LayOutTree();                               // this and the subtree
     void LayOutWorld(const Matrix4x4& parentWorld);  // matrix only
     // Compares the children with the last pass; notifies on a change.
+    // Keeps the children's rect transforms at hand too.
     void CheckChildren();
+
+    // What the layout pass reads of this object, found by type once and
+    // again when the object's components change.
+    struct Parts {
+        Graphic* graphic = nullptr;
+        CanvasGroup* group = nullptr;
+        Canvas* canvas = nullptr;
+        RectMask2D* mask = nullptr;
+        Selectable* selectable = nullptr;
+    };
+    const Parts& UiParts();
 
     Vector2 m_anchorMin{0.5f, 0.5f}, m_anchorMax{0.5f, 0.5f};
     Vector2 m_anchoredPosition;
@@ -96,6 +115,10 @@ private:
     UiRect m_rect{-50.0f, -50.0f, 100.0f, 100.0f};
     Matrix4x4 m_world = Matrix4x4::Identity();
     std::vector<ObjectHandle> m_children;
+    std::vector<RectTransform*> m_childRects;  // null: a child without one
+    std::vector<size_t> m_childComponents;     // each child's component count when looked up
+    Parts m_parts;
+    size_t m_partsComponents = SIZE_MAX;
     bool m_childrenSeen = false;
 };
 

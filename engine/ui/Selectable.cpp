@@ -31,7 +31,11 @@ void Selectable::SetTargetGraphic(Graphic* graphic) {
 }
 
 Selectable::SelectionState Selectable::currentSelectionState() const {
-    if (!IsInteractable()) return SelectionState::Disabled;
+    return StateFor(IsInteractable());
+}
+
+Selectable::SelectionState Selectable::StateFor(bool interactable) const {
+    if (!interactable) return SelectionState::Disabled;
     if (m_pointerDown && m_pointerInside) return SelectionState::Pressed;
     if (m_pointerInside) return SelectionState::Highlighted;
     return SelectionState::Normal;
@@ -40,6 +44,12 @@ Selectable::SelectionState Selectable::currentSelectionState() const {
 void Selectable::RefreshState() {
     if (Destroyed()) return;
     DoStateTransition(IsActiveAndEnabled() ? currentSelectionState() : SelectionState::Normal);
+}
+
+void Selectable::RefreshState(bool groupsInteractable) {
+    if (Destroyed()) return;
+    DoStateTransition(IsActiveAndEnabled() ? StateFor(m_interactable && groupsInteractable)
+                                           : SelectionState::Normal);
 }
 
 void Selectable::DoStateTransition(SelectionState state) {

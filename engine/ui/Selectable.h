@@ -75,6 +75,11 @@ protected:
     virtual void DoStateTransition(SelectionState state);
 
 private:
+    friend class UiSystem;
+    SelectionState StateFor(bool interactable) const;
+    // RefreshState with the canvas groups' verdict the layout pass found.
+    void RefreshState(bool groupsInteractable);
+
     bool m_interactable = true;
     bool m_pointerInside = false, m_pointerDown = false;
     ObjectHandle m_target;

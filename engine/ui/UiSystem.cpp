@@ -152,7 +152,7 @@ void UiSystem::LayOut() {
             m_entries.push_back(e);
         }
     }
-    for (Selectable* s : m_selectables) s->RefreshState();
+    for (const auto& [s, groups] : m_selectables) s->RefreshState(groups);
 }
 
 void UiSystem::Walk(RectTransform& rt, const Matrix4x4& parentWorld, WalkState st, bool root) {
@@ -161,33 +161,26 @@ void UiSystem::Walk(RectTransform& rt, const Matrix4x4& parentWorld, WalkState s
     if (!root) rt.LayOut();  // a canvas root was placed by LayOut
     rt.LayOutWorld(parentWorld);
     rt.CheckChildren();
-    Graphic* graphic = nullptr;
-    bool mask = false;
-    for (const auto& c : obj.Components()) {
-        Component* comp = c.get();
-        if (!comp->IsActiveAndEnabled()) continue;
-        if (auto* g = dynamic_cast<CanvasGroup*>(comp)) {
-            if (g->ignoreParentGroups) st.alpha = 1.0f, st.interactable = st.blocks = true;
-            st.alpha *= std::clamp(std::isfinite(g->alpha) ? g->alpha : 1.0f, 0.0f, 1.0f);
-            st.interactable = st.interactable && g->interactable;
-            st.blocks = st.blocks && g->blocksRaycasts;
-        } else if (auto* cv = dynamic_cast<Canvas*>(comp)) {
-            if (cv != m_segments[st.segment].root && cv->overrideSorting) {
-                if (m_segmentsUsed == m_segments.size()) m_segments.emplace_back();
-                Segment& seg = m_segments[m_segmentsUsed];
-                seg.root = m_segments[st.segment].root;  // the render mode of the tree's root
-                seg.sortingOrder = cv->sortingOrder;
-                seg.entries.clear();
-                st.segment = static_cast<int>(m_segmentsUsed++);
-            }
-        } else if (dynamic_cast<RectMask2D*>(comp)) {
-            mask = true;
-        } else if (auto* gr = dynamic_cast<Graphic*>(comp)) {
-            if (!graphic) graphic = gr;
-        } else if (auto* sel = dynamic_cast<Selectable*>(comp)) {
-            m_selectables.push_back(sel);
-        }
+    const RectTransform::Parts& parts = rt.UiParts();
+    if (CanvasGroup* g = parts.group; g && g->IsActiveAndEnabled()) {
+        if (g->ignoreParentGroups) st.alpha = 1.0f, st.interactable = st.blocks = true;
+        st.alpha *= std::clamp(std::isfinite(g->alpha) ? g->alpha : 1.0f, 0.0f, 1.0f);
+        st.interactable = st.interactable && g->interactable;
+        st.blocks = st.blocks && g->blocksRaycasts;
     }
+    if (Canvas* cv = parts.canvas;
+        cv && cv->IsActiveAndEnabled() && cv != m_segments[st.segment].root && cv->overrideSorting) {
+        if (m_segmentsUsed == m_segments.size()) m_segments.emplace_back();
+        Segment& seg = m_segments[m_segmentsUsed];
+        seg.root = m_segments[st.segment].root;  // the render mode of the tree's root
+        seg.sortingOrder = cv->sortingOrder;
+        seg.entries.clear();
+        st.segment = static_cast<int>(m_segmentsUsed++);
+    }
+    const bool mask = parts.mask && parts.mask->IsActiveAndEnabled();
+    Graphic* graphic = parts.graphic && parts.graphic->IsActiveAndEnabled() ? parts.graphic : nullptr;
+    if (parts.selectable && parts.selectable->IsActiveAndEnabled())
+        m_selectables.emplace_back(parts.selectable, st.interactable);
     if (graphic) {
         Entry e;
         e.graphic = graphic;
@@ -206,8 +199,8 @@ void UiSystem::Walk(RectTransform& rt, const Matrix4x4& parentWorld, WalkState s
         st.clip = st.clipped ? UiRect::Intersect(st.clip, own) : own;
         st.clipped = true;
     }
-    for (Transform* child : obj.GetTransform().Children())
-        if (auto* crt = child->Object().GetComponent<RectTransform>()) Walk(*crt, rt.m_world, st, false);
+    for (size_t i = 0; i < rt.m_childRects.size(); ++i)
+        if (RectTransform* crt = rt.m_childRects[i]) Walk(*crt, rt.m_world, st, false);
 }
 
 const UiDrawList& UiSystem::BuildDrawList() {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -150,8 +151,8 @@ private:
     size_t m_segmentsUsed = 0;
     std::vector<size_t> m_order;
     std::vector<Entry> m_entries;
-    std::vector<size_t> m_targets;  // raycast targets: indexes into m_entries
-    std::vector<Selectable*> m_selectables;
+    std::vector<size_t> m_targets;                            // raycast targets: indexes into m_entries
+    std::vector<std::pair<Selectable*, bool>> m_selectables;  // with its groups' interactable
     UiDrawList m_drawList;
     std::shared_ptr<const ITextLayout> m_textLayout;
     std::shared_ptr<const IPhysicsPointerRaycaster> m_physics;
