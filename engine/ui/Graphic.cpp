@@ -17,6 +17,7 @@ namespace Oradun::Engine {
 void UiMeshBuilder::Begin(const Node& node) {
     m_node = node;
     m_texture = 0;
+    m_batchChecked = false;
     const Matrix4x4& m = node.world;
     m_ax = m(0, 0), m_bx = m(0, 1), m_cx = m(0, 3);
     m_ay = m(1, 0), m_by = m(1, 1), m_cy = m(1, 3);
@@ -33,6 +34,8 @@ uint32_t UiMeshBuilder::AddVertex(Vector2 p, Color c, Vector2 uv) {
 }
 
 void UiMeshBuilder::EnsureBatch() {
+    if (m_batchChecked) return;
+    m_batchChecked = true;
     auto& b = m_list.batches;
     if (!b.empty()) {
         const UiDrawBatch& last = b.back();
@@ -60,10 +63,24 @@ void UiMeshBuilder::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
 
 void UiMeshBuilder::AddQuad(const UiRect& p, const UiRect& uv, Color c) {
     EnsureBatch();
-    const uint32_t v0 = AddVertex(p.min(), c, uv.min());
-    AddVertex({p.xMin(), p.yMax()}, c, {uv.xMin(), uv.yMax()});
-    AddVertex(p.max(), c, uv.max());
-    AddVertex({p.xMax(), p.yMin()}, c, {uv.xMax(), uv.yMin()});
+    // Written in place with the matrix in locals: the vector's stores could
+    // otherwise alias the builder's fields and reload them for each vertex.
+    const Color col = c * m_node.multiply;
+    const float ax = m_ax, bx = m_bx, cx = m_cx, ay = m_ay, by = m_by, cy = m_cy, az = m_az, bz = m_bz,
+                cz = m_cz;
+    auto& vs = m_list.vertices;
+    const auto v0 = static_cast<uint32_t>(vs.size());
+    vs.resize(vs.size() + 4);
+    UiVertex* v = vs.data() + v0;
+    auto put = [&](UiVertex& o, float x, float y, float u, float w) {
+        o.position = {ax * x + bx * y + cx, ay * x + by * y + cy, az * x + bz * y + cz};
+        o.color = col;
+        o.uv = {u, w};
+    };
+    put(v[0], p.xMin(), p.yMin(), uv.xMin(), uv.yMin());
+    put(v[1], p.xMin(), p.yMax(), uv.xMin(), uv.yMax());
+    put(v[2], p.xMax(), p.yMax(), uv.xMax(), uv.yMax());
+    put(v[3], p.xMax(), p.yMin(), uv.xMax(), uv.yMin());
     auto& ix = m_list.indices;
     const size_t at = ix.size();
     ix.resize(at + 6);

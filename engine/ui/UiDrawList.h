@@ -60,7 +60,10 @@ public:
         UiRect clip;
     };
     void Begin(const Node& node);
-    void SetTexture(uint32_t texture) { m_texture = texture; }
+    void SetTexture(uint32_t texture) {
+        if (texture != m_texture) m_batchChecked = false;
+        m_texture = texture;
+    }
 
     uint32_t AddVertex(Vector2 local, Color color, Vector2 uv);
     void AddTriangle(uint32_t a, uint32_t b, uint32_t c);
@@ -77,6 +80,7 @@ private:
     const ITextLayout* m_textLayout;
     Node m_node;
     uint32_t m_texture = 0;
+    bool m_batchChecked = false;  // the last batch is known to match
     // The world matrix's 2D affine part.
     float m_ax = 1, m_bx = 0, m_cx = 0, m_ay = 0, m_by = 1, m_cy = 0, m_az = 0, m_bz = 0, m_cz = 0;
 };
