@@ -105,6 +105,67 @@ TEST_F(PointerTest, MaskedOutChildIsNotHit) {
     EXPECT_FALSE(ui.IsVisible("Gone"));
 }
 
+// A button that keeps the hooks it got.
+struct LoggingButton : Button {
+    std::vector<std::string> log;
+    void OnPointerEnter(const PointerEventData& e) override {
+        log.push_back("enter"), Button::OnPointerEnter(e);
+    }
+    void OnPointerExit(const PointerEventData& e) override {
+        log.push_back("exit"), Button::OnPointerExit(e);
+    }
+    void OnPointerDown(const PointerEventData& e) override {
+        log.push_back("down"), Button::OnPointerDown(e);
+    }
+    void OnPointerUp(const PointerEventData& e) override { log.push_back("up"), Button::OnPointerUp(e); }
+};
+
+TEST_F(PointerTest, APressSurvivesANodeInsertedBelowMidPress) {
+    RectTransform& rt = Box("Held", 100, 100, 200, 200);
+    rt.Object().AddComponent<Image>();
+    auto& held = rt.Object().AddComponent<LoggingButton>();
+    auto sub = held.onClick.AddListener([this] { clicks.push_back("Held"); });
+    ui.DownAt({200, 200});
+    // A node drawn under it shifts every rank by one while it is pressed.
+    RectTransform& under = Box("Under", 0, 0, 800, 600);
+    under.Object().AddComponent<Image>();
+    under.SetAsFirstSibling();
+    ui.Step();
+    EXPECT_EQ(held.currentSelectionState(), Selectable::SelectionState::Pressed);
+    ui.Up();
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Held"}));
+    // The moved rank shows as a leave and a return, never a lost press.
+    EXPECT_EQ(held.log, (std::vector<std::string>{"enter", "down", "exit", "enter", "up"}));
+    // Destroyed under the pointer, it gets nothing more and nothing breaks.
+    ui.GetScene().Destroy(rt.Object());
+    ui.ClickAt({200, 200});
+    EXPECT_EQ(clicks.size(), 1u);
+}
+
+TEST_F(PointerTest, GroupsMultiplyAlphaUnlessTheyIgnoreTheirParents) {
+    RectTransform& outer = Box("Outer", 0, 0, 400, 400);
+    auto& g1 = outer.Object().AddComponent<CanvasGroup>();
+    g1.alpha = 0.5f;
+    g1.interactable = false;
+    RectTransform& inner = Box("Inner", 0, 0, 200, 200, &outer.Object());
+    auto& g2 = inner.Object().AddComponent<CanvasGroup>();
+    g2.alpha = 0.5f;
+    MakeButton("Leaf", 0, 0, 100, 100, &inner.Object());
+    EXPECT_FLOAT_EQ(ui.Alpha("Leaf"), 0.25f);
+    EXPECT_FALSE(ui.IsInteractable("Leaf"));
+    ui.Ui().LayOut();
+    EXPECT_FLOAT_EQ(ui.Ui().EntryOf(ui.Get("Leaf"))->alpha, 0.25f);
+    g2.ignoreParentGroups = true;
+    EXPECT_FLOAT_EQ(ui.Alpha("Leaf"), 0.5f);
+    EXPECT_TRUE(ui.IsInteractable("Leaf"));
+    ui.ClickAt({50, 50});
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Leaf"}));
+    g2.alpha = 0.0f;  // faded out but still taking the pointer
+    EXPECT_FALSE(ui.IsVisible("Leaf"));
+    ui.ClickAt({50, 50});
+    EXPECT_EQ(clicks.size(), 2u);
+}
+
 // The camera looks along +z from z = -10; a pixel is 1 cm.
 class OrthoRaycaster : public IPhysicsPointerRaycaster {
 public:
