@@ -63,6 +63,7 @@ RULES = {
     "engine/render/": ENGINE_BELOW + ["engine/core/", "engine/scene/", "engine/effects/"],
     "engine/window/": ENGINE_BELOW + ["engine/core/", "engine/input/"],
     "engine/text/": ENGINE_BELOW + ["engine/core/", "engine/assets/"],
+    "engine/ui/": ENGINE_BELOW + ["engine/core/", "engine/scene/", "engine/input/", "engine/effects/"],
     "client/": BELOW_CLIENT,
     "client/reception/": BELOW_CLIENT + ["client/"],
     "client/game/": BELOW_CLIENT + ["client/", "client/reception/"],

@@ -1,0 +1,161 @@
+// UI costs per frame: laying out a screen of 500 nodes (100 rows of a
+// sliced panel, a button with its caption, an icon and a label) and
+// building its draw list, against a plain loop writing the same quads
+// (same positions, uvs, colours and batches) from a flat array. Rows run
+// as interleaved repetitions; the summary prints medians with ranges and
+// the ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/RepetitionTimes.h"
+#include "engine/core/EngineContext.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiSystem.h"
+#include "tests/support/ui/FixedAdvanceTextLayout.h"
+
+using namespace Oradun::Engine;
+
+namespace {
+
+constexpr int kRows = 100;  // 5 nodes each
+
+struct Screen {
+    EngineContext ctx{Options()};
+    UiSystem& ui = ctx.Module<UiSystem>();
+
+    static EngineContext::Options Options() {
+        EngineContext::Options o;
+        o.time = std::make_shared<ManualTimeSource>();
+        return o;
+    }
+
+    RectTransform& Node(const char* name, Transform& parent, Vector2 amin, Vector2 amax, Vector2 pos,
+                        Vector2 size) {
+        SceneObject& o = ctx.Module<Scene>().CreateObject(name, &parent);
+        auto& rt = o.AddComponent<RectTransform>();
+        rt.SetAnchors(amin, amax);
+        rt.SetAnchoredPosition(pos);
+        rt.SetSizeDelta(size);
+        return rt;
+    }
+
+    Screen() {
+        ctx.Module<Input>().SetScreen({1280, 720, 0});
+        ui.SetTextLayout(std::make_shared<RcTest::FixedAdvanceTextLayout>());
+        SceneObject& root = ctx.Module<Scene>().CreateObject("Canvas");
+        root.AddComponent<Canvas>();
+        auto& scaler = root.AddComponent<CanvasScaler>();
+        scaler.uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+        scaler.referenceResolution = {1136, 640};
+        root.AddComponent<RectTransform>();
+        auto panelSprite = std::make_shared<UiSprite>();
+        panelSprite->texture = 2;
+        panelSprite->size = {64, 64};
+        panelSprite->borderLeft = panelSprite->borderRight = panelSprite->borderTop =
+            panelSprite->borderBottom = 8;
+        auto icon = std::make_shared<UiSprite>();
+        icon->texture = 3;
+        for (int i = 0; i < kRows; ++i) {
+            const float y = -6.0f * float(i % 100);
+            RectTransform& row = Node("Row", root.GetTransform(), {0, 1}, {1, 1}, {0, y}, {-20, 60});
+            auto& bg = row.Object().AddComponent<Image>();
+            bg.SetSprite(panelSprite);
+            bg.type = Image::Type::Sliced;
+            RectTransform& btn = Node("Buy", row.GetTransform(), {1, 0.5f}, {1, 0.5f}, {-80, 0}, {140, 44});
+            btn.Object().AddComponent<Image>().SetSprite(panelSprite);
+            btn.Object().AddComponent<Button>();
+            RectTransform& cap = Node("Caption", btn.GetTransform(), {0, 0}, {1, 1}, {}, {});
+            auto& capText = cap.Object().AddComponent<Text>();
+            capText.SetText("Buy " + std::to_string(i));
+            capText.alignment = TextAnchor::MiddleCenter;
+            RectTransform& ic = Node("Icon", row.GetTransform(), {0, 0.5f}, {0, 0.5f}, {40, 0}, {48, 48});
+            ic.Object().AddComponent<Image>().SetSprite(icon);
+            RectTransform& label = Node("Label", row.GetTransform(), {0, 0}, {1, 1}, {40, 0}, {-300, -10});
+            label.Object().AddComponent<Text>().SetText("Robot number " + std::to_string(i));
+        }
+        ui.BuildDrawList();
+    }
+};
+
+void BM_UiLayoutAndDrawList(benchmark::State& state) {
+    Screen s;
+    size_t vertices = 0;
+    for (auto _ : state) {
+        const UiDrawList& l = s.ui.BuildDrawList();
+        vertices = l.vertices.size();
+        benchmark::DoNotOptimize(l.vertices.data());
+    }
+    state.counters["nodes"] = double(s.ui.Entries().size());
+    state.counters["vertices"] = double(vertices);
+}
+
+// The same quads from a flat array: each one's rect and uv in canvas space,
+// put through the canvas's scale and offset, batched by texture.
+void BM_PlainQuadLoop(benchmark::State& state) {
+    Screen s;
+    const UiDrawList& built = s.ui.BuildDrawList();
+    struct Quad {
+        UiRect rect, uv;
+        Color color;
+        uint32_t texture;
+    };
+    std::vector<Quad> quads;
+    const float k = s.ctx.Module<Scene>().FindByName("Canvas")->GetComponent<Canvas>()->scaleFactor();
+    for (const UiDrawBatch& b : built.batches)
+        for (uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) {
+            const UiVertex& v0 = built.vertices[built.indices[i]];
+            const UiVertex& v2 = built.vertices[built.indices[i + 2]];
+            quads.push_back(
+                {UiRect::MinMax(v0.position.x / k, v0.position.y / k, v2.position.x / k, v2.position.y / k),
+                 UiRect::MinMax(v0.uv.x, v0.uv.y, v2.uv.x, v2.uv.y), v0.color, b.texture});
+        }
+    UiDrawList out;
+    for (auto _ : state) {
+        out.vertices.clear();
+        out.indices.clear();
+        out.batches.clear();
+        for (const Quad& q : quads) {
+            if (out.batches.empty() || out.batches.back().texture != q.texture) {
+                UiDrawBatch b;
+                b.texture = q.texture;
+                b.firstIndex = uint32_t(out.indices.size());
+                out.batches.push_back(b);
+            }
+            const auto v = uint32_t(out.vertices.size());
+            const float x0 = q.rect.xMin() * k, y0 = q.rect.yMin() * k, x1 = q.rect.xMax() * k,
+                        y1 = q.rect.yMax() * k;
+            out.vertices.push_back({{x0, y0, 0}, q.color, q.uv.min()});
+            out.vertices.push_back({{x0, y1, 0}, q.color, {q.uv.xMin(), q.uv.yMax()}});
+            out.vertices.push_back({{x1, y1, 0}, q.color, q.uv.max()});
+            out.vertices.push_back({{x1, y0, 0}, q.color, {q.uv.xMax(), q.uv.yMin()}});
+            out.indices.insert(out.indices.end(), {v, v + 1, v + 2, v + 2, v + 3, v});
+            out.batches.back().indexCount += 6;
+        }
+        benchmark::DoNotOptimize(out.vertices.data());
+    }
+    state.counters["vertices"] = double(out.vertices.size());
+}
+
+BENCHMARK(BM_UiLayoutAndDrawList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainQuadLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RcBench::RunWithTimes(
+        argc, argv, "UI frame of 500 nodes (layout + draw list) against a plain quad loop:",
+        [](const RcBench::RepetitionTimes& t) {
+            t.Print("layout + draw list", "BM_UiLayoutAndDrawList");
+            t.Print("plain quad loop", "BM_PlainQuadLoop");
+            std::printf("ratio: %.2f\n", t.Ratio("BM_UiLayoutAndDrawList", "BM_PlainQuadLoop"));
+        });
+}
