@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/RepetitionTimes.h"
+#include "bench/RowSummary.h"
 #include "engine/core/EngineContext.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
@@ -153,7 +153,7 @@ BENCHMARK(BM_PlainQuadLoop)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return RcBench::RunWithTimes(
         argc, argv, "UI frame of 500 nodes (layout + draw list) against a plain quad loop:",
-        [](const RcBench::RepetitionTimes& t) {
+        [](const RcBench::RowSummary& t) {
             t.Print("layout + draw list", "BM_UiLayoutAndDrawList");
             t.Print("plain quad loop", "BM_PlainQuadLoop");
             std::printf("ratio: %.2f\n", t.Ratio("BM_UiLayoutAndDrawList", "BM_PlainQuadLoop"));
