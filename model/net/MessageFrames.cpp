@@ -28,27 +28,39 @@ void Require(std::span<const uint8_t> frame, std::size_t header, const char* wha
 
 }  // namespace
 
-std::vector<uint8_t> WriteRequest(uint8_t operationCode, int32_t uniqId, std::span<const uint8_t> body) {
-    std::vector<uint8_t> out;
+void WriteRequest(std::vector<uint8_t>& out, uint8_t operationCode, int32_t uniqId,
+                  std::span<const uint8_t> body) {
+    out.clear();
     out.reserve(kRequestHeaderSize + body.size());
     out.push_back(kOperationKind);
     out.push_back(operationCode);
     PutInt32(out, uniqId);
     out.insert(out.end(), body.begin(), body.end());
+}
+
+std::vector<uint8_t> WriteRequest(uint8_t operationCode, int32_t uniqId, std::span<const uint8_t> body) {
+    std::vector<uint8_t> out;
+    WriteRequest(out, operationCode, uniqId, body);
     return out;
 }
 
 std::vector<uint8_t> WriteResponse(MMO::Common::ReturnCode returnCode, uint8_t operationCode, int32_t uniqId,
                                    std::span<const uint8_t> body) {
-    const bool ok = returnCode == MMO::Common::ReturnCode::Ok;
     std::vector<uint8_t> out;
+    WriteResponse(out, returnCode, operationCode, uniqId, body);
+    return out;
+}
+
+void WriteResponse(std::vector<uint8_t>& out, MMO::Common::ReturnCode returnCode, uint8_t operationCode,
+                   int32_t uniqId, std::span<const uint8_t> body) {
+    const bool ok = returnCode == MMO::Common::ReturnCode::Ok;
+    out.clear();
     out.reserve(kResponseHeaderSize + (ok ? body.size() : 0));
     out.push_back(kOperationKind);
     out.push_back(static_cast<uint8_t>(returnCode));
     out.push_back(operationCode);
     PutInt32(out, uniqId);
     if (ok) out.insert(out.end(), body.begin(), body.end());
-    return out;
 }
 
 std::vector<uint8_t> WriteEvent(uint8_t eventCode, std::span<const uint8_t> body) {

@@ -47,6 +47,11 @@ std::vector<uint8_t> WriteRequest(uint8_t operationCode, int32_t uniqId, std::sp
 // code is Ok.
 std::vector<uint8_t> WriteResponse(MMO::Common::ReturnCode returnCode, uint8_t operationCode, int32_t uniqId,
                                    std::span<const uint8_t> body);
+// The same two frames written into out (emptied first), keeping its room.
+void WriteRequest(std::vector<uint8_t>& out, uint8_t operationCode, int32_t uniqId,
+                  std::span<const uint8_t> body);
+void WriteResponse(std::vector<uint8_t>& out, MMO::Common::ReturnCode returnCode, uint8_t operationCode,
+                   int32_t uniqId, std::span<const uint8_t> body);
 // 'e', event code, body.
 std::vector<uint8_t> WriteEvent(uint8_t eventCode, std::span<const uint8_t> body);
 

@@ -83,8 +83,9 @@ bool ServerPeer::RequestOperation(const OperationRequest& op, bool reliable) {
     }
     // False when the transport refused it (not connected, or too large):
     // the caller must not wait for an answer to a request that never left.
-    return peer->Send(reliable ? Delivery::ReliableOrdered : Delivery::Sequenced,
-                      MessageFrames::WriteRequest(op.OperationCode, op.UniqId, body));
+    auto frame = peer->TakeSendBuffer();
+    MessageFrames::WriteRequest(frame, op.OperationCode, op.UniqId, body);
+    return peer->Send(reliable ? Delivery::ReliableOrdered : Delivery::Sequenced, std::move(frame));
 }
 
 void ServerPeer::Service() {

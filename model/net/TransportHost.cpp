@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <unordered_map>
 
 #include "base/ScopeExit.h"
@@ -207,6 +208,11 @@ IPEndPoint TransportPeer::EndPoint() const {
     if (address != 0) ep.Address = FormatAddress(address);
     ep.Port = m_port.load(std::memory_order_relaxed);
     return ep;
+}
+
+std::vector<uint8_t> TransportPeer::TakeSendBuffer() {
+    auto host = m_host.lock();
+    return host ? host->TakeSendBuffer() : std::vector<uint8_t>{};
 }
 
 bool TransportPeer::Send(Delivery delivery, std::vector<uint8_t> message) {
@@ -403,7 +409,18 @@ struct TransportHost::Native final : DatagramGate {
         };
         return packet;
     }
+    // Sent messages' vectors, emptied, for the next frames (TakeSendBuffer).
+    // Written on the host thread, taken on any.
+    std::mutex spareMutex;
+    std::vector<std::vector<uint8_t>> spare;  // under spareMutex
+    static constexpr std::size_t kMaxSpare = 256;
+    static constexpr std::size_t kMaxSpareCapacity = 4096;  // [Units: bytes]
     void Release(std::unique_ptr<SentBytes> holder) {
+        if (holder->bytes.capacity() > 0 && holder->bytes.capacity() <= kMaxSpareCapacity) {
+            holder->bytes.clear();
+            std::lock_guard lock(spareMutex);
+            if (spare.size() < kMaxSpare) spare.push_back(std::move(holder->bytes));
+        }
         holder->bytes = {};
         holder->peer = nullptr;
         if (freeSent.size() < kMaxFreeSent) freeSent.push_back(std::move(holder));
@@ -412,6 +429,14 @@ struct TransportHost::Native final : DatagramGate {
     // Received messages' bytes, reused once their last holder lets go.
     std::shared_ptr<BufferPool> received = BufferPool::Create();
 };
+
+std::vector<uint8_t> TransportHost::TakeSendBuffer() {
+    std::lock_guard lock(m_native->spareMutex);
+    if (m_native->spare.empty()) return {};
+    auto bytes = std::move(m_native->spare.back());
+    m_native->spare.pop_back();
+    return bytes;
+}
 
 TransportHost::TransportHost(Role role, INetEventListener* listener, TransportSettings settings)
     : m_role(role), m_listener(listener), m_settings(settings), m_native(std::make_unique<Native>()) {}

@@ -69,6 +69,7 @@ public:
     bool QueueSend(const std::shared_ptr<TransportPeer>& peer, Delivery delivery,
                    std::vector<uint8_t> message);
     void QueueDisconnect(const std::shared_ptr<TransportPeer>& peer);
+    std::vector<uint8_t> TakeSendBuffer();
     std::shared_ptr<TransportPeer> Accept(const std::shared_ptr<TransportPeer>& peer);
     // full: the refusal says the server is full.
     void Reject(const std::shared_ptr<TransportPeer>& peer, bool full = false);

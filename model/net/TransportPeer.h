@@ -40,6 +40,10 @@ public:
     // connected, the delivery method is unknown or the message is larger
     // than kMaxMessageSize; nothing is sent then.
     bool Send(Delivery delivery, std::vector<uint8_t> message);
+    // An empty vector for the next message to Send, with the room of an
+    // earlier sent message when one is spare, so that writing a frame
+    // allocates nothing. Any thread.
+    std::vector<uint8_t> TakeSendBuffer();
 
     // Bytes handed to Send and not yet sent out (unreliable) or acknowledged
     // (reliable), each message counted with kQueuedOverheadBytes for its

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
+#include <typeinfo>
 
 #include "model/operations/IOperationHandler.h"
 #include "model/operations/OperationData.h"
@@ -18,8 +20,14 @@ concept OperationRecordType = std::derived_from<T, OperationData> && std::defaul
 template <OperationRecordType T_REQUEST, OperationRecordType T_RESPONSE>
 class BaseOperationHandler : public IOperationHandler {
 public:
-    BaseOperationHandler()
-        : m_request(std::make_shared<T_REQUEST>()), m_response(std::make_shared<T_RESPONSE>()) {}
+    // Both fresh records live in one block, one allocation for the two.
+    BaseOperationHandler() {
+        auto records = std::make_shared<Records>();
+        T_REQUEST* request = &records->request;
+        T_RESPONSE* response = &records->response;
+        m_request = std::shared_ptr<T_REQUEST>(records, request);
+        m_response = std::shared_ptr<T_RESPONSE>(std::move(records), response);
+    }
     BaseOperationHandler(const BaseOperationHandler&) = delete;
     BaseOperationHandler& operator=(const BaseOperationHandler&) = delete;
 
@@ -64,10 +72,25 @@ protected:
     // Reads the record that the other side sent.
     virtual void ReadPeerData(std::span<const uint8_t> arData, int32_t dataOffset) = 0;
 
+    // True when record is exactly a T, and no one but this handler holds
+    // it: reading the peer's record into it then changes nothing anyone
+    // else sees.
+    template <class T>
+    bool CanReadInto(const std::shared_ptr<T>& record) const {
+        if (!record || typeid(*record) != typeid(T)) return false;
+        if constexpr (!std::is_move_assignable_v<T>) return false;
+        const bool oneBlock = !m_request.owner_before(m_response) && !m_response.owner_before(m_request);
+        return record.use_count() == (oneBlock ? 2 : 1);
+    }
+
     std::shared_ptr<T_REQUEST> m_request;
     std::shared_ptr<T_RESPONSE> m_response;
 
 private:
+    struct Records {
+        T_REQUEST request;
+        T_RESPONSE response;
+    };
     std::optional<ExchangeEnd> m_exchangeEnd;
     EndObserver m_endObserver;
 };

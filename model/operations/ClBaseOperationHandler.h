@@ -30,7 +30,10 @@ protected:
         if (arData[static_cast<std::size_t>(dataOffset)] != 0)
             throw UnreadableAnswerError("the answer's record is absent");
         try {
-            this->m_response = OperationData::From<T_RESPONSE>(arData, dataOffset);
+            if (this->CanReadInto(this->m_response))
+                OperationData::ReadInto(*this->m_response, arData, dataOffset);
+            else
+                this->m_response = OperationData::From<T_RESPONSE>(arData, dataOffset);
         } catch (const Oradun::Vorb::VorbError& e) {
             throw UnreadableAnswerError(std::string("the answer does not decode: ") + e.what());
         }

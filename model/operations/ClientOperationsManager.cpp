@@ -206,7 +206,15 @@ bool ClientOperationsManager::RequestOperation(EType eType, std::shared_ptr<IOpe
             full = m_maxExchanges;
         } else {
             const uint64_t deadline = NowMs() + m_exchangeTimeoutMs;
-            m_arActiveOperations[id] = ActiveOperationData{handler, finishCallback, eType, deadline};
+            if (m_spareNodes.empty()) {
+                m_arActiveOperations[id] = ActiveOperationData{handler, finishCallback, eType, deadline};
+            } else {
+                auto node = std::move(m_spareNodes.back());
+                m_spareNodes.pop_back();
+                node.key() = id;
+                node.mapped() = ActiveOperationData{handler, finishCallback, eType, deadline};
+                m_arActiveOperations.insert(std::move(node));
+            }
             m_earliestDeadlineMs = std::min(m_earliestDeadlineMs, deadline);
             m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
             auto body = handler->GetRequest()->To();
@@ -259,8 +267,12 @@ bool ClientOperationsManager::DropExchange(int32_t id) {
 std::optional<ActiveOperationData> ClientOperationsManager::TakeExchange(int32_t id) {
     auto it = m_arActiveOperations.find(id);
     if (it == m_arActiveOperations.end()) return std::nullopt;
-    ActiveOperationData entry = std::move(it->second);
-    m_arActiveOperations.erase(it);
+    auto node = m_arActiveOperations.extract(it);
+    ActiveOperationData entry = std::move(node.mapped());
+    if (m_spareNodes.size() < kMaxSpareNodes) {
+        node.mapped() = {};
+        m_spareNodes.push_back(std::move(node));
+    }
     m_waitCount.store(static_cast<int>(m_arActiveOperations.size()), std::memory_order_release);
     return entry;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "model/net/LogLimiter.h"
 #include "model/net/OperationResponse.h"
@@ -134,6 +135,10 @@ private:
     mutable std::mutex m_locker;
     MMO::Common::OperationTable m_arOperations;
     std::unordered_map<int32_t, ActiveOperationData> m_arActiveOperations;
+    // Nodes of ended exchanges, reused by the next ones so that an exchange
+    // allocates no node; under m_locker.
+    std::vector<std::unordered_map<int32_t, ActiveOperationData>::node_type> m_spareNodes;
+    static constexpr std::size_t kMaxSpareNodes = 64;
     std::atomic<int> m_waitCount{0};  // size of m_arActiveOperations, readable without the lock
     Clock m_clock;
     uint64_t m_exchangeTimeoutMs = kDefaultExchangeTimeoutMs;

@@ -36,6 +36,11 @@ public:
     // outside data, and the serializer's errors for a malformed body.
     template <class T>
     static std::shared_ptr<T> From(std::span<const uint8_t> data, int32_t dataOffset);
+    // The same read into record, which must be exactly a T: a handler that
+    // alone holds its record reuses it instead of allocating another. On an
+    // error record is unchanged.
+    template <class T>
+    static void ReadInto(T& record, std::span<const uint8_t> data, int32_t dataOffset);
 
     // The process-wide serializer of T, made on first use. Entries are never
     // replaced, so each type looks its entry up once and every later encode
@@ -92,6 +97,16 @@ std::shared_ptr<T> OperationData::From(std::span<const uint8_t> data, int32_t da
                                                     "dataOffset");
     const auto index = static_cast<std::size_t>(dataOffset);
     return std::make_shared<T>(GetSerializer<T>().template Deserialize<T>(data, index, data.size() - index));
+}
+
+template <class T>
+void OperationData::ReadInto(T& record, std::span<const uint8_t> data, int32_t dataOffset) {
+    static_assert(std::is_base_of_v<OperationData, T>, "operation records derive from OperationData");
+    if (dataOffset < 0 || static_cast<std::size_t>(dataOffset) > data.size())
+        throw Oradun::Vorb::ArgumentOutOfRangeError("The data offset lies outside the message.",
+                                                    "dataOffset");
+    const auto index = static_cast<std::size_t>(dataOffset);
+    record = GetSerializer<T>().template Deserialize<T>(data, index, data.size() - index);
 }
 
 }  // namespace MMO::Common

@@ -21,6 +21,10 @@ protected:
     // Reads a record of the current request's run-time type, so a handler
     // that put a subclass record in m_request receives that subclass.
     void ReadPeerData(std::span<const uint8_t> arData, int32_t dataOffset) override {
+        if (this->CanReadInto(this->m_request)) {
+            OperationData::ReadInto(*this->m_request, arData, dataOffset);
+            return;
+        }
         auto read = std::dynamic_pointer_cast<T_REQUEST>(this->m_request->ReadSameType(arData, dataOffset));
         if (!read) throw RecordTypeError("The request record is not of the handler's request type.");
         this->m_request = std::move(read);

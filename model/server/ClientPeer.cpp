@@ -100,13 +100,13 @@ bool ClientPeer::ReceiveOperation(const OperationRequest& operationRequest, Deli
         }
         body = std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(response->DataOffset));
     }
-    auto frame = MessageFrames::WriteResponse(response->ReturnCode, code, operationRequest.UniqId, body);
-
     auto peer = TransportPeerRef();
     if (!peer) {
         LogLimited(LogLevel::Error, "null peer", "Peer is null OP:" + CodeName(code));
         return true;
     }
+    auto frame = peer->TakeSendBuffer();
+    MessageFrames::WriteResponse(frame, response->ReturnCode, code, operationRequest.UniqId, body);
     const auto length = static_cast<int64_t>(frame.size());
     // A client that has left gets nothing, and nothing is counted for it.
     if (!peer->Send(deliveryMethod, std::move(frame))) return true;

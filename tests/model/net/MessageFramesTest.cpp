@@ -29,6 +29,10 @@ TEST(MessageFramesTest, RequestFramesMatchTheTable) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MessageFrames::WriteRequest(c.code, c.id, c.body), c.golden) << c.name;
+        // Into a vector that held a longer frame: nothing of it is left.
+        Bytes reused(40, 0xEE);
+        MessageFrames::WriteRequest(reused, c.code, c.id, c.body);
+        EXPECT_EQ(reused, c.golden) << c.name;
         const auto header = MessageFrames::ReadRequestHeader(c.golden);
         EXPECT_EQ(header.OperationCode, c.code) << c.name;
         EXPECT_EQ(header.UniqId, c.id) << c.name;
@@ -75,6 +79,9 @@ TEST(MessageFramesTest, ResponseFramesMatchTheTable) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MessageFrames::WriteResponse(c.rc, c.code, c.id, c.body), c.golden) << c.name;
+        Bytes reused(40, 0xEE);
+        MessageFrames::WriteResponse(reused, c.rc, c.code, c.id, c.body);
+        EXPECT_EQ(reused, c.golden) << c.name;
         const auto header = MessageFrames::ReadResponseHeader(c.golden);
         EXPECT_EQ(header.ReturnCode, c.rc) << c.name;
         EXPECT_EQ(header.OperationCode, c.code) << c.name;

@@ -145,6 +145,28 @@ TEST_F(ServerTransportTest, TagsHoldOneObjectPerPeerUntilTheEnd) {
     EXPECT_FALSE(peer->Tag().has_value());
 }
 
+// A sent message's vector comes back emptied, with its room, for the next
+// frame; one too large to keep is freed instead.
+TEST_F(ServerTransportTest, SentMessagesLeaveTheirRoomForTheNextFrames) {
+    StartServer();
+    ConnectClient();
+    auto peer = server->FirstPeer();
+    struct Case {
+        std::size_t size;
+        bool kept;
+    };
+    for (const Case c : {Case{8000, false}, Case{100, true}}) {
+        std::vector<uint8_t> frame = peer->TakeSendBuffer();
+        frame.assign(c.size, 0x65);
+        ASSERT_TRUE(peer->Send(Delivery::ReliableOrdered, std::move(frame)));
+        // Acknowledged: the library has let the packet go.
+        ASSERT_TRUE(PumpUntil([&] { return peer->QueuedMessages() == 0; })) << c.size;
+        const auto next = peer->TakeSendBuffer();
+        EXPECT_TRUE(next.empty()) << c.size;
+        EXPECT_EQ(next.capacity() >= c.size, c.kept) << c.size;
+    }
+}
+
 // A client that sends faster than the server lets one peer in per round
 // (datagrams, messages) loses nothing: what was dropped for the round is
 // resent, and everything arrives once, in order.

@@ -98,3 +98,69 @@ TEST(OperationData, OneSerializerPerTypeAcrossThreads) {
     EXPECT_EQ(OperationData::CachedSerializerCount(), count);
     EXPECT_NE(&OperationData::GetSerializer<OtherRecord>(), &OperationData::GetSerializer<EchoRequest>());
 }
+
+namespace {
+
+class ServerReader : public MMO::Common::SvBaseOperationHandler<EchoRequest, TestOps::EchoResponse, int> {
+public:
+    ServerReader() : SvBaseOperationHandler(0) {}
+};
+class ClientReader : public MMO::Common::ClBaseOperationHandler<EchoRequest, TestOps::EchoResponse> {
+public:
+    using ClBaseOperationHandler::ClBaseOperationHandler;
+};
+
+}  // namespace
+
+// A handler reads the peer's record into the one it holds when nobody else
+// holds it, and into a new one otherwise, so a record the caller kept never
+// changes under it; a failed read leaves the record as it was.
+TEST(HandlerRecords, ReadIntoTheHandlersOwnRecordOnly) {
+    EchoRequest req;
+    req.m_value = 41;
+    req.m_text = "forty-one";
+    const auto request = req.To();
+    {
+        ServerReader fresh;
+        const auto* before = fresh.Request().get();
+        fresh.Start(request, 0);
+        EXPECT_EQ(fresh.Request().get(), before);
+        EXPECT_EQ(fresh.Request()->m_value, 41);
+        EXPECT_EQ(fresh.Request()->m_text, "forty-one");
+    }
+    {
+        ServerReader shared;
+        const auto held = shared.Request();
+        shared.Start(request, 0);
+        EXPECT_EQ(held->m_value, 0);
+        EXPECT_NE(shared.Request(), held);
+        EXPECT_EQ(shared.Request()->m_value, 41);
+    }
+    {
+        ServerReader failing;
+        failing.Start(request, 0);
+        EXPECT_THROW(failing.Start(request, static_cast<int32_t>(request.size()) + 1),
+                     Oradun::Vorb::ArgumentOutOfRangeError);
+        EXPECT_EQ(failing.Request()->m_value, 41);
+    }
+
+    TestOps::EchoResponse resp;
+    resp.m_value = 7;
+    resp.m_text = "seven";
+    const auto answer = resp.To();
+    {
+        ClientReader fresh;
+        const auto* before = fresh.Response().get();
+        fresh.Start(answer, 0);
+        EXPECT_EQ(fresh.Response().get(), before);
+        EXPECT_EQ(fresh.Response()->m_value, 7);
+        EXPECT_EQ(fresh.Response()->m_text, "seven");
+    }
+    {
+        auto mine = std::make_shared<TestOps::EchoResponse>();
+        ClientReader callers(nullptr, mine);
+        callers.Start(answer, 0);
+        EXPECT_EQ(mine->m_value, 0);
+        EXPECT_EQ(callers.Response()->m_value, 7);
+    }
+}
