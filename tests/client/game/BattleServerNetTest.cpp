@@ -712,15 +712,25 @@ TEST(BattleServerConfig, SettingsOutOfRangeAreRefusedBeforeAPortOpens) {
     }
 }
 
+namespace {
+// A ticket with only its account and token set.
+RcTest::BattleTicket Ticket(int32_t accountId, std::string token) {
+    RcTest::BattleTicket t;
+    t.accountId = accountId;
+    t.token = std::move(token);
+    return t;
+}
+}  // namespace
+
 TEST(BattleServerConfig, TicketsAreBoundedAndTakenOnce) {
     RcTest::BattleTickets t;
-    EXPECT_FALSE(t.Issue({0, "x"}));
-    EXPECT_FALSE(t.Issue({1, ""}));
-    EXPECT_FALSE(t.Issue({1, std::string(RcTest::BattleTickets::kMaxTokenLength + 1, 'a')}));
+    EXPECT_FALSE(t.Issue(Ticket(0, "x")));
+    EXPECT_FALSE(t.Issue(Ticket(1, "")));
+    EXPECT_FALSE(t.Issue(Ticket(1, std::string(RcTest::BattleTickets::kMaxTokenLength + 1, 'a'))));
     for (int i = 1; i <= static_cast<int>(RcTest::BattleTickets::kMaxTickets); ++i)
-        ASSERT_TRUE(t.Issue({i, "t"}));
-    EXPECT_FALSE(t.Issue({100000, "t"}));
-    EXPECT_TRUE(t.Issue({1, "again"}));  // replacing a seat needs no room
+        ASSERT_TRUE(t.Issue(Ticket(i, "t")));
+    EXPECT_FALSE(t.Issue(Ticket(100000, "t")));
+    EXPECT_TRUE(t.Issue(Ticket(1, "again")));  // replacing a seat needs no room
     EXPECT_FALSE(t.Redeem(1, "t"));
     EXPECT_TRUE(t.Redeem(1, "again"));
     EXPECT_FALSE(t.Redeem(1, "again"));
