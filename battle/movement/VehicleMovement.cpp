@@ -5,6 +5,7 @@
 
 #include "app/game/Game.h"
 #include "app/game/GameRules.h"
+#include "battle/movement/RoboIK.h"
 #include "battle/views/TankView.h"
 #include "client/game/Item.h"
 #include "client/game/NetGame.h"
@@ -159,6 +160,7 @@ void BaseVehicleMovement::UpdateTower() {
     if (dir == Vector3::Zero()) return;
     m_currTowerRotation = Quaternion::RotateTowards(m_currTowerRotation, Quaternion::LookRotation(dir),
                                                     model->m_towerRotationSpeed * DeltaTime());
+    if (auto* rig = model->Object().GetComponent<RoboIK>()) rig->TowerRotation = m_currTowerRotation;
 }
 
 void BaseVehicleMovement::UpdateMove() {
