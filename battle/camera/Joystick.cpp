@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/EngineContext.h"
+#include "engine/services/ClientServices.h"
+#include "engine/services/SettingsStore.h"
 
 namespace LevelObjects {
 
@@ -150,7 +152,32 @@ void Joystick::Update(const Input& input) {
     Table(m_ctx).s_Values[m_name] = {Value.x, Value.y, Value.z, 0.0f};
 }
 
+std::string JoystickPanel::LayoutKey(const std::string& name, char axis) {
+    return "Joystick1." + name + "." + axis;
+}
+
+void JoystickPanel::Start() {
+    auto* services = m_ctx.FindModule<Oradun::Engine::Services::ClientServices>();
+    if (!m_joystick || !services) return;
+    auto& settings = services->Settings();
+    Vector2& at = m_joystick->m_viewPosition;
+    at = {settings.GetFloat(LayoutKey(m_strName, 'x'), at.x),
+          settings.GetFloat(LayoutKey(m_strName, 'y'), at.y)};
+    m_joystick->m_startPosition = at;
+}
+
 void JoystickPanel::OnPointerDown(const PointerEventData& e) {
+    if (m_bEdit) {
+        auto* services = m_ctx.FindModule<Oradun::Engine::Services::ClientServices>();
+        if (m_joystick && !m_joystick->IsUsing() && services) {
+            m_joystick->m_viewPosition = m_joystick->m_startPosition = e.position;
+            auto& settings = services->Settings();
+            settings.SetFloat(LayoutKey(m_strName, 'x'), e.position.x);
+            settings.SetFloat(LayoutKey(m_strName, 'y'), e.position.y);
+            settings.Save();
+        }
+        return;
+    }
     if (!m_bTapControll) return;
     m_value = e.position;
     m_bDown = true;

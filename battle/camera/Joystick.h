@@ -90,6 +90,10 @@ public:
 
     explicit JoystickPanel(Oradun::Engine::EngineContext& ctx) : m_ctx(ctx) {}
 
+    // The stored layout keys: "Joystick1." + name + ".x" / ".y".
+    static std::string LayoutKey(const std::string& name, char axis);
+
+    Joystick* m_joystick = nullptr;
     std::string m_strName;
     bool m_bTapControll = true;
     bool m_bEdit = false;
@@ -98,6 +102,8 @@ public:
     bool m_bDown = false;
 
     void SwitchEditMode() { m_bEdit = !m_bEdit; }
+    // Puts the stick where the stored layout has it (absent: where it is).
+    void Start();
     void OnPointerDown(const Oradun::Engine::PointerEventData& e) override;
     void OnPointerUp(const Oradun::Engine::PointerEventData& e) override;
     // Once a frame. [Units: s]

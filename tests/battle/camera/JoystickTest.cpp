@@ -6,6 +6,8 @@
 #include "engine/core/EngineContext.h"
 #include "engine/input/EventSystem.h"
 #include "tests/support/engine/TestContext.h"
+#include "tests/support/services/TempFolder.h"
+#include "tests/support/services/TestClient.h"
 
 using namespace LevelObjects;
 using Oradun::Engine::Vector2;
@@ -156,6 +158,41 @@ TEST(DesktopInput, KeysAndMouseOnTheSticks) {
     const Vector2 d = TouchCameraController::Of(s.t.ctx).Delta;
     EXPECT_FLOAT_EQ(d.x, 50.0f * 0.016f);
     EXPECT_FLOAT_EQ(d.y, -20.0f * 0.016f);
+}
+
+}  // namespace
+
+namespace {
+
+// A layout edit moves the stick to the press and stores it under its two
+// keys; a later run puts the stick there at start.
+TEST(JoystickPanel, LayoutEditSurvivesRestart) {
+    Tests::TempFolder root;
+    {
+        Tests::TestClient client(root.Path());
+        Joystick stick(client.engine.ctx);
+        stick.m_viewPosition = {200.0f, 200.0f};
+        JoystickPanel panel(client.engine.ctx);
+        panel.m_strName = "move";
+        panel.m_joystick = &stick;
+        panel.Start();
+        EXPECT_EQ(stick.m_viewPosition, (Vector2{200.0f, 200.0f}));  // nothing stored: where it is
+        panel.SwitchEditMode();
+        Oradun::Engine::PointerEventData press;
+        press.pointerId = 4;
+        press.position = {320.0f, 410.0f};
+        panel.OnPointerDown(press);
+        EXPECT_EQ(stick.m_viewPosition, (Vector2{320.0f, 410.0f}));
+        EXPECT_EQ(JoystickPanel::LayoutKey("move", 'x'), "Joystick1.move.x");
+        EXPECT_FALSE(panel.m_bDown);  // edit mode publishes no tap
+    }
+    Tests::TestClient again(root.Path());
+    Joystick stick(again.engine.ctx);
+    JoystickPanel panel(again.engine.ctx);
+    panel.m_strName = "move";
+    panel.m_joystick = &stick;
+    panel.Start();
+    EXPECT_EQ(stick.m_viewPosition, (Vector2{320.0f, 410.0f}));
 }
 
 }  // namespace
