@@ -7,6 +7,7 @@
 // a shield weapon view.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -156,7 +157,11 @@ inline constexpr const char* kGraph = R"({
 inline constexpr int kJump = 1, kSpeed = 2, kShield = 3;
 
 struct ViewWorld {
-    explicit ViewWorld(std::string flyCurve = "0:1,1:1") {
+    // ownComponents: the own avatar template's components (JSON), with
+    // extraTypes registering their types first.
+    explicit ViewWorld(std::string flyCurve = "0:1,1:1",
+                       std::function<void(Oradun::Engine::ComponentRegistry&)> extraTypes = {},
+                       std::string ownComponents = R"([{"type": "TestAvatarView"}])") {
         { std::ofstream(content.Path() / "RoboGraph.json") << kGraph; }
         w.store.SetContentRoot(content.Path());
         auto& types = w.scene.Types();
@@ -166,7 +171,8 @@ struct ViewWorld {
         types.Register<RcTest::WeaponSlot>(
             "WeaponSlot", {Oradun::Engine::Field("m_slotId", &RcTest::WeaponSlot::m_slotId)});
         Oradun::Engine::RegisterAnimationComponents(types);
-        w.Template(R"({"name": "Own", "components": [{"type": "TestAvatarView"}]})");
+        if (extraTypes) extraTypes(types);
+        w.Template(R"({"name": "Own", "components": )" + ownComponents + "}");
         w.Template(
             R"({"name": "Foreign", "components": [{"type": "TestAvatarView", "fields": {"m_destroyDelay": 2}}]})");
         w.Template(

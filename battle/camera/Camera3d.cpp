@@ -1,0 +1,160 @@
+#include "battle/camera/Camera3d.h"
+
+#include <cmath>
+
+#include "app/settings/GameSettings.h"
+#include "battle/camera/Joystick.h"
+#include "engine/core/EngineContext.h"
+#include "engine/core/Mathf.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+
+namespace LevelObjects {
+
+using Oradun::Engine::EngineContext;
+using Oradun::Engine::Quaternion;
+using Oradun::Engine::Transform;
+using Oradun::Engine::Vector3;
+
+BattleCameraView* ActiveCameras::ActiveCamera(EngineContext& ctx) const {
+    auto* scene = ctx.FindModule<Oradun::Engine::Scene>();
+    auto* obj = scene ? scene->Find(m_camera) : nullptr;
+    return obj ? obj->GetComponent<BattleCameraView>() : nullptr;
+}
+
+Camera3d* ActiveCameras::ActiveCamera3D(EngineContext& ctx) const {
+    auto* scene = ctx.FindModule<Oradun::Engine::Scene>();
+    auto* obj = scene ? scene->Find(m_camera3d) : nullptr;
+    return obj && m_component && !m_component->Destroyed() ? m_component : nullptr;
+}
+
+void ActiveCameras::Set(Camera3d* camera) {
+    m_component = camera;
+    m_camera3d = camera ? camera->Object().Handle() : Oradun::Engine::ObjectHandle{};
+    auto* t = camera ? camera->CameraTransform() : nullptr;
+    m_camera = t ? t->Object().Handle() : Oradun::Engine::ObjectHandle{};
+}
+
+void Camera3d::Init() {
+    DefaultFov = 60.0f;
+    auto& scene = GetScene();
+    auto tmpl = Player ? Player->CameraTemplate() : nullptr;
+    Oradun::Engine::SceneObject* obj = tmpl ? Oradun::Engine::Instantiate(scene, *tmpl) : nullptr;
+    if (!obj) obj = &scene.CreateObject("Camera3D");
+    obj->SetName("Camera3D");
+    m_camera = obj->GetComponent<BattleCameraView>();
+    if (!m_camera) m_camera = &obj->AddComponent<BattleCameraView>();
+    m_camera->useOcclusionCulling = false;
+    m_cameraObject = obj->Handle();
+    Transform& t = obj->GetTransform();
+    if (Transform* body = Player ? Player->CameraBody() : nullptr) {
+        t.SetParent(body, false);
+        t.SetLocalPosition(Player->CameraOffset());
+        t.SetLocalRotation(Quaternion::Euler(m_rotate, 0.0f, 0.0f));
+        t.SetParent(nullptr, true);
+    }
+    if (Player) m_camera->cullingMask = Player->CameraCullMask();
+    scene.Context().Module<ActiveCameras>().Set(this);
+    m_cameraRayMask = 1u;
+    m_sensSub = GameSettings::onChangeCameraSens().AddListener([this] { OnChangeCameraSens(); });
+    m_distSub = GameSettings::onChangeMaxDist().AddListener([this] { OnChangeMaxDist(); });
+    m_cameraSens = GameSettings::GetCameraSens();
+}
+
+Transform* Camera3d::CameraTransform() const {
+    auto* obj = GetScene().Find(m_cameraObject);
+    return obj ? &obj->GetTransform() : nullptr;
+}
+
+Vector3 Camera3d::Offset() const {
+    return Player ? Player->CameraOffset() : Vector3::Zero();
+}
+
+void Camera3d::SetSniperMode(bool mode) {
+    if (mode || !m_camera || !CameraTransform()) return;
+    m_camera->fieldOfView = 60.0f;
+    m_sniperSens = 1.0f;
+}
+
+void Camera3d::OnChangeCameraSens() {
+    m_cameraSens = GameSettings::GetCameraSens();
+}
+
+void Camera3d::OnChangeMaxDist() {
+    // No fog in the renderer yet: the view distance is the far plane.
+    if (m_camera && CameraTransform()) m_camera->farClipPlane = GameSettings::GetMaxFar();
+}
+
+std::optional<Ray> Camera3d::GetReticleRay() const {
+    Transform* t = CameraTransform();
+    if (!t || !m_camera) return std::nullopt;
+    auto& ctx = GetScene().Context();
+    const auto& screen = ctx.Module<Oradun::Engine::Input>().screen();
+    const auto& cams = ctx.Module<ActiveCameras>();
+    const float w = float(std::max(screen.width, 1)), h = float(std::max(screen.height, 1));
+    const Oradun::Engine::Vector2 p = cams.reticle.value_or(Oradun::Engine::Vector2{w * 0.5f, h * 0.5f});
+    const float tanHalf = std::tan(m_camera->fieldOfView * 0.5f * Oradun::Engine::Mathf::Deg2Rad);
+    const Vector3 local{(p.x / w * 2.0f - 1.0f) * tanHalf * (w / h), (p.y / h * 2.0f - 1.0f) * tanHalf, 1.0f};
+    return Ray{t->Position(), (t->Rotation() * local).Normalized()};
+}
+
+void Camera3d::LateUpdate() {
+    Transform* cam = CameraTransform();
+    Transform* body = Player ? Player->CameraBody() : nullptr;
+    if (!cam || !body) return;
+    auto& ctx = GetScene().Context();
+    auto& drag = TouchCameraController::Of(ctx);
+    const Oradun::Engine::Vector2 d = drag.Delta;
+    drag.Delta = Oradun::Engine::Vector2::Zero();
+
+    const Vector3 e = cam->EulerAngles();
+    const float k = 0.3f * m_sniperSens * m_cameraSens;
+    float pitch = e.x - d.y * k;
+    if (pitch > 200.0f && pitch < kMaxPitchUp) pitch = kMaxPitchUp;
+    if (pitch > kMaxPitchDown && pitch < 100.0f) pitch = kMaxPitchDown;
+    const float yaw = e.y + d.x * k;
+    cam->SetRotation(Quaternion::Euler(pitch, yaw, 0.0f));
+
+    const Vector3 o = FirstPersonMode ? Vector3{0.0f, 1.8f, 0.0f} : Offset();
+    Vector3 side = cam->Right() * o.x;
+    const Vector3 basePos = body->Position() + Vector3{0.0f, o.y, 0.0f};
+    const bool idle = Player->TargetIdle();
+    auto* physics = ctx.FindModule<Oradun::Physics::PhysicsScene>();
+    if (!FirstPersonMode && idle && physics && side.Magnitude() > 0.0f) {
+        const Vector3 dir = side.Normalized();
+        if (auto hit = physics->World().Raycast(basePos, dir, side.Magnitude(), m_cameraRayMask))
+            side = dir * (hit->distance * 0.5f);
+    }
+    const float dt = ctx.Clock().DeltaTime();
+    if (FirstPersonMode) {
+        cam->SetPosition(basePos);
+    } else {
+        std::optional<Oradun::Physics::RaycastHit> hit;
+        if (idle && physics)
+            hit = physics->World().Raycast(basePos + side, -cam->Forward(), o.Magnitude(), m_cameraRayMask);
+        if (hit) {
+            cam->SetPosition(hit->point + cam->Forward() * kWallGap);
+        } else {
+            Vector3 velocity = Vector3::One();
+            m_bodyPos = Vector3::SmoothDamp(m_bodyPos, body->Position(), velocity, dt * m_speed, dt);
+            cam->SetPosition(m_bodyPos - cam->Forward() * o.Magnitude() + Vector3{0.0f, o.y, 0.0f} + side);
+        }
+    }
+    if (!Player->TargetDead()) body->SetRotation(Quaternion::Euler(0.0f, yaw, 0.0f));
+}
+
+void Camera3d::OnDestroy() {
+    m_sensSub.Reset();
+    m_distSub.Reset();
+    auto& ctx = GetScene().Context();
+    if (auto* cams = ctx.FindModule<ActiveCameras>())
+        if (cams->ActiveCamera3D(ctx) == this) cams->Set(nullptr);
+    if (auto* obj = GetScene().Find(m_cameraObject)) GetScene().Destroy(*obj);
+}
+
+}  // namespace LevelObjects

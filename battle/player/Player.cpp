@@ -1,0 +1,270 @@
+#include "battle/player/Player.h"
+
+#include <cmath>
+
+#include "app/game/Game.h"
+#include "app/game/GameRules.h"
+#include "app/settings/GameSettings.h"
+#include "battle/camera/Joystick.h"
+#include "battle/views/TankView.h"
+#include "client/game/AvatarItem.h"
+#include "client/game/Item.h"
+#include "engine/core/EngineContext.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/services/ClientServices.h"
+
+namespace LevelObjects {
+
+using Oradun::Engine::EFramePhase;
+using Oradun::Engine::Quaternion;
+using Oradun::Engine::Vector3;
+
+namespace {
+
+Vector3 ToVector(const MMO::Common::Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+
+void SetLayerDeep(Oradun::Engine::Transform& t, int layer) {
+    t.Object().SetLayer(layer);
+    for (auto* child : t.Children()) SetLayerDeep(*child, layer);
+}
+
+}  // namespace
+
+void Player::Register(Oradun::Engine::ComponentRegistry& types) {
+    types.Register<Player>("Player");
+}
+
+Player::EItemStates Player::State() const {
+    return m_item ? m_item->State : EItemStates::Idle;
+}
+
+BattleCameraView* Player::ActiveCamera(Oradun::Engine::EngineContext& ctx) {
+    auto* cams = ctx.FindModule<ActiveCameras>();
+    return cams ? cams->ActiveCamera(ctx) : nullptr;
+}
+
+Camera3d* Player::ActiveCamera3D(Oradun::Engine::EngineContext& ctx) {
+    auto* cams = ctx.FindModule<ActiveCameras>();
+    return cams ? cams->ActiveCamera3D(ctx) : nullptr;
+}
+
+Oradun::Engine::Transform* Player::CameraBody() const {
+    TankView* view = View();
+    return view ? view->m_body : nullptr;
+}
+
+Oradun::Physics::CharacterController* Player::Controller() const {
+    return Object().GetComponent<Oradun::Physics::CharacterController>();
+}
+
+void Player::OnStart() {
+    if (Oradun::Engine::Services::ClientServices::TryCurrent())
+        m_autoAttackEnable = GameSettings::AutoAttackEnable();
+    ActivePickUpBonuses.clear();
+    m_animController.Init(this);
+    auto& loop = GetScene().Context().Loop();
+    m_updateHook = loop.AddPhaseHook(EFramePhase::Update, [this] {
+        if (IsActiveAndEnabled()) FrameUpdate();
+    });
+    m_lateHook = loop.AddPhaseHook(EFramePhase::LateUpdate, [this] {
+        if (IsActiveAndEnabled()) FrameLateUpdate();
+    });
+    if (auto* cc = Controller())
+        cc->SetHitHandler([this](const Oradun::Physics::CharacterHit& hit) {
+            m_movement.OnControllerColliderHit({hit.layer, hit.normal});
+        });
+}
+
+void Player::OnEnd() {
+    m_updateHook.Reset();
+    m_lateHook.Reset();
+    if (auto* cc = Controller()) cc->SetHitHandler(nullptr);
+}
+
+void Player::OnAttachItem() {
+    auto* item = m_item.get();
+    if (!item) return;
+    m_stateSub =
+        item->StateChanged.AddListener([this](EItemStates now, EItemStates) { OnStateChanged(now); });
+    m_teleportSub = item->Teleported.AddListener([this](MMO::Client::Vantor::Item&) { OnTeleported(); });
+    m_propertySub = item->PropertyChanged.AddListener(
+        [this](MMO::Client::Vantor::Item&, const std::string& name, const MMO::Common::PropertyValue& value) {
+            OnPropertyChanged(name, value);
+        });
+    m_setSub = item->SetProperty.AddListener([this](MMO::Client::Vantor::Item&) { ApplyProperties(); });
+    m_storageSub = item->onChangedVehicleStorage.AddListener([this] {
+        ClearView();
+        m_currHitFromReticle.reset();
+    });
+    if (auto* avatar = dynamic_cast<MMO::Client::Vantor::AvatarItem*>(item))
+        m_equipSub = avatar->onEquipInited.AddListener([this] { ChangeView(); });
+    if (Oradun::Engine::Services::ClientServices::TryCurrent())
+        m_autoAttackSub = GameSettings::onChangeAutoAttack().AddListener(
+            [this] { m_autoAttackEnable = GameSettings::AutoAttackEnable(); });
+    if (GameRules* rules = Core::Game::Of(GetScene().Context()).Rules) rules->OnCreatePlayer(*this);
+    Joystick::Table(GetScene().Context()).s_Values["attack"] = {};
+}
+
+void Player::OnDetachItem() {
+    for (auto* s : {&m_stateSub, &m_teleportSub, &m_propertySub, &m_setSub, &m_storageSub, &m_equipSub,
+                    &m_autoAttackSub})
+        s->Reset();
+}
+
+void Player::OnViewChanged(TankView& view) {
+    view.SetHitBoxesLayer(kHitBoxLayer);
+    view.Object().SetLayer(kVisualLayer);
+    OnStateChanged(State());
+    m_movement.Init(this, Controller());
+    if (!Object().GetComponent<Camera3d>()) {
+        m_camera = &Object().AddComponent<Camera3d>();
+        m_camera->Player = this;
+        m_camera->Init();
+    }
+}
+
+void Player::EnableColliders(bool enable) {
+    for (auto* c : Object().GetComponents<Oradun::Physics::Collider>()) c->SetEnabled(enable);
+}
+
+void Player::OnStateChanged(EItemStates newState) {
+    auto& ctx = GetScene().Context();
+    auto& game = Core::Game::Of(ctx);
+    TankView* view = View();
+    switch (newState) {
+        case EItemStates::Death:
+            m_animController.SetDead(true);
+            if (view) view->OnDeath();
+            game.OnDeathLocalPlayer();
+            break;
+        case EItemStates::Hide:
+            m_animController.SetDead(false);
+            if (view) view->Object().SetActive(false);
+            EnableColliders(false);
+            break;
+        case EItemStates::Idle:
+            game.OnSpawnLocalPlayer();
+            Joystick::Table(ctx).s_Values["attack"] = {};
+            if (game.Rules && view) game.Rules->OnRespawnItemView(*this);
+            m_movement.OnSpawn();
+            m_animController.SetDead(false);
+            if (view) view->Object().SetActive(true);
+            if (m_item) GetTransform().SetPosition(ToVector(m_item->Position));
+            EnableColliders(true);
+            if (view) view->IsInDeath = false;
+            break;
+    }
+}
+
+void Player::OnPropertyChanged(const std::string& name, const MMO::Common::PropertyValue& value) {
+    using MMO::Client::Vantor::Item;
+    if (name == "team") {
+        const auto team = Item::AsInt(value);
+        if (!team) {
+            GetScene().Context().Log().LogError("Invalid type");
+            return;
+        }
+        if (GameRules* rules = Core::Game::Of(GetScene().Context()).Rules)
+            rules->OnCangePlayerTeam(*this, *team);
+    } else if (name == "hp") {
+        UpdateHp();
+    } else if (name == "move_speed") {
+        if (const auto v = Item::AsInt(value)) MoveSpeed = float(*v);
+    } else if (name == "damage_mult") {
+        if (const auto v = Item::AsInt(value)) DamageMult = float(*v) / 100.0f;
+    }
+}
+
+void Player::ApplyProperties() {
+    if (!m_item) return;
+    for (const char* key : {"team", "move_speed", "damage_mult"}) {
+        if (const auto* value = m_item->Property().Find(key)) OnPropertyChanged(key, *value);
+    }
+    UpdateHp();
+}
+
+void Player::UpdateHp() {
+    if (!m_item) return;
+    const auto hp = m_item->IntProperty("hp"), max = m_item->IntProperty("hp.max");
+    if (hp && max) HpProgress = float(*hp) / float(*max);
+}
+
+void Player::OnTeleported() {
+    if (!m_item) return;
+    auto& ctx = GetScene().Context();
+    ctx.Log().LogFormat("Teleported: yaw {}", m_item->Rotation);
+    GetTransform().SetPositionAndRotation(ToVector(m_item->Position),
+                                          Quaternion::Euler(0.0f, m_item->Rotation, 0.0f));
+    m_movement.RequestLoock(GetTransform().Position() + GetTransform().Forward() * kTeleportLookDistance);
+}
+
+void Player::FrameUpdate() {
+    auto& ctx = GetScene().Context();
+    auto& game = Core::Game::Of(ctx);
+    if (!View() || game.IsEnd || !m_item) return;
+    auto& values = Joystick::Table(ctx).s_Values;
+    switch (State()) {
+        case EItemStates::Death:
+            m_movement.UpdateDeath();
+            return;
+        case EItemStates::Hide:
+            values["sprint"] = {};
+            values["jump"] = {};
+            return;
+        case EItemStates::Idle:
+            break;
+    }
+    const StickValue move = values["move"];
+    const float attackAxis = values["attack"].z;
+    values["sprint"] = {};
+    values["jump"] = {};
+    m_movement.InSprint = false;
+
+    const auto& input = ctx.Module<Oradun::Engine::Input>();
+    Vector3 wanted{move.x + input.GetAxis("Horizontal"), 0.0f, move.y + input.GetAxis("Vertical")};
+    const float amount = wanted.Normalized().Magnitude();
+    m_animController.SetGrounded(m_movement.IsGrounded());
+
+    Camera3d* camera = ActiveCamera3D(ctx);
+    Oradun::Engine::Transform* camT = camera ? camera->CameraTransform() : nullptr;
+    if (camT) wanted = camT->Rotation() * wanted;
+    const float heading = std::atan2(wanted.x, wanted.z);
+
+    m_currHitFromReticle.reset();
+    std::optional<Vector3> look;
+    if (auto ray = camera ? camera->GetReticleRay() : std::nullopt) {
+        if (auto* physics = ctx.FindModule<Oradun::Physics::PhysicsScene>())
+            m_currHitFromReticle =
+                physics->World().Raycast(ray->origin, ray->direction, kReticleRayLength, m_weaponsRayMode);
+        look = m_currHitFromReticle ? m_currHitFromReticle->point
+                                    : ray->origin + ray->direction * kReticleRayLength;
+    }
+    if (look) m_movement.RequestLoock(*look);
+    m_movement.RequestMove(amount * m_animController.GetSpeedMult());
+    if (amount > 0.0f) m_movement.RequestRotate(heading);
+    m_movement.Update();
+
+    m_animController.UpdateSpeed(m_movement.CurrSpeed().Magnitude(), 0.0f, 0.0f);
+    m_animController.UpdateRoll(m_movement.Body2MoveAngle(), m_movement.IsInRotationState());
+    UpdateFire(attackAxis);
+    if (m_cameraPivot && camera) {
+        m_cameraPivot->SetLocalRotation(Quaternion::Euler(-camera->Recoil.y, camera->Recoil.x, 0.0f));
+        const Vector3 p = m_cameraPivot->LocalPosition();
+        m_cameraPivot->SetLocalPosition({p.x, p.y, -camera->RecoilZ});
+    }
+}
+
+void Player::FrameLateUpdate() {
+    if (!m_item || State() != EItemStates::Idle) return;
+    m_movement.LateUpdate();
+}
+
+}  // namespace LevelObjects

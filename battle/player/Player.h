@@ -1,0 +1,101 @@
+#pragma once
+// The view of the local player's robot: each frame it turns the stick
+// values and the keyboard axes into movement requests, casts the reticle
+// ray for the aim point, and hands the attack axis to its fire hook; it
+// follows the avatar's state (death, hide, respawn) and properties, and
+// makes the battle camera with the first robot visual. What reaches the
+// game server goes through the movement controller.
+#include <cstdint>
+#include <optional>
+
+#include "battle/camera/Camera3d.h"
+#include "battle/movement/VehicleMovement.h"
+#include "battle/views/ItemView.h"
+#include "battle/views/Weapon.h"
+#include "engine/core/Event.h"
+#include "engine/core/Vector3.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "model/events/EventEnums.h"
+#include "model/world/PropertyValue.h"
+
+namespace LevelObjects {
+
+class Player : public ItemView, public ICameraTarget, public PickUpHolder {
+public:
+    using EItemStates = MMO::Common::Events::EItemStates;
+
+    static constexpr int kHitBoxLayer = 21;
+    static constexpr int kVisualLayer = 11;
+    static constexpr float kReticleRayLength = 1000.0f;
+    static constexpr float kTeleportLookDistance = 100.0f;
+
+    // "Player" with its masks and offset.
+    static void Register(Oradun::Engine::ComponentRegistry& types);
+
+    uint32_t m_cameraCullMode = 0xFFFFFFFFu;
+    uint32_t m_weaponsRayMode = 1u;
+    Oradun::Engine::Transform* m_cameraPivot = nullptr;
+    Oradun::Engine::Vector3 m_cameraOffset{0.0f, 14.5f, -13.0f};
+    bool m_autoAttackEnable = true;
+    std::optional<Oradun::Physics::RaycastHit> m_currHitFromReticle;
+    Camera3d* m_camera = nullptr;
+    PlayerRobotMovement m_movement;
+    bool InAim = false;
+    float HpProgress = 0.0f;
+
+    bool OnChangeViewMode() {
+        InAim = !InAim;
+        return true;
+    }
+    // Idle when no item is bound.
+    EItemStates State() const;
+    // The active camera of this client; null when none.
+    static BattleCameraView* ActiveCamera(Oradun::Engine::EngineContext& ctx);
+    static Camera3d* ActiveCamera3D(Oradun::Engine::EngineContext& ctx);
+    static float Lerp(float fMin, float fMax, float fProgress) { return fMin + (fMax - fMin) * fProgress; }
+
+    // ItemView.
+    void OnEndGame() override {}
+    IMovementController* MovementCtrl() override { return &m_movement; }
+    void OnViewChanged(TankView& view) override;
+    void OnAttachItem() override;
+    void OnDetachItem() override;
+    void OnStart() override;
+    void OnEnd() override;
+
+    // ICameraTarget.
+    Oradun::Engine::Vector3 CameraOffset() const override { return m_cameraOffset; }
+    Oradun::Engine::Transform* CameraBody() const override;
+    bool TargetIdle() const override { return State() == EItemStates::Idle; }
+    bool TargetDead() const override { return State() == EItemStates::Death; }
+    uint32_t CameraCullMode() const { return m_cameraCullMode; }
+    uint32_t CameraCullMask() const override { return m_cameraCullMode; }
+
+    // The frame's fire with the attack axis; the weapons' controllers take
+    // it over (counted here until they do).
+    virtual void UpdateFire(float fAttackAxis) {
+        lastAttackAxis = fAttackAxis;
+        ++fireUpdates;
+    }
+    float lastAttackAxis = 0.0f;
+    int fireUpdates = 0;
+
+    // Once a frame and after all per-frame work (the owner's frame hooks).
+    void FrameUpdate();
+    void FrameLateUpdate();
+
+private:
+    void OnStateChanged(EItemStates newState);
+    void OnPropertyChanged(const std::string& name, const MMO::Common::PropertyValue& value);
+    void ApplyProperties();
+    void UpdateHp();
+    void OnTeleported();
+    void EnableColliders(bool enable);
+    Oradun::Physics::CharacterController* Controller() const;
+
+    Oradun::Engine::Subscription m_stateSub, m_teleportSub, m_propertySub, m_setSub, m_storageSub, m_equipSub,
+        m_autoAttackSub;
+    Oradun::Engine::Subscription m_updateHook, m_lateHook;
+};
+
+}  // namespace LevelObjects

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "battle/camera/Joystick.h"
+#include "battle/player/Player.h"
+#include "battle/tiles/TileLevel.h"
+#include "battle/tiles/TileLevelFile.h"
+#include "engine/core/EngineContext.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "model/operations/catalog/GameServerOperations.h"
+#include "tests/battle/views/ViewWorld.h"
+#include "tests/support/game/ItemViews.h"
+
+using namespace LevelObjects;
+using MMO::Common::Events::EItemStates;
+using Oradun::Engine::Vector3;
+namespace Op = MMO::Common::Operations;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 32.0f;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+constexpr const char* kYard =
+    "name Yard\n"
+    "row # # # # # #\n"
+    "row # . . . . #\n"
+    "row # . . . . #\n"
+    "row # # # # # #\n";
+
+// The own avatar's template carries the local player's view on a character
+// controller; the battle-mode view is there before the avatar comes.
+struct PlayerWorld {
+    PlayerWorld() {
+        // The window's driver starts each frame's input; here a hook does.
+        inputHook = v.w.t.ctx.Loop().AddPhaseHook(Oradun::Engine::EFramePhase::Input,
+                                                  [this] { Keys().Update(v.w.t.ctx.Clock().DeltaTime()); });
+        Battle::LoadTileLevel(v.w.scene, Battle::ParseTileLevel(kYard, "test"));
+        rules = &v.w.scene.CreateObject("Rules").AddComponent<RcTest::StandInRules>();
+        v.Frame();
+        spawns = 0, deaths = 0;
+        spawnSub = v.w.game.OnLocalPlayerSpawn.AddListener([this] { ++spawns; });
+        deathSub = v.w.game.OnLocalPlayerDeath.AddListener([this] { ++deaths; });
+        v.w.OwnAvatar({30.0f, 0.05f, 20.0f});
+        own = v.Avatar(10);
+        own->InitEquip(v.Equipment());
+        Run(0.25);
+        auto* obj = v.w.ObjectOf(*own);
+        if (!obj) throw std::runtime_error("no player object");
+        player = obj->GetComponent<Player>();
+        if (!player) throw std::runtime_error("no player view");
+        if (!player->View()) throw std::runtime_error("no robot visual");
+        player->MoveSpeed = 5.0f;
+        player->View()->m_bodyRotationSpeed = 180.0f;
+        v.w.peer().sent.clear();
+    }
+
+    void Run(double seconds) {
+        Oradun::Engine::CurrentContextScope scope(v.w.t.ctx);
+        v.w.t.ctx.Loop().RunFor(seconds, kFrame);
+    }
+    Vector3 Pos() { return player->GetTransform().Position(); }
+    std::vector<Op::Move::Request> Moves() {
+        std::vector<Op::Move::Request> out;
+        for (const auto& s : v.w.peer().sent)
+            if (s.code == uint8_t(Op::EType::Move))
+                out.push_back(*MMO::Common::OperationData::From<Op::Move::Request>(s.body, 0));
+        return out;
+    }
+    StickValue Value(const char* name) {
+        Oradun::Engine::CurrentContextScope scope(v.w.t.ctx);
+        return Joystick::GetValue(name);
+    }
+    void SetValue(const char* name, StickValue value) {
+        Oradun::Engine::CurrentContextScope scope(v.w.t.ctx);
+        Joystick::SetValue(name, value);
+    }
+    Oradun::Engine::Input& Keys() { return v.w.t.ctx.Module<Oradun::Engine::Input>(); }
+
+    RcBattleViewsTest::ViewWorld v{"0:1,1:1",
+                                   [](Oradun::Engine::ComponentRegistry& types) {
+                                       Player::Register(types);
+                                       Oradun::Physics::RegisterPhysicsComponents(types);
+                                   },
+                                   R"([{"type": "CharacterController"}, {"type": "Player"}])"};
+    RcTest::StandInRules* rules = nullptr;
+    std::shared_ptr<MMO::Client::Vantor::AvatarItem> own;
+    Player* player = nullptr;
+    int spawns = 0, deaths = 0;
+    Oradun::Engine::Subscription spawnSub, deathSub, inputHook;
+};
+
+// The view registers as the local player and makes the battle camera with
+// its visual (looking east, the avatar's heading); the W key walks the
+// robot where the camera looks at the state graph's speed factor, the move
+// stick to the camera's right turns it south, and moves and looks go out.
+TEST(Player, InputMovesTheRobot) {
+    PlayerWorld w;
+    ASSERT_NE(w.player, nullptr);
+    EXPECT_EQ(w.rules->LocalPlayer(), w.player);
+    ASSERT_NE(Player::ActiveCamera3D(w.v.w.t.ctx), nullptr);
+    EXPECT_NE(Player::ActiveCamera(w.v.w.t.ctx), nullptr);
+    EXPECT_EQ(w.player->m_camera, Player::ActiveCamera3D(w.v.w.t.ctx));
+    EXPECT_EQ(&w.player->m_movement, w.player->MovementCtrl());
+    EXPECT_NEAR(w.player->m_camera->CameraTransform()->EulerAngles().y, 90.0f, 0.01f);
+
+    const Vector3 start = w.Pos();
+    w.Keys().InjectKeyDown(Oradun::Engine::KeyCode::W);
+    w.Run(1.0);
+    EXPECT_FLOAT_EQ(w.player->m_movement.RequestedMove(), 0.5f);  // "SpeedMult_f" of the graph
+    EXPECT_NEAR(w.player->m_movement.RequestedRotate(), kPi / 2.0f, 1e-3f);
+    EXPECT_GT(w.Pos().x - start.x, 1.5f);
+    EXPECT_NEAR(w.Pos().z, start.z, 0.01f);
+    auto moves = w.Moves();
+    ASSERT_GE(moves.size(), 7u);
+    EXPECT_NEAR(moves.back().m_roll, 90.0f, 0.1f);
+    w.Keys().InjectKeyUp(Oradun::Engine::KeyCode::W);
+    w.Run(0.5);
+    EXPECT_EQ(w.player->m_movement.RequestedMove(), 0.0f);
+
+    w.SetValue("move", {1.0f, 0.0f, 0.0f, 0.0f});
+    const Vector3 before = w.Pos();
+    w.Run(2.0);
+    EXPECT_NEAR(std::fabs(w.player->m_movement.RequestedRotate()), kPi, 1e-3f);
+    EXPECT_LT(w.Pos().z - before.z, -1.0f);
+    EXPECT_NEAR(std::fabs(w.Moves().back().m_roll), 180.0f, 0.1f);
+    bool looked = false;
+    for (const auto& s : w.v.w.peer().sent) looked |= s.code == uint8_t(Op::EType::LookToPoint);
+    EXPECT_TRUE(looked);
+}
+
+// Jump and sprint from the HUD change nothing and read zero after a frame;
+// the attack axis reaches the fire hook each frame.
+TEST(Player, JumpSprintAndFireHook) {
+    PlayerWorld w;
+    w.SetValue("jump", {1, 1, 1, 1});
+    w.SetValue("sprint", {1, 1, 1, 1});
+    w.SetValue("attack", {1, 1, 1, 1});
+    const int before = w.player->fireUpdates;
+    w.Run(kFrame);
+    EXPECT_EQ(w.Value("jump"), StickValue{});
+    EXPECT_EQ(w.Value("sprint"), StickValue{});
+    EXPECT_EQ(w.player->lastAttackAxis, 1.0f);
+    EXPECT_EQ(w.player->fireUpdates, before + 1);
+    EXPECT_FALSE(w.player->m_movement.InSprint);
+    for (const auto& s : w.v.w.peer().sent) EXPECT_NE(s.code, uint8_t(Op::EType::Cl2Sv_Jump));
+}
+
+// Death tells the game and only lets the robot fall; hidden, the colliders
+// are off; respawned, the player stands at the item's position with its
+// colliders on, the game told, and "attack" cleared.
+TEST(Player, DeathHideAndRespawn) {
+    PlayerWorld w;
+    const int spawnsBefore = w.spawns;
+    w.own->OnChangeState(EItemStates::Death, EItemStates::Idle);
+    EXPECT_EQ(w.deaths, 1);
+    EXPECT_TRUE(w.player->TargetDead());
+    w.SetValue("move", {0.0f, 1.0f, 0.0f, 0.0f});
+    const Vector3 dead = w.Pos();
+    w.Run(0.5);
+    EXPECT_NEAR(w.Pos().z, dead.z, 1e-3f);
+    EXPECT_NE(w.player->View()->DeathEffect(), nullptr);
+
+    w.own->OnChangeState(EItemStates::Hide, EItemStates::Death);
+    auto* controller = w.player->Object().GetComponent<Oradun::Physics::CharacterController>();
+    EXPECT_FALSE(controller->Enabled());
+    EXPECT_FALSE(w.player->View()->Object().ActiveSelf());
+
+    w.SetValue("move", {});
+    w.SetValue("attack", {1, 1, 1, 1});
+    w.own->Position = MMO::Common::Vec3(40.0f, 0.05f, 25.0f);
+    w.own->OnChangeState(EItemStates::Idle, EItemStates::Hide);
+    EXPECT_EQ(w.spawns, spawnsBefore + 1);
+    EXPECT_TRUE(controller->Enabled());
+    EXPECT_TRUE(w.player->View()->Object().ActiveSelf());
+    EXPECT_FALSE(w.player->View()->IsInDeath);
+    EXPECT_EQ(w.Pos(), (Vector3{40.0f, 0.05f, 25.0f}));
+    EXPECT_EQ(w.Value("attack"), StickValue{});
+    w.Run(0.5);
+    EXPECT_NEAR(w.Pos().x, 40.0f, 0.01f);
+    EXPECT_NEAR(w.Pos().y, 0.0f, 0.05f);
+}
+
+// Properties: move speed, damage factor and hp progress; a team that is no
+// integer is logged.
+TEST(Player, Properties) {
+    PlayerWorld w;
+    MMO::Common::ItemCustomProperties props;
+    props.SetInt("move_speed", 7);
+    props.SetInt("damage_mult", 150);
+    props.SetInt("hp", 30);
+    props.SetInt("hp.max", 120);
+    w.v.w.Push(MMO::Common::Events::ItemProperties(0, 10, 5, props));
+    EXPECT_EQ(w.player->MoveSpeed, 7.0f);
+    EXPECT_FLOAT_EQ(w.player->DamageMult, 1.5f);
+    EXPECT_FLOAT_EQ(w.player->HpProgress, 0.25f);
+    w.own->PropertyChanged.Invoke(*w.own, "team", MMO::Common::PropertyValue(1.5f));
+    int logged = 0;
+    for (const auto& line : w.v.w.t.log.Lines()) logged += line.message == "Invalid type";
+    EXPECT_EQ(logged, 1);
+}
+
+}  // namespace
