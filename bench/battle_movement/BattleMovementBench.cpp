@@ -16,7 +16,6 @@
 #include "battle/tiles/TileLevel.h"
 #include "battle/tiles/TileLevelFile.h"
 #include "battle/views/TankView.h"
-#include "bench/RepetitionTimes.h"
 #include "bench/RowSummary.h"
 #include "client/game/AvatarItem.h"
 #include "client/game/IGameListener.h"
@@ -188,7 +187,7 @@ BENCHMARK(BM_PlainControllerMoves);
 
 int main(int argc, char** argv) {
     return RcBench::RunWithTimes(
-        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RepetitionTimes& rep) {
+        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
             rep.Print("frame of 16 robots moving with their rigs", "BM_MovingRobots");
             rep.Print("frame of 16 plain character-controller moves", "BM_PlainControllerMoves");
             if (const double r = rep.Ratio("BM_MovingRobots", "BM_PlainControllerMoves"); r > 0)
