@@ -62,6 +62,15 @@ public:
     std::vector<MMO::Network::StatusCode> disconnects;
 };
 
+// Delivers one pushed event record to a connection, as its peer would.
+template <class E>
+void PushEvent(MMO::Client::Vantor::NetGame& game, const E& record) {
+    auto body = record.To();
+    MMO::Network::Packets::EventData e(static_cast<uint8_t>(record.Type()),
+                                       std::make_shared<const std::vector<uint8_t>>(std::move(body)), 0);
+    game.OnEvent(e);
+}
+
 // One connection, connected or not, in one line.
 struct GameFixture {
     explicit GameFixture(bool connect = true) {
@@ -92,10 +101,7 @@ struct GameFixture {
     // Delivers one pushed event record.
     template <class E>
     void Push(const E& record) {
-        auto body = record.To();
-        MMO::Network::Packets::EventData e(static_cast<uint8_t>(record.Type()),
-                                           std::make_shared<const std::vector<uint8_t>>(std::move(body)), 0);
-        game->OnEvent(e);
+        PushEvent(*game, record);
     }
 
     RcTest::TestContext t;

@@ -138,10 +138,7 @@ struct LevelFixture {
     void Start() { t.ctx.Loop().Step(0.25f); }
     template <class E>
     void Push(const E& record) {
-        auto body = record.To();
-        MMO::Network::Packets::EventData e(static_cast<uint8_t>(record.Type()),
-                                           std::make_shared<const std::vector<uint8_t>>(std::move(body)), 0);
-        game->OnEvent(e);
+        RcGameTest::PushEvent(*game, record);
     }
 
     RcTest::TestContext t;
