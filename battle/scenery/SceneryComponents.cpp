@@ -4,6 +4,8 @@
 #include "battle/scenery/EnamyRadarHideZone.h"
 #include "battle/scenery/FinalPos.h"
 #include "battle/scenery/LightingArea.h"
+#include "battle/scenery/ParticleBehaviours.h"
+#include "battle/scenery/SceneryBehaviours.h"
 
 namespace Battle::Scenery {
 
@@ -12,6 +14,12 @@ void RegisterSceneryComponents(Oradun::Engine::ComponentRegistry& types) {
     EnamyRadarHideZone::Register(types);
     DestructibleEnv::Register(types);
     LightingArea::Register(types);
+    EnamyRadarView::Register(types);
+    SpawnCell::Register(types);
+    EnterToWorldListener::Register(types);
+    Utils::Particles::AlignToDir::Register(types);
+    Utils::Particles::PlaySoundOnParticleDeath::Register(types);
+    Utils::Particles::Snapshot::Register(types);
 }
 
 }  // namespace Battle::Scenery

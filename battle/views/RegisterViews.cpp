@@ -1,5 +1,6 @@
 #include "battle/views/RegisterViews.h"
 
+#include "battle/views/HatView.h"
 #include "battle/views/InteractorViews.h"
 #include "battle/views/ItemView.h"
 #include "battle/views/TankView.h"
@@ -11,6 +12,7 @@ void RegisterItemViews(Oradun::Engine::ComponentRegistry& types) {
     ItemView::Register(types);
     TankView::Register(types);
     Weapon::Register(types);
+    HatView::Register(types);
     InteractorView::Register(types);
 }
 
