@@ -161,6 +161,49 @@ TEST(WindowProcessTest, RunsItsFramesInAWindowAndQuits) {
     EXPECT_NE(ReadAll(err).find("roboclient: stopped after 5 frames"), std::string::npos) << ReadAll(err);
 }
 
+TEST(WindowProcessTest, SigtermStopsTheWindowedClient) {
+    Tests::TempFolder dir;
+    const auto err = dir.Path() / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::dup2(fd, 1);
+        const std::string root = (dir.Path() / "data").string();
+        ::execl(RC_ROBOCLIENT_EXE, RC_ROBOCLIENT_EXE, "--width", "64", "--height", "64", "--root",
+                root.c_str(), "--ip-location-url", "http://127.0.0.1:1/json", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Up and drawing frames before the signal (or gone: no window here).
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    int status = 0;
+    bool exited = false;
+    while (ReadAll(err).find("Location: unknown") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    if (exited && WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no window with GL here";
+    ASSERT_FALSE(exited) << ReadAll(err);
+    ::kill(pid, SIGTERM);
+    const auto stop = std::chrono::steady_clock::now() + 10s;
+    while (!exited && std::chrono::steady_clock::now() < stop) {
+        exited = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited) std::this_thread::sleep_for(20ms);
+    }
+    if (!exited) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(err);
+    EXPECT_NE(ReadAll(err).find("roboclient: stop signal, quitting"), std::string::npos) << ReadAll(err);
+}
+
 TEST(WindowProcessTest, ExitsWithTwoAndSaysWhyWithoutAVideoDevice) {
     Tests::TempFolder dir;
     const auto err = dir.Path() / "stderr.txt";
