@@ -1,7 +1,8 @@
 #pragma once
-// `roboclient --headless --screenshot FILE [--frames N]`: the headless client
-// renders each frame's picture through a headless GL context and writes the
-// last one as a PNG when it stops.
+// `roboclient --headless --screenshot FILE [--frames N] [--width W --height H]`:
+// the headless client renders the showcase scene each frame through a
+// headless GL context and writes the last picture as a PNG when it stops.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,10 +16,14 @@ class HeadlessScreenshot {
 public:
     static constexpr int kWidth = 256;
     static constexpr int kHeight = 256;
+    // Largest picture side. [Limit]
+    static constexpr int kMaxSide = 4096;
 
-    // nullptr with error set when no GL context can be made.
+    // nullptr with error set when no GL context can be made. Throws
+    // std::runtime_error when the scene's content cannot be read.
     static std::unique_ptr<HeadlessScreenshot> Start(Oradun::Engine::EngineContext& engine,
-                                                     std::string& error);
+                                                     const std::filesystem::path& contentDir, int width,
+                                                     int height, std::string& error);
     ~HeadlessScreenshot();
 
     // false with error set when the picture cannot be read or written.

@@ -1,5 +1,9 @@
 // roboclient: the client process, and a few developer outputs.
 //
+//   roboclient [--width W --height H] [--fullscreen] [--frames N]
+//                                          the client in a window, the
+//                                          showcase scene drawn in it;
+//                                          exit 2 without a window or GL
 //   roboclient --headless [--frames N]     the client without a window: the
 //                                          start-up, the pumps and the loop
 //                                          until SIGINT/SIGTERM (or N frames)
@@ -8,7 +12,8 @@
 //   roboclient --headless --screenshot F   ... rendered through headless GL,
 //                                          the last frame written to F as
 //                                          PNG (after 1 frame without
-//                                          --frames); exit 2 without GL
+//                                          --frames, --width/--height its
+//                                          size); exit 2 without GL
 //   roboclient --data-dir DIR ...          every file under DIR (--root is
 //                                          the same option)
 //   roboclient --version                   the client and protocol versions
@@ -36,6 +41,8 @@
 #include "database/json/ReplicateTablesJson.h"
 #include "engine/core/EngineContext.h"
 #include "engine/services/ClientServices.h"
+#include "engine/window/SdlWindow.h"
+#include "roboclient/ClientWindow.h"
 #include "roboclient/HeadlessScreenshot.h"
 #include "roboclient/LoginCommand.h"
 #include "roboclient/Version.h"
@@ -85,9 +92,16 @@ struct HeadlessOptions {
     std::string ipLocationUrl;
     std::optional<std::string> server;
     std::optional<std::string> screenshot;
+    bool window = false;  // a window instead of --headless
+    int width = 0;        // 0: the default of the window or the screenshot
+    int height = 0;
+    bool fullscreen = false;
 };
 
-int RunHeadless(const HeadlessOptions& options) {
+// The showcase's level, templates and shaders: the source tree's content.
+const std::filesystem::path kContentDir = RC_CONTENT_DIR;
+
+int RunClient(const HeadlessOptions& options) {
     HeadlessClient::Options config;
     if (options.dataDir) config.root = std::filesystem::path(*options.dataDir);
     config.applicationVersion = Roboclient::kClientVersion;
@@ -112,10 +126,25 @@ int RunHeadless(const HeadlessOptions& options) {
     auto& engine = client.Engine();
     auto& log = engine.Log();
     std::unique_ptr<Roboclient::HeadlessScreenshot> screenshot;
+    std::unique_ptr<Roboclient::ClientWindow> window;
     int64_t frameLimit = options.frames;
-    if (options.screenshot) {
+    const int shotWidth = options.width > 0 ? options.width : Roboclient::HeadlessScreenshot::kWidth;
+    const int shotHeight = options.height > 0 ? options.height : Roboclient::HeadlessScreenshot::kHeight;
+    if (options.window) {
+        Oradun::Engine::WindowOptions windowOptions;
+        if (options.width > 0) windowOptions.width = options.width;
+        if (options.height > 0) windowOptions.height = options.height;
+        windowOptions.fullscreen = options.fullscreen;
         std::string error;
-        screenshot = Roboclient::HeadlessScreenshot::Start(engine, error);
+        window = Roboclient::ClientWindow::Open(engine, windowOptions, kContentDir, error);
+        if (!window) {
+            std::fprintf(stderr, "roboclient: no window with a GL context: %s (run with --headless)\n",
+                         error.c_str());
+            return 2;
+        }
+    } else if (options.screenshot) {
+        std::string error;
+        screenshot = Roboclient::HeadlessScreenshot::Start(engine, kContentDir, shotWidth, shotHeight, error);
         if (!screenshot) {
             std::fprintf(stderr, "roboclient: no GL context for --screenshot: %s\n", error.c_str());
             return 2;
@@ -134,7 +163,11 @@ int RunHeadless(const HeadlessOptions& options) {
             engine.Loop().Quit();
             break;
         }
-        engine.Loop().Tick();
+        if (window) {
+            if (!window->RunFrame()) break;
+        } else {
+            engine.Loop().Tick();
+        }
         if (frameLimit > 0 && ++frames >= frameLimit) engine.Loop().Quit();
         next += kFrame;
         std::this_thread::sleep_until(next);
@@ -145,13 +178,13 @@ int RunHeadless(const HeadlessOptions& options) {
     if (screenshot) {
         std::string error;
         if (screenshot->Write(*options.screenshot, error)) {
-            log.LogFormat("roboclient: screenshot {}x{} written", Roboclient::HeadlessScreenshot::kWidth,
-                          Roboclient::HeadlessScreenshot::kHeight);
+            log.LogFormat("roboclient: screenshot {}x{} written", shotWidth, shotHeight);
         } else {
             std::fprintf(stderr, "roboclient: %s\n", error.c_str());
             rc = 1;
         }
     }
+    window.reset();
     client.Finish();
     return rc;
 }
@@ -166,8 +199,12 @@ int main(int argc, char** argv) {
                    "One folder for settings, data, state and logs instead of the XDG folders");
     bool runHeadless = false;
     app.add_flag("--headless", runHeadless, "Run the client without a window until SIGINT or SIGTERM");
-    app.add_option("--frames", headless.frames, "With --headless: quit after N frames")
-        ->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", headless.frames, "Quit after N frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--width", headless.width, "The window's (or --screenshot's) width")
+        ->check(CLI::Range(1, Roboclient::HeadlessScreenshot::kMaxSide));
+    app.add_option("--height", headless.height, "The window's (or --screenshot's) height")
+        ->check(CLI::Range(1, Roboclient::HeadlessScreenshot::kMaxSide));
+    app.add_flag("--fullscreen", headless.fullscreen, "The window on the whole screen");
     app.add_option("--ip-location-url", headless.ipLocationUrl, "The country lookup's address");
     app.add_option(
         "--server", headless.server,
@@ -208,13 +245,13 @@ int main(int argc, char** argv) {
             std::printf("roboclient %s (protocol %.*s)\n", Roboclient::kClientVersion,
                         static_cast<int>(Roboclient::kProtocolVersion.size()),
                         Roboclient::kProtocolVersion.data());
-        } else if (runHeadless) {
-            return RunHeadless(headless);
         } else {
-            std::fprintf(stderr,
-                         "roboclient: the window comes with the renderer; run with --headless "
-                         "(see --help)\n");
-            return 2;
+            headless.window = !runHeadless;
+            if (headless.window && headless.screenshot) {
+                std::fprintf(stderr, "roboclient: --screenshot wants --headless\n");
+                return 1;
+            }
+            return RunClient(headless);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "roboclient: %s\n", e.what());
