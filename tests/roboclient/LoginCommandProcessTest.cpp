@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/operations/catalog/LoginOperations.h"
+#include "tests/roboclient/ClientProcess.h"
 #include "tests/support/reception/TestReceptionServer.h"
 #include "tests/support/services/TempFolder.h"
 
@@ -25,12 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using MMO::Common::Operations::EType;
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using RcProcessTest::ReadAll;
 
 // `roboclient login --server 127.0.0.1:port`, its stdout and stderr to files.
 struct LoginRun {

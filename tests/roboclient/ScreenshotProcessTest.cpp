@@ -17,45 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/roboclient/ClientProcess.h"
 #include "tests/support/services/TempFolder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs roboclient with args (stderr to errFile, extra environment set in the
-// child) and returns its exit code, or -1 when it did not end within 20 s.
-int RunClient(const std::vector<std::string>& args, const std::filesystem::path& errFile,
-              const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::dup2(fd, 1);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(RC_ROBOCLIENT_EXE)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(RC_ROBOCLIENT_EXE, argv.data());
-        ::_exit(127);
-    }
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        std::this_thread::sleep_for(20ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
-}
+using RcProcessTest::ReadAll;
+using RcProcessTest::RunClient;
 
 struct Picture {
     int width = 0;
