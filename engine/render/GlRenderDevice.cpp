@@ -126,6 +126,7 @@ public:
     ShaderDialect Dialect() const override { return dialect_; }
     TextureId CreateTexture(const TextureDesc& desc, std::span<const uint8_t> pixels) override;
     void DestroyTexture(TextureId texture) override;
+    void UpdateTexture(TextureId texture, const RectInt& rect, std::span<const uint8_t> pixels) override;
     TargetId CreateTarget(const TargetDesc& desc) override;
     void DestroyTarget(TargetId target) override;
     TextureId ColorTexture(TargetId target) const override { return FindTarget(target).color; }
@@ -354,6 +355,18 @@ TextureId GlRenderDevice::CreateTexture(const TextureDesc& desc, std::span<const
     TextureId id = nextId_++;
     textures_[id] = {name, desc};
     return id;
+}
+
+void GlRenderDevice::UpdateTexture(TextureId texture, const RectInt& rect, std::span<const uint8_t> pixels) {
+    Bind();
+    Texture& t = FindTexture(texture);
+    CheckTextureUpdate(t.desc, rect, pixels.size());
+    GlFormat g = FormatOf(t.desc.format);
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.width, rect.height, g.format, g.type,
+                    pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    CheckGl("UpdateTexture");
 }
 
 void GlRenderDevice::DestroyTexture(TextureId texture) {
