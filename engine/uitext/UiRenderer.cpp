@@ -116,8 +116,8 @@ void UiRenderer::Draw(const UiDrawList& list) {
     ClearAction none;
     none.clearColor = false;
     none.clearDepth = false;
-    device->BeginPass(0, none);
-    const RectInt screen = device->TargetRect(0);
+    device->BeginPass(m_target, none);
+    const RectInt screen = device->TargetRect(m_target);
     PipelineState state;
     state.blend = {true, BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOp::Add};
     state.depthTest = false;

@@ -31,6 +31,9 @@ public:
     // 0 is white and the text layout's atlas id the atlas.
     void SetTexture(uint32_t uiTexture, Render::TextureId texture) { m_textures[uiTexture] = texture; }
 
+    // Where the pass draws (0: the framebuffer); its size is the screen's.
+    void SetTarget(Render::TargetId target) { m_target = target; }
+
     // Draws ui's last draw list after every camera of the scene's frames.
     void Attach(const UiSystem& ui);
     void Draw(const UiDrawList& list);
@@ -44,6 +47,7 @@ private:
     Subscription m_frame;
     std::shared_ptr<Render::Shader> m_shader;
     std::unordered_map<uint32_t, Render::TextureId> m_textures;
+    Render::TargetId m_target = 0;
     Render::TextureId m_white = 0, m_atlas = 0;
     uint32_t m_atlasGeneration = 0;
     int m_atlasW = 0, m_atlasH = 0;
