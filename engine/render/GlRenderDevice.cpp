@@ -600,6 +600,7 @@ void GlRenderDevice::BeginPass(TargetId target, const ClearAction& clear) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
+    glDisable(GL_SCISSOR_TEST);
     if (clear.clearColor && (target == 0 || t.desc.color != TextureFormat::None)) {
         glClearBufferfv(GL_COLOR, 0, clear.color.data());
     }
@@ -614,6 +615,7 @@ void GlRenderDevice::BeginPass(TargetId target, const ClearAction& clear) {
     glColorMask(c, c, c, c);
     glDepthMask(state_.depthWrite ? GL_TRUE : GL_FALSE);
     glStencilMask(state_.stencil.writeMask);
+    if (state_.scissor) glEnable(GL_SCISSOR_TEST);
 }
 
 void GlRenderDevice::SetViewport(const RectInt& viewport) {
@@ -659,6 +661,11 @@ void GlRenderDevice::ApplyState(const PipelineState& s, bool force) {
     if (force || s.colorWrite != o.colorWrite) {
         GLboolean c = s.colorWrite ? GL_TRUE : GL_FALSE;
         glColorMask(c, c, c, c);
+    }
+    if (force || s.scissor != o.scissor || s.scissorRect != o.scissorRect) {
+        toggle(GL_SCISSOR_TEST, s.scissor);
+        glScissor(s.scissorRect.x, s.scissorRect.y, std::max(0, s.scissorRect.width),
+                  std::max(0, s.scissorRect.height));
     }
     state_ = s;
 }
@@ -789,10 +796,12 @@ void GlRenderDevice::Blit(TargetId src, const RectInt& srcRect, TargetId dst, co
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.fbo);
+    glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(srcRect.x, srcRect.y, srcRect.x + srcRect.width, srcRect.y + srcRect.height, dstRect.x,
                       dstRect.y, dstRect.x + dstRect.width, dstRect.y + dstRect.height, GL_COLOR_BUFFER_BIT,
                       filter == TextureFilter::Linear && s.desc.samples == 1 ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, FindTarget(current_).fbo);
+    if (state_.scissor) glEnable(GL_SCISSOR_TEST);
     CheckGl("Blit");
 }
 

@@ -1,6 +1,7 @@
 #include "engine/uitext/UiRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -124,6 +125,7 @@ void UiRenderer::Draw(const UiDrawList& list) {
     state.depthWrite = false;
     state.cull = CullMode::Off;
     device->SetPipelineState(state);
+    PipelineState set = state;
     const float w = static_cast<float>(std::max(1, screen.width)),
                 h = static_cast<float>(std::max(1, screen.height));
     const Mat4Value screenToClip{2.0f / w, 0, 0, 0, 0, 2.0f / h, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
@@ -142,6 +144,18 @@ void UiRenderer::Draw(const UiDrawList& list) {
         else if (b.texture != 0) {
             auto it = m_textures.find(b.texture);
             tex = it != m_textures.end() ? it->second : b.texture;
+        }
+        // A mask's clip rect as a scissor (canvas pixels are target pixels).
+        state.scissor = b.clipped;
+        state.scissorRect =
+            b.clipped
+                ? RectInt{static_cast<int>(std::floor(b.clip.x)), static_cast<int>(std::floor(b.clip.y)),
+                          static_cast<int>(std::ceil(b.clip.xMax()) - std::floor(b.clip.x)),
+                          static_cast<int>(std::ceil(b.clip.yMax()) - std::floor(b.clip.y))}
+                : RectInt{};
+        if (!(state == set)) {
+            device->SetPipelineState(state);
+            set = state;
         }
         DrawCall d;
         d.program = text ? alpha8 : plain;

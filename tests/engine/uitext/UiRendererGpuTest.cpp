@@ -107,6 +107,26 @@ TEST_P(UiRendererGpuTest, PanelColourAtItsCentreBackgroundOutside) {
     EXPECT_EQ(Pixel(128, 140), kBackground);
 }
 
+TEST_P(UiRendererGpuTest, AMaskClipsItsChildAndTheNextClearIsWhole) {
+    RectTransform& mask = Box("Mask", 64, 64, 64, 64);
+    mask.Object().AddComponent<RectMask2D>();
+    SceneObject& child = scene.CreateObject("Child", &mask.Object().GetTransform());
+    auto& rt = child.AddComponent<RectTransform>();
+    rt.SetAnchors({0, 0}, {0, 0});
+    rt.SetPivot({0, 0});
+    rt.SetAnchoredPosition({32, 32});
+    rt.SetSizeDelta({128, 128});
+    child.AddComponent<Image>().SetColor({0, 0, 1, 1});
+    Frame();
+    EXPECT_EQ(Pixel(110, 110), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(Pixel(140, 110), kBackground);
+    EXPECT_EQ(Pixel(110, 140), kBackground);
+    // The camera's clear of the next frame is not clipped by the UI's scissor.
+    child.SetActive(false);
+    Frame();
+    EXPECT_EQ(Pixel(110, 110), kBackground);
+}
+
 TEST_P(UiRendererGpuTest, HalfFilledBarColoursItsLeftHalfOnly) {
     Image& bar = Box("Bar", 28, 100, 200, 40).Object().AddComponent<Image>();
     bar.SetColor({1, 0, 0, 1});

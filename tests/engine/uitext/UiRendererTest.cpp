@@ -126,6 +126,27 @@ TEST_F(UiRendererTest, DrawsAfterEveryCameraOneDrawPerBatchInCanvasOrder) {
     EXPECT_EQ(Count(RenderCall::Draw), 0u);
 }
 
+TEST_F(UiRendererTest, AMaskedBatchDrawsWithItsClipAsTheScissor) {
+    NoText();
+    RectTransform& mask = Box("Mask", 10, 20, 100, 50);
+    mask.Object().AddComponent<RectMask2D>();
+    Panel("Inside", 0, 0, {1, 1, 1, 1}, &mask.Object());
+    Panel("Free", 300, 300, {1, 1, 1, 1});
+    Frame();
+    const std::vector<RecordedCall>& calls = device.Calls();
+    std::vector<Render::PipelineState> atDraw;
+    Render::PipelineState current;
+    for (const RecordedCall& c : calls) {
+        if (c.kind == RenderCall::SetPipelineState) current = c.state;
+        if (c.kind == RenderCall::Draw) atDraw.push_back(current);
+    }
+    ASSERT_EQ(atDraw.size(), 2u);
+    EXPECT_TRUE(atDraw[0].scissor);
+    EXPECT_EQ(atDraw[0].scissorRect, (Render::RectInt{10, 20, 100, 50}));
+    EXPECT_FALSE(atDraw[1].scissor);
+    EXPECT_TRUE(atDraw[1].blend.enabled);
+}
+
 TEST_F(UiRendererTest, AtlasGoesUpWholeOnceThenOnlyItsDirtyRects) {
     UseText();
     Text& text = Box("Label", 10, 10, 300, 40).Object().AddComponent<Text>();
