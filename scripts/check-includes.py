@@ -64,6 +64,7 @@ RULES = {
     "engine/window/": ENGINE_BELOW + ["engine/core/", "engine/input/"],
     "engine/text/": ENGINE_BELOW + ["engine/core/", "engine/assets/"],
     "engine/ui/": ENGINE_BELOW + ["engine/core/", "engine/scene/", "engine/input/", "engine/effects/"],
+    "engine/uitext/": ENGINE_BELOW + ["engine/core/", "engine/effects/", "engine/ui/", "engine/text/", "engine/render/"],
     "client/": BELOW_CLIENT,
     "client/reception/": BELOW_CLIENT + ["client/"],
     "client/game/": BELOW_CLIENT + ["client/", "client/reception/"],

@@ -43,6 +43,9 @@ public:
         return inner_.CreateTexture(d, p);
     }
     void DestroyTexture(TextureId t) override { inner_.DestroyTexture(t); }
+    void UpdateTexture(TextureId t, const RectInt& r, std::span<const uint8_t> p) override {
+        inner_.UpdateTexture(t, r, p);
+    }
     TargetId CreateTarget(const TargetDesc& d) override { return inner_.CreateTarget(d); }
     void DestroyTarget(TargetId t) override { inner_.DestroyTarget(t); }
     TextureId ColorTexture(TargetId t) const override { return inner_.ColorTexture(t); }

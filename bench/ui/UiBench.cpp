@@ -3,15 +3,19 @@
 // building its draw list, against a plain loop writing the same quads
 // (same positions, uvs, colours and batches) from a flat array. Rows run
 // as interleaved repetitions; the summary prints medians with ranges and
-// the ratio.
+// the ratio. A second pair: text layout of 1,000 short lines through the
+// shipped fonts (UiTextLayout, atlas warm) against a plain loop writing the
+// same glyph quads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/RowSummary.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
@@ -20,6 +24,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/uitext/UiTextLayout.h"
 #include "tests/support/ui/FixedAdvanceTextLayout.h"
 
 using namespace Oradun::Engine;
@@ -145,8 +150,69 @@ void BM_PlainQuadLoop(benchmark::State& state) {
     state.counters["vertices"] = double(out.vertices.size());
 }
 
+constexpr int kLines = 1000;
+
+struct Lines {
+    EngineContext ctx{Screen::Options()};
+    FontSet fonts;
+    GlyphAtlas atlas{512, 256, 2048};
+    std::unique_ptr<UiTextLayout> layout;
+    std::vector<std::string> lines;
+    UiTextSettings settings;
+
+    Lines() {
+        AssetStore& store = ctx.Module<AssetStore>();
+        store.SetContentRoot(RC_CONTENT_DIR);
+        if (!fonts.LoadDefaultFonts(store)) std::abort();
+        layout = std::make_unique<UiTextLayout>(fonts, atlas, 1);
+        settings.fontSize = 18;
+        settings.extent = {300, 24};
+        for (int i = 0; i < kLines; ++i) lines.push_back("Robot number " + std::to_string(i));
+        UiTextLayoutResult warm;
+        for (const std::string& l : lines) layout->Layout(l, settings, warm);
+    }
+};
+
+void BM_TextLayout1000Lines(benchmark::State& state) {
+    Lines s;
+    UiTextLayoutResult out;
+    size_t quads = 0;
+    for (auto _ : state) {
+        quads = 0;
+        for (const std::string& l : s.lines) {
+            s.layout->Layout(l, s.settings, out);
+            quads += out.quads.size();
+            benchmark::DoNotOptimize(out.quads.data());
+        }
+    }
+    state.counters["quads"] = double(quads);
+}
+
+void BM_TextPlainQuadLoop(benchmark::State& state) {
+    Lines s;
+    std::vector<std::vector<TextGlyphQuad>> laid(s.lines.size());
+    UiTextLayoutResult out;
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+        s.layout->Layout(s.lines[i], s.settings, out);
+        laid[i] = out.quads;
+    }
+    size_t quads = 0;
+    for (auto _ : state) {
+        quads = 0;
+        for (const std::vector<TextGlyphQuad>& line : laid) {
+            out.quads.clear();
+            for (const TextGlyphQuad& q : line) out.quads.push_back(q);
+            quads += out.quads.size();
+            benchmark::DoNotOptimize(out.quads.data());
+        }
+    }
+    state.counters["quads"] = double(quads);
+}
+
 BENCHMARK(BM_UiLayoutAndDrawList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainQuadLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextLayout1000Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextPlainQuadLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -157,5 +223,8 @@ int main(int argc, char** argv) {
             t.Print("layout + draw list", "BM_UiLayoutAndDrawList");
             t.Print("plain quad loop", "BM_PlainQuadLoop");
             std::printf("ratio: %.2f\n", t.Ratio("BM_UiLayoutAndDrawList", "BM_PlainQuadLoop"));
+            t.Print("text layout, 1,000 lines", "BM_TextLayout1000Lines");
+            t.Print("plain glyph quad loop", "BM_TextPlainQuadLoop");
+            std::printf("text ratio: %.2f\n", t.Ratio("BM_TextLayout1000Lines", "BM_TextPlainQuadLoop"));
         });
 }

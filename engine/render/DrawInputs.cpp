@@ -97,6 +97,18 @@ void CheckTextureDesc(const TextureDesc& desc, const RenderCaps& caps) {
     }
 }
 
+void CheckTextureUpdate(const TextureDesc& desc, const RectInt& rect, size_t bytes) {
+    if (IsDepthFormat(desc.format)) throw RenderError("texture update of a depth texture");
+    if (rect.width < 1 || rect.height < 1 || !RectInside(rect, desc.width, desc.height)) {
+        throw RenderError("texture update rect outside the texture");
+    }
+    const size_t want = size_t(rect.width) * size_t(rect.height) * size_t(BytesPerTexel(desc.format));
+    if (bytes != want) {
+        throw RenderError("texture update of " + std::to_string(bytes) + " bytes, expected " +
+                          std::to_string(want));
+    }
+}
+
 void CheckTargetDesc(const TargetDesc& desc, const RenderCaps& caps) {
     if (desc.width < 1 || desc.height < 1 || desc.width > caps.maxTextureSize ||
         desc.height > caps.maxTextureSize) {

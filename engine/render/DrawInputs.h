@@ -36,6 +36,8 @@ std::string StagePreamble(ShaderDialect dialect, const std::vector<std::string>&
 
 // Checks shared by both devices; each throws RenderError naming the fault.
 void CheckTextureDesc(const TextureDesc& desc, const RenderCaps& caps);
+// A sub-rect upload: a colour texture, rect inside it, bytes of exactly rect.
+void CheckTextureUpdate(const TextureDesc& desc, const RectInt& rect, size_t bytes);
 void CheckTargetDesc(const TargetDesc& desc, const RenderCaps& caps);
 void CheckDrawShape(const DrawCall& draw);
 // The buffer behind an id as the checks see it: its kind and size in bytes

@@ -126,6 +126,7 @@ public:
     ShaderDialect Dialect() const override { return dialect_; }
     TextureId CreateTexture(const TextureDesc& desc, std::span<const uint8_t> pixels) override;
     void DestroyTexture(TextureId texture) override;
+    void UpdateTexture(TextureId texture, const RectInt& rect, std::span<const uint8_t> pixels) override;
     TargetId CreateTarget(const TargetDesc& desc) override;
     void DestroyTarget(TargetId target) override;
     TextureId ColorTexture(TargetId target) const override { return FindTarget(target).color; }
@@ -354,6 +355,18 @@ TextureId GlRenderDevice::CreateTexture(const TextureDesc& desc, std::span<const
     TextureId id = nextId_++;
     textures_[id] = {name, desc};
     return id;
+}
+
+void GlRenderDevice::UpdateTexture(TextureId texture, const RectInt& rect, std::span<const uint8_t> pixels) {
+    Bind();
+    Texture& t = FindTexture(texture);
+    CheckTextureUpdate(t.desc, rect, pixels.size());
+    GlFormat g = FormatOf(t.desc.format);
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x, rect.y, rect.width, rect.height, g.format, g.type,
+                    pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    CheckGl("UpdateTexture");
 }
 
 void GlRenderDevice::DestroyTexture(TextureId texture) {
@@ -587,6 +600,7 @@ void GlRenderDevice::BeginPass(TargetId target, const ClearAction& clear) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
+    glDisable(GL_SCISSOR_TEST);
     if (clear.clearColor && (target == 0 || t.desc.color != TextureFormat::None)) {
         glClearBufferfv(GL_COLOR, 0, clear.color.data());
     }
@@ -601,6 +615,7 @@ void GlRenderDevice::BeginPass(TargetId target, const ClearAction& clear) {
     glColorMask(c, c, c, c);
     glDepthMask(state_.depthWrite ? GL_TRUE : GL_FALSE);
     glStencilMask(state_.stencil.writeMask);
+    if (state_.scissor) glEnable(GL_SCISSOR_TEST);
 }
 
 void GlRenderDevice::SetViewport(const RectInt& viewport) {
@@ -646,6 +661,11 @@ void GlRenderDevice::ApplyState(const PipelineState& s, bool force) {
     if (force || s.colorWrite != o.colorWrite) {
         GLboolean c = s.colorWrite ? GL_TRUE : GL_FALSE;
         glColorMask(c, c, c, c);
+    }
+    if (force || s.scissor != o.scissor || s.scissorRect != o.scissorRect) {
+        toggle(GL_SCISSOR_TEST, s.scissor);
+        glScissor(s.scissorRect.x, s.scissorRect.y, std::max(0, s.scissorRect.width),
+                  std::max(0, s.scissorRect.height));
     }
     state_ = s;
 }
@@ -776,10 +796,12 @@ void GlRenderDevice::Blit(TargetId src, const RectInt& srcRect, TargetId dst, co
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.fbo);
+    glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(srcRect.x, srcRect.y, srcRect.x + srcRect.width, srcRect.y + srcRect.height, dstRect.x,
                       dstRect.y, dstRect.x + dstRect.width, dstRect.y + dstRect.height, GL_COLOR_BUFFER_BIT,
                       filter == TextureFilter::Linear && s.desc.samples == 1 ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, FindTarget(current_).fbo);
+    if (state_.scissor) glEnable(GL_SCISSOR_TEST);
     CheckGl("Blit");
 }
 

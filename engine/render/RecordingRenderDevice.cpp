@@ -63,6 +63,16 @@ TextureId RecordingRenderDevice::CreateTexture(const TextureDesc& desc, std::spa
     return id;
 }
 
+void RecordingRenderDevice::UpdateTexture(TextureId texture, const RectInt& rect,
+                                          std::span<const uint8_t> pixels) {
+    auto it = textures_.find(texture);
+    if (it == textures_.end()) Unknown("texture", texture);
+    CheckTextureUpdate(it->second, rect, pixels.size());
+    RecordedCall& c = Record(RenderCall::UpdateTexture, texture);
+    c.rect = rect;
+    c.bytes = pixels.size();
+}
+
 void RecordingRenderDevice::DestroyTexture(TextureId texture) {
     if (textures_.erase(texture) == 0) {
         Unknown("texture", texture);

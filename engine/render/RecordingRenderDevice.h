@@ -24,7 +24,8 @@ namespace Oradun::Engine::Render {
     X(SetPipelineState, 11)    \
     X(Draw, 12)                \
     X(Blit, 13)                \
-    X(ReadPixels, 14)
+    X(ReadPixels, 14)          \
+    X(UpdateTexture, 15)
 RC_ENUM(RenderCall, int32_t, RC_RENDER_CALL_LIST)
 
 // One device call as data; the fields its kind uses are set.
@@ -36,7 +37,7 @@ struct RecordedCall {
     TargetDesc target;
     ProgramDesc program;
     ClearAction clear;
-    RectInt rect;       // viewport, read-back rect, blit source rect
+    RectInt rect;       // viewport, read-back rect, blit source rect, texture update rect
     RectInt otherRect;  // blit destination rect
     PipelineState state;
     DrawCall draw;          // with the uniforms and textures the program received (globals resolved)
@@ -64,6 +65,7 @@ public:
     ShaderDialect Dialect() const override { return dialect_; }
     TextureId CreateTexture(const TextureDesc& desc, std::span<const uint8_t> pixels) override;
     void DestroyTexture(TextureId texture) override;
+    void UpdateTexture(TextureId texture, const RectInt& rect, std::span<const uint8_t> pixels) override;
     TargetId CreateTarget(const TargetDesc& desc) override;
     void DestroyTarget(TargetId target) override;
     TextureId ColorTexture(TargetId target) const override;

@@ -27,6 +27,9 @@ public:
     // or empty for undefined contents.
     virtual TextureId CreateTexture(const TextureDesc& desc, std::span<const uint8_t> pixels) = 0;
     virtual void DestroyTexture(TextureId texture) = 0;
+    // Replaces rect of a colour texture: rect.width * rect.height *
+    // BytesPerTexel rows, in the same row order as CreateTexture's.
+    virtual void UpdateTexture(TextureId texture, const RectInt& rect, std::span<const uint8_t> pixels) = 0;
 
     virtual TargetId CreateTarget(const TargetDesc& desc) = 0;
     virtual void DestroyTarget(TargetId target) = 0;

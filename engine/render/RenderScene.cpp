@@ -732,6 +732,7 @@ void RenderScene::RenderFrame() {
                 }
             }
         }
+        afterCameraStack.Invoke();
         pool_.EndFrame(*device_);
         SweepMeshes();
     }

@@ -183,6 +183,9 @@ public:
     // Lets the game's renderer add passes to a camera's queue after the
     // default ones ("Render Opaques" at 250, "Render Transparents" at 450).
     Event<Camera&, RenderPassQueue&> setupPasses;
+    // Raised once a frame after every camera has rendered, with target 0
+    // bound: the UI pass draws its overlay then.
+    Event<> afterCameraStack;
 
     // Draws mesh with material for this frame: every camera (camera null) or
     // one, when its layer is in the camera's mask. Queued outside a camera's

@@ -172,6 +172,10 @@ struct PipelineState {
     float offsetFactor = 0.0f;
     float offsetUnits = 0.0f;
     bool colorWrite = true;
+    // Draws only inside scissorRect (target pixels) when set; clears and
+    // blits are never clipped.
+    bool scissor = false;
+    RectInt scissorRect;
     bool operator==(const PipelineState&) const = default;
 };
 

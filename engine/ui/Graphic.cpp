@@ -216,8 +216,8 @@ void RawImage::PopulateMesh(UiMeshBuilder& b, const UiRect& r) {
 
 // --- Text ---
 
-TextSettings Text::Settings(Vector2 extent) const {
-    TextSettings s;
+UiTextSettings Text::Settings(Vector2 extent) const {
+    UiTextSettings s;
     s.fontSize = std::clamp(std::isfinite(fontSize) ? fontSize : 14.0f, 1.0f, 1000.0f);
     s.bold = bold;
     s.alignment = alignment;
@@ -239,8 +239,8 @@ Vector2 Text::OwnExtent() const {
     return rt ? rt->rect().size() : Vector2{};
 }
 
-const TextLayoutResult& Text::Laid(const ITextLayout* layout, Vector2 extent) {
-    const TextSettings s = Settings(extent);
+const UiTextLayoutResult& Text::Laid(const ITextLayout* layout, Vector2 extent) {
+    const UiTextSettings s = Settings(extent);
     if (m_laid && !m_textChanged && layout == m_laidWith && s == m_laidSettings) return m_layout;
     m_layout = {};
     if (layout) layout->Layout(m_text, s, m_layout);
@@ -259,7 +259,7 @@ float Text::preferredHeight() {
 }
 
 void Text::PopulateMesh(UiMeshBuilder& b, const UiRect& r) {
-    const TextLayoutResult& l = Laid(b.TextLayout(), r.size());
+    const UiTextLayoutResult& l = Laid(b.TextLayout(), r.size());
     for (const TextGlyphQuad& q : l.quads) {
         b.SetTexture(q.texture);
         b.AddQuad({r.x + q.rect.x, r.y + q.rect.y, q.rect.width, q.rect.height}, q.uv, q.color);

@@ -105,7 +105,7 @@ enum class TextAnchor : int32_t {
 };
 
 // What a text layout is asked for. [Units: canvas units]
-struct TextSettings {
+struct UiTextSettings {
     float fontSize = 14.0f;
     bool bold = false;
     TextAnchor alignment = TextAnchor::UpperLeft;
@@ -114,7 +114,7 @@ struct TextSettings {
     bool richText = false;     // the size, colour and bold tags
     Vector2 extent;            // the text's rect size
     Color color;
-    bool operator==(const TextSettings&) const = default;
+    bool operator==(const UiTextSettings&) const = default;
 };
 
 // One glyph's quad, relative to the lower-left corner of the text's rect.
@@ -125,7 +125,7 @@ struct TextGlyphQuad {
     Color color;
 };
 
-struct TextLayoutResult {
+struct UiTextLayoutResult {
     std::vector<TextGlyphQuad> quads;
     Vector2 preferredSize;  // unwrapped width, height of the lines
     int lineCount = 0;
@@ -137,7 +137,8 @@ struct TextLayoutResult {
 class ITextLayout {
 public:
     virtual ~ITextLayout() = default;
-    virtual void Layout(std::string_view text, const TextSettings& settings, TextLayoutResult& out) const = 0;
+    virtual void Layout(std::string_view text, const UiTextSettings& settings,
+                        UiTextLayoutResult& out) const = 0;
 };
 
 class Text : public Graphic {
@@ -161,22 +162,22 @@ public:
     float preferredWidth();
     float preferredHeight();
     // The last layout (relaid out when text, settings or size change).
-    const TextLayoutResult& LayoutResult() { return Laid(SystemLayout(), OwnExtent()); }
+    const UiTextLayoutResult& LayoutResult() { return Laid(SystemLayout(), OwnExtent()); }
 
     void PopulateMesh(UiMeshBuilder& builder, const UiRect& rect) override;
 
 private:
-    TextSettings Settings(Vector2 extent) const;
-    const TextLayoutResult& Laid(const ITextLayout* layout, Vector2 extent);
+    UiTextSettings Settings(Vector2 extent) const;
+    const UiTextLayoutResult& Laid(const ITextLayout* layout, Vector2 extent);
     const ITextLayout* SystemLayout() const;
     Vector2 OwnExtent() const;
 
     std::string m_text;
     bool m_textChanged = true;
-    TextSettings m_laidSettings;
+    UiTextSettings m_laidSettings;
     const ITextLayout* m_laidWith = nullptr;
     bool m_laid = false;
-    TextLayoutResult m_layout;
+    UiTextLayoutResult m_layout;
 };
 
 }  // namespace Oradun::Engine

@@ -158,6 +158,21 @@ TEST(RenderCapsTest, TargetsAndTexturesAreCheckedAgainstTheTable) {
     compareOnColour.compare = CompareFunc::LessEqual;
     EXPECT_THROW(device.CreateTexture(compareOnColour, {}), RenderError);
 
+    // Sub-rect uploads: inside the texture, exactly the rect's bytes, colour only.
+    const TextureId r8 = device.CreateTexture({64, 32, TextureFormat::R8}, {});
+    EXPECT_NO_THROW(device.UpdateTexture(r8, {60, 30, 4, 2}, std::vector<uint8_t>(8)));
+    EXPECT_THROW(device.UpdateTexture(r8, {61, 30, 4, 2}, std::vector<uint8_t>(8)), RenderError);
+    EXPECT_THROW(device.UpdateTexture(r8, {0, 0, 4, 2}, std::vector<uint8_t>(7)), RenderError);
+    EXPECT_THROW(device.UpdateTexture(r8, {0, 0, 0, 2}, {}), RenderError);
+    EXPECT_THROW(device.UpdateTexture(r8 + 100, {0, 0, 1, 1}, std::vector<uint8_t>(1)), RenderError);
+    const TextureId depth = device.CreateTexture({8, 8, TextureFormat::Depth24}, {});
+    EXPECT_THROW(device.UpdateTexture(depth, {0, 0, 1, 1}, std::vector<uint8_t>(4)), RenderError);
+    const std::vector<RecordedCall> ups = device.CallsOf(RenderCall::UpdateTexture);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].id, r8);
+    EXPECT_EQ(ups[0].rect, (RectInt{60, 30, 4, 2}));
+    EXPECT_EQ(ups[0].bytes, 8u);
+
     // A multisampled target has no textures to sample; a single one has both.
     TargetId msaa = device.CreateTarget({32, 32, TextureFormat::RGBA8, TextureFormat::Depth24, 4});
     EXPECT_EQ(device.ColorTexture(msaa), 0u);

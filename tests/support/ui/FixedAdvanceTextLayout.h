@@ -16,8 +16,8 @@ class FixedAdvanceTextLayout : public Oradun::Engine::ITextLayout {
 public:
     static constexpr uint32_t kTexture = 1;
 
-    void Layout(std::string_view text, const Oradun::Engine::TextSettings& s,
-                Oradun::Engine::TextLayoutResult& out) const override {
+    void Layout(std::string_view text, const Oradun::Engine::UiTextSettings& s,
+                Oradun::Engine::UiTextLayoutResult& out) const override {
         using namespace Oradun::Engine;
         out = {};
         const float adv = s.fontSize * 0.5f, lineH = s.fontSize * s.lineSpacing;
