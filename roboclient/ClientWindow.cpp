@@ -6,6 +6,7 @@
 #include "engine/window/SdlWindow.h"
 #include "engine/window/WindowFrameDriver.h"
 #include "roboclient/ShowcaseScene.h"
+#include "roboclient/ShowcaseUi.h"
 
 namespace Roboclient {
 
@@ -19,10 +20,12 @@ struct ClientWindow::State {
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<RenderDevice> device;
     std::unique_ptr<WindowFrameDriver> driver;
+    std::unique_ptr<ShowcaseUi> ui;  // ends before the device
     WindowMetrics metrics;
 
     ~State() {
         driver.reset();
+        ui.reset();
         if (device) RenderScene::Of(*engine).SetDevice(nullptr);
         device.reset();
     }
@@ -49,6 +52,8 @@ std::unique_ptr<ClientWindow> ClientWindow::Open(EngineContext& engine, const Wi
     }
     RenderScene::Of(engine).SetDevice(state->device.get());
     BuildShowcaseScene(engine, contentDir, 0);
+    state->ui =
+        ShowcaseUi::Build(engine, contentDir, 0, state->metrics.drawableWidth, state->metrics.drawableHeight);
     state->driver = std::make_unique<WindowFrameDriver>(engine, *state->window);
     return std::unique_ptr<ClientWindow>(new ClientWindow(std::move(state)));
 }

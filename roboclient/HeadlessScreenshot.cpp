@@ -4,6 +4,7 @@
 #include "engine/render/GlRenderDevice.h"
 #include "engine/render/RenderScene.h"
 #include "roboclient/ShowcaseScene.h"
+#include "roboclient/ShowcaseUi.h"
 
 namespace Roboclient {
 
@@ -14,8 +15,10 @@ struct HeadlessScreenshot::State {
     EngineContext* engine = nullptr;
     std::unique_ptr<RenderDevice> device;
     TargetId target = 0;
+    std::unique_ptr<ShowcaseUi> ui;  // ends before the device
 
     ~State() {
+        ui.reset();
         if (device) RenderScene::Of(*engine).SetDevice(nullptr);
     }
 };
@@ -36,6 +39,7 @@ std::unique_ptr<HeadlessScreenshot> HeadlessScreenshot::Start(EngineContext& eng
         state->device->CreateTarget({width, height, TextureFormat::RGBA8, TextureFormat::Depth24});
     RenderScene::Of(engine).SetDevice(state->device.get());
     BuildShowcaseScene(engine, contentDir, state->target);
+    state->ui = ShowcaseUi::Build(engine, contentDir, state->target, width, height);
     return std::unique_ptr<HeadlessScreenshot>(new HeadlessScreenshot(std::move(state)));
 }
 

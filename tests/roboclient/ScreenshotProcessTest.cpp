@@ -103,6 +103,18 @@ TEST(ScreenshotProcessTest, WritesAPngOfTheRequestedSizeWithTheLevelsFloorAtTheC
         // The corners above the level show the background.
         const unsigned char* corner = picture.At(1, 1);
         EXPECT_FALSE(corner[1] > corner[0] + 30 && corner[1] > corner[2] + 30);
+        // The UI drawn over it: the white title in the upper left, the
+        // yellow bar in the lower left (the picture's first row is its top).
+        auto count = [&](int x0, int y0, int x1, int y1, auto&& match) {
+            int n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) n += match(picture.At(x, y)) ? 1 : 0;
+            return n;
+        };
+        const auto white = [](const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
+        const auto yellow = [](const unsigned char* p) { return p[0] > 200 && p[1] > 150 && p[2] < 90; };
+        EXPECT_GT(count(0, 0, 150, 44, white), 40);
+        EXPECT_GT(count(0, picture.height - 36, 120, picture.height, yellow), 200);
     }
 }
 
