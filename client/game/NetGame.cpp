@@ -33,6 +33,7 @@ NetGame::NetGame(Oradun::Engine::EngineContext& ctx, IGameListener* listener, Ga
 }
 
 NetGame::~NetGame() {
+    if (m_scene) m_scene->ForgetGame(*this);
     if (m_peer) m_peer->SetClietNetworkListener(nullptr);
     if (m_client && m_client->NetGameSlot() == this) m_client->NetGameSlot() = nullptr;
 }

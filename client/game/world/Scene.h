@@ -69,6 +69,11 @@ public:
     // client the level belongs to (not whichever client is current); null
     // when there is none.
     void SetGame(NetGame* game) { m_game = game; }
+    // The connection game is ending: a level named to it forgets it (its
+    // objects then reach the client's current connection, if any).
+    void ForgetGame(const NetGame& game) {
+        if (m_game == &game) m_game = nullptr;
+    }
     NetGame* Game() const;
 
     // ---- IScene ----

@@ -204,7 +204,8 @@ TEST_F(RenderSceneTest, KeywordVariantsArePickedPerMaterial) {
     const auto litPrograms = device.CallsOf(RenderCall::CreateProgram);
     ASSERT_EQ(litPrograms.size(), 1u);
     EXPECT_EQ(litPrograms[0].program.defines, std::vector<std::string>{"FOG_LINEAR"});
-    const UniformValue* fog = FindUniform(Draws().back(), "_FogParams");
+    const auto litDraws = Draws();  // kept: the uniform points into it
+    const UniformValue* fog = FindUniform(litDraws.back(), "_FogParams");
     ASSERT_NE(fog, nullptr);
     EXPECT_EQ(std::get<Vec4Value>(*fog)[1], 300.0f);
 }
