@@ -9,6 +9,7 @@
 #include "client/PeerLog.h"
 #include "engine/services/AppFolders.h"
 #include "engine/services/AtomicFile.h"
+#include "roboclient/shell/BattleComponents.h"
 #include "roboclient/shell/ClientLinks.h"
 
 using MMO::Client::Vantor::ClientContext;
@@ -78,6 +79,7 @@ HeadlessClient::HeadlessClient(Options options)
       m_services(ClientServices::Install(ServicesConfig(m_client, m_options))),
       m_scope(m_client),
       m_scene(m_client.Engine().Module<Oradun::Engine::Scene>()) {
+    RegisterBattleComponents(m_scene.Types());
     ClientLinks::Install(m_client, m_services);
     m_services.Get<AppLinks>().ipLocationUrl = m_options.ipLocationUrl;
     if (m_options.peerFactory) {
