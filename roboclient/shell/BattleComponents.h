@@ -8,3 +8,13 @@ class ComponentRegistry;
 }
 
 void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types);
+
+namespace Oradun::Engine {
+class EngineContext;
+}
+
+// Makes the client's catalogue from "ObjectsFactory" with the generated
+// content's entries ("Generated/Catalogue": vehicles, bullets, interactors,
+// hit effects) in place of the hand-made stand-ins. False, and the catalogue
+// as "ObjectsFactory" alone made it, when either file is missing or refused.
+bool LoadGeneratedCatalogue(Oradun::Engine::EngineContext& ctx);

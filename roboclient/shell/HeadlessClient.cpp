@@ -7,6 +7,7 @@
 #include "app/entry/Connections.h"
 #include "app/entry/ObbCheckAndDownload.h"
 #include "client/PeerLog.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/services/AppFolders.h"
 #include "engine/services/AtomicFile.h"
 #include "roboclient/shell/BattleComponents.h"
@@ -80,6 +81,10 @@ HeadlessClient::HeadlessClient(Options options)
       m_scope(m_client),
       m_scene(m_client.Engine().Module<Oradun::Engine::Scene>()) {
     RegisterBattleComponents(m_scene.Types());
+    if (!m_options.contentRoot.empty()) {
+        m_client.Engine().Module<Oradun::Engine::AssetStore>().SetContentRoot(m_options.contentRoot);
+        LoadGeneratedCatalogue(m_client.Engine());
+    }
     ClientLinks::Install(m_client, m_services);
     m_services.Get<AppLinks>().ipLocationUrl = m_options.ipLocationUrl;
     if (m_options.peerFactory) {

@@ -2,6 +2,7 @@
 // start, and its catalogue makes the generated robots with the real view.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "app/assets/Factory.h"
@@ -9,6 +10,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
+#include "roboclient/shell/BattleComponents.h"
 #include "tests/roboclient/shell/ShellFixture.h"
 #include "tests/support/assets/LoadedViews.h"
 
@@ -24,7 +26,7 @@ TEST(BattleComponentsTest, AHeadlessClientRegistersTheBattleTypesAtStartUp) {
         EXPECT_NE(types.Find(name), nullptr) << name;
 }
 
-TEST(BattleComponentsTest, TheGeneratedCatalogueMakesEachRobotWithTheRealTankView) {
+TEST(BattleComponentsTest, TheCatalogueMakesEachGeneratedRobotWithTheRealTankView) {
     Tests::ShellFixture t;
     auto& engine = t.client->Engine();
     auto& store = engine.Module<Oradun::Engine::AssetStore>();
@@ -34,10 +36,8 @@ TEST(BattleComponentsTest, TheGeneratedCatalogueMakesEachRobotWithTheRealTankVie
                        Oradun::Engine::Field("m_visual", &RcTest::WeaponSlot::m_visual),
                        Oradun::Engine::Field("m_isRight", &RcTest::WeaponSlot::m_isRight)});
     store.SetContentRoot(RC_CONTENT_DIR);
+    ASSERT_TRUE(LoadGeneratedCatalogue(engine));
     auto& factory = engine.Module<Battle::Factory>();
-    const auto catalogue = store.LoadText("Generated/Catalogue");
-    ASSERT_TRUE(catalogue);
-    factory.Load(*catalogue);
     for (int id : {1, 2, 3}) {
         const auto ref = factory.GetVehicleResourceRef(id);
         ASSERT_TRUE(ref) << id;
@@ -48,7 +48,20 @@ TEST(BattleComponentsTest, TheGeneratedCatalogueMakesEachRobotWithTheRealTankVie
         ASSERT_NE(robot, nullptr) << id;
         EXPECT_NE(robot->GetComponent<LevelObjects::TankView>(), nullptr) << id;
     }
+    EXPECT_NE(factory.InstanceBullet(1, Oradun::Engine::Vector3(0, 1, 0)), nullptr);
     EXPECT_EQ(t.log->Count(Oradun::Engine::ELogType::Error), 0u);
+}
+
+// Without the generated catalogue the stand-ins' catalogue stays, and says so.
+TEST(BattleComponentsTest, AMissingGeneratedCatalogueLeavesTheLiveOneAndLogs) {
+    Tests::ShellFixture t;
+    auto& engine = t.client->Engine();
+    Tests::TempFolder content;
+    { std::ofstream(content.Path() / "ObjectsFactory.json") << R"({"m_vehicles": ["", "Robots/Own"]})"; }
+    engine.Module<Oradun::Engine::AssetStore>().SetContentRoot(content.Path());
+    EXPECT_FALSE(LoadGeneratedCatalogue(engine));
+    EXPECT_EQ(engine.Module<Battle::Factory>().GetVehicleResourceRef(1)->name, "Robots/Own");
+    EXPECT_EQ(t.log->Count(Oradun::Engine::ELogType::Error), 1u);
 }
 
 }  // namespace
