@@ -7,8 +7,10 @@
 #include "app/entry/Connections.h"
 #include "app/entry/ObbCheckAndDownload.h"
 #include "client/PeerLog.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/services/AppFolders.h"
 #include "engine/services/AtomicFile.h"
+#include "roboclient/shell/BattleComponents.h"
 #include "roboclient/shell/ClientLinks.h"
 
 using MMO::Client::Vantor::ClientContext;
@@ -78,6 +80,11 @@ HeadlessClient::HeadlessClient(Options options)
       m_services(ClientServices::Install(ServicesConfig(m_client, m_options))),
       m_scope(m_client),
       m_scene(m_client.Engine().Module<Oradun::Engine::Scene>()) {
+    RegisterBattleComponents(m_scene.Types());
+    if (!m_options.contentRoot.empty()) {
+        m_client.Engine().Module<Oradun::Engine::AssetStore>().SetContentRoot(m_options.contentRoot);
+        LoadGeneratedCatalogue(m_client.Engine());
+    }
     ClientLinks::Install(m_client, m_services);
     m_services.Get<AppLinks>().ipLocationUrl = m_options.ipLocationUrl;
     if (m_options.peerFactory) {

@@ -32,6 +32,9 @@ public:
         int serverPort = 0;
         // Makes the reception client's peers (tests); empty: the transport's.
         MMO::Client::Vantor::RcClient::PeerFactory peerFactory;
+        // The content folder; when given, the catalogue is made at start-up
+        // with the generated content's entries. Empty: no content.
+        std::filesystem::path contentRoot;
     };
 
     // Current (client and services) for its lifetime, on this thread.

@@ -248,7 +248,12 @@ TEST(ClientLinksTest, TheLoaderCompletesOnItsOwnHookInALinkedClient) {
     auto& engine = f.client->Engine();
     engine.Module<Oradun::Engine::AssetStore>().SetContentRoot(RC_CONTENT_DIR);
     engine.Module<Battle::Factory>();
-    RcTest::RegisterLoadedViews(engine.Module<Oradun::Engine::Scene>().Types());
+    // The client has the real item and robot views; the weapon's stand-ins
+    // stand in for the types it has none of yet.
+    auto& types = engine.Module<Oradun::Engine::Scene>().Types();
+    types.Register<RcTest::WeaponSlot>("WeaponSlot");
+    types.Register<RcTest::WeaponView>("WeaponView");
+    types.Register<RcTest::WeaponController>("WeaponController");
     auto& slot =
         engine.Module<Oradun::Engine::Scene>().CreateObject("slotHolder").AddComponent<RcTest::WeaponSlot>();
     auto view = ResourceManagment::AsyncResourceLoader::Instance().InstanceWeaponView(nullptr, 0, slot);

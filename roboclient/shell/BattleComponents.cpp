@@ -1,0 +1,58 @@
+#include "roboclient/shell/BattleComponents.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/assets/Factory.h"
+#include "base/JsonTreeBuilder.h"
+#include "battle/player/Player.h"
+#include "battle/scenery/SceneryComponents.h"
+#include "battle/views/RegisterViews.h"
+#include "engine/animation/AnimatorComponent.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/core/EngineContext.h"
+#include "engine/effects/ParticleSystemComponent.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/scene/ComponentRegistry.h"
+
+void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
+    Oradun::Engine::RegisterAnimationComponents(types);
+    Oradun::Physics::RegisterPhysicsComponents(types);
+    Oradun::Engine::RegisterEffectsComponents(types);
+    LevelObjects::RegisterItemViews(types);
+    LevelObjects::Player::Register(types);
+    Battle::Scenery::RegisterSceneryComponents(types);
+}
+
+namespace {
+
+constexpr int kMaxCatalogueDepth = 16;
+
+std::optional<nlohmann::json> ReadObject(Oradun::Engine::EngineContext& ctx, const char* name) {
+    const auto text = ctx.Module<Oradun::Engine::AssetStore>().LoadText(name);
+    if (!text) {
+        ctx.Log().LogError(std::string("catalogue: no ") + name);
+        return std::nullopt;
+    }
+    Oradun::JsonTree::ParseFailure failure;
+    auto parsed = Oradun::JsonTree::Parse<nlohmann::json>(*text, kMaxCatalogueDepth, &failure);
+    if (!parsed || !parsed->is_object()) {
+        ctx.Log().LogError(std::string("catalogue: ") + name +
+                           " refused: " + (parsed ? std::string("not an object") : failure.reason));
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+}  // namespace
+
+bool LoadGeneratedCatalogue(Oradun::Engine::EngineContext& ctx) {
+    Battle::Factory& factory = ctx.Module<Battle::Factory>();
+    auto live = ReadObject(ctx, "ObjectsFactory");
+    const auto generated = ReadObject(ctx, "Generated/Catalogue");
+    if (!live || !generated) return false;
+    for (const auto& item : generated->items()) (*live)[item.key()] = item.value();
+    factory.Load(live->dump());
+    return true;
+}

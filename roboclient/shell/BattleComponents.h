@@ -1,0 +1,20 @@
+#pragma once
+// The component types a client's templates may name: the engine's
+// animation, physics and effects components and the battle's views, scenery
+// and local player. Registered once per client, before any template is
+// parsed, since a template names its types when it is read.
+namespace Oradun::Engine {
+class ComponentRegistry;
+}
+
+void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types);
+
+namespace Oradun::Engine {
+class EngineContext;
+}
+
+// Makes the client's catalogue from "ObjectsFactory" with the generated
+// content's entries ("Generated/Catalogue": vehicles, bullets, interactors,
+// hit effects) in place of the hand-made stand-ins. False, and the catalogue
+// as "ObjectsFactory" alone made it, when either file is missing or refused.
+bool LoadGeneratedCatalogue(Oradun::Engine::EngineContext& ctx);

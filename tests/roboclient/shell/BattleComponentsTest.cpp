@@ -1,0 +1,67 @@
+// A headless client's registry knows the battle's component types from the
+// start, and its catalogue makes the generated robots with the real view.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/assets/Factory.h"
+#include "battle/views/TankView.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Scene.h"
+#include "roboclient/shell/BattleComponents.h"
+#include "tests/roboclient/shell/ShellFixture.h"
+#include "tests/support/assets/LoadedViews.h"
+
+namespace {
+
+TEST(BattleComponentsTest, AHeadlessClientRegistersTheBattleTypesAtStartUp) {
+    Tests::ShellFixture t;
+    const auto& types = t.client->Scene().Types();
+    for (const char* name :
+         {"TankView", "ItemView", "Weapon", "HatView", "InteractorJump", "ShieldInteractorView", "Player",
+          "FinalPos", "DestructibleEnv", "LightingArea", "EnamyRadarHideZone", "AlignToDir",
+          "AnimatorComponent", "BoxCollider", "Rigidbody", "ParticleSystemComponent"})
+        EXPECT_NE(types.Find(name), nullptr) << name;
+}
+
+TEST(BattleComponentsTest, TheCatalogueMakesEachGeneratedRobotWithTheRealTankView) {
+    Tests::ShellFixture t;
+    auto& engine = t.client->Engine();
+    auto& store = engine.Module<Oradun::Engine::AssetStore>();
+    // The product has no weapon mount of its own yet: the loader's stand-in.
+    t.client->Scene().Types().Register<RcTest::WeaponSlot>(
+        "WeaponSlot", {Oradun::Engine::Field("m_slotId", &RcTest::WeaponSlot::m_slotId),
+                       Oradun::Engine::Field("m_visual", &RcTest::WeaponSlot::m_visual),
+                       Oradun::Engine::Field("m_isRight", &RcTest::WeaponSlot::m_isRight)});
+    store.SetContentRoot(RC_CONTENT_DIR);
+    ASSERT_TRUE(LoadGeneratedCatalogue(engine));
+    auto& factory = engine.Module<Battle::Factory>();
+    for (int id : {1, 2, 3}) {
+        const auto ref = factory.GetVehicleResourceRef(id);
+        ASSERT_TRUE(ref) << id;
+        EXPECT_EQ(ref->name, "Generated/Robots/" + std::to_string(id));
+        const auto tmpl = store.LoadTemplate(ref->name);
+        ASSERT_NE(tmpl, nullptr) << id;
+        Oradun::Engine::SceneObject* robot = Oradun::Engine::Instantiate(t.client->Scene(), *tmpl);
+        ASSERT_NE(robot, nullptr) << id;
+        EXPECT_NE(robot->GetComponent<LevelObjects::TankView>(), nullptr) << id;
+    }
+    EXPECT_NE(factory.InstanceBullet(1, Oradun::Engine::Vector3(0, 1, 0)), nullptr);
+    EXPECT_EQ(t.log->Count(Oradun::Engine::ELogType::Error), 0u);
+}
+
+// Without the generated catalogue the stand-ins' catalogue stays, and says so.
+TEST(BattleComponentsTest, AMissingGeneratedCatalogueLeavesTheLiveOneAndLogs) {
+    Tests::ShellFixture t;
+    auto& engine = t.client->Engine();
+    Tests::TempFolder content;
+    { std::ofstream(content.Path() / "ObjectsFactory.json") << R"({"m_vehicles": ["", "Robots/Own"]})"; }
+    engine.Module<Oradun::Engine::AssetStore>().SetContentRoot(content.Path());
+    EXPECT_FALSE(LoadGeneratedCatalogue(engine));
+    EXPECT_EQ(engine.Module<Battle::Factory>().GetVehicleResourceRef(1)->name, "Robots/Own");
+    EXPECT_EQ(t.log->Count(Oradun::Engine::ELogType::Error), 1u);
+}
+
+}  // namespace
