@@ -111,6 +111,11 @@ public:
         const Spread a = Of(row), b = Of(base);
         return a.runs && b.runs && b.median > 0 ? a.median / b.median : 0.0;
     }
+    // "label: ratio R<suffix>" of two rows; nothing when either did not run.
+    void PrintRatio(const char* label, const std::string& row, const std::string& base,
+                    const char* suffix = "") const {
+        if (const double r = Ratio(row, base); r > 0) std::printf("%s: ratio %.2f%s\n", label, r, suffix);
+    }
 
 private:
     static double NsPerIteration(const Run& run) {

@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
             rep.Print("frame of 16 robots moving with their rigs", "BM_MovingRobots");
             rep.Print("frame of 16 plain character-controller moves", "BM_PlainControllerMoves");
-            if (const double r = rep.Ratio("BM_MovingRobots", "BM_PlainControllerMoves"); r > 0)
-                std::printf("movement vs plain controller moves: ratio %.2f\n", r);
+            rep.PrintRatio("movement vs plain controller moves", "BM_MovingRobots",
+                           "BM_PlainControllerMoves");
         });
 }

@@ -165,11 +165,9 @@ int main(int argc, char** argv) {
             rep.Print("plain loop of 10000 calls", "BM_PlainHalf");
             rep.Print("10000 routines alone", "BM_RoutinesOnly/10000");
             rep.Print("10000 timed calls alone", "BM_TimersOnly");
-            if (const double r = rep.Ratio("BM_EngineFrame", "BM_PlainLoop"); r > 0)
-                std::printf("frame vs plain loop of as many calls: ratio %.2f (goal <= 1.5)\n", r);
-            if (const double r = rep.Ratio("BM_RoutinesOnly/10000", "BM_PlainHalf"); r > 0)
-                std::printf("routines vs plain calls: ratio %.2f\n", r);
-            if (const double r = rep.Ratio("BM_TimersOnly", "BM_PlainHalf"); r > 0)
-                std::printf("timed calls vs plain calls: ratio %.2f\n", r);
+            rep.PrintRatio("frame vs plain loop of as many calls", "BM_EngineFrame", "BM_PlainLoop",
+                           " (goal <= 1.5)");
+            rep.PrintRatio("routines vs plain calls", "BM_RoutinesOnly/10000", "BM_PlainHalf");
+            rep.PrintRatio("timed calls vs plain calls", "BM_TimersOnly", "BM_PlainHalf");
         });
 }

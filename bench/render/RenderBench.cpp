@@ -225,8 +225,7 @@ int main(int argc, char** argv) {
         argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
             rep.Print("render scene frame", "BM_SceneFrame");
             rep.Print("the same draws, bare loop", "BM_BareDraws");
-            if (const double r = rep.Ratio("BM_SceneFrame", "BM_BareDraws"); r > 0)
-                std::printf("scene frame vs bare draws: ratio %.2f\n", r);
+            rep.PrintRatio("scene frame vs bare draws", "BM_SceneFrame", "BM_BareDraws");
             std::printf("draw calls per frame: %zu\n", TheWorld().device->draws.size());
         });
     g_world = nullptr;
