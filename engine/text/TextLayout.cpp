@@ -69,6 +69,14 @@ TextSize TextLayouter::PreferredSize(std::string_view text, const TextSettings& 
     return size;
 }
 
+TextSize TextLayouter::PreferredSize(std::string_view text, const TextSettings& settings,
+                                     const TextLayoutResult& laidOut) {
+    if (!(settings.wrap && settings.width > 0)) return {laidOut.width, laidOut.height};
+    TextSettings unwrapped = settings;
+    unwrapped.wrap = false;
+    return {Build(text, unwrapped, false).width, laidOut.height};
+}
+
 TextLayoutResult TextLayouter::Build(std::string_view text, const TextSettings& in, bool withAtlas) {
     TextSettings s = in;
     s.fontSize = Sane(s.fontSize, 0.5f, float(RichText::kMaxMarkupSize), 14.0f);

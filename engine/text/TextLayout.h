@@ -71,6 +71,10 @@ public:
     // The size the text needs: unwrapped width, and the height at the
     // settings' width when wrapping. Touches no atlas.
     TextSize PreferredSize(std::string_view text, const TextSettings& settings);
+    // The same for a text already laid out with these settings: only a
+    // wrapped text is shaped again (for its unwrapped width).
+    TextSize PreferredSize(std::string_view text, const TextSettings& settings,
+                           const TextLayoutResult& laidOut);
 
 private:
     TextLayoutResult Build(std::string_view text, const TextSettings& settings, bool withAtlas);

@@ -47,7 +47,7 @@ void UiTextLayout::Layout(std::string_view text, const UiTextSettings& s, UiText
         const Color color = g.color == t.color ? s.color : FromText(g.color);
         out.quads.push_back({rect, uv, m_texture, color});
     }
-    const TextSize pref = m_layouter.PreferredSize(text, t);
+    const TextSize pref = m_layouter.PreferredSize(text, t, r);
     out.preferredSize = {pref.width, pref.height};
     out.lineCount = static_cast<int>(r.lines.size());
     out.missingGlyphs = static_cast<int>(r.missingGlyphs);

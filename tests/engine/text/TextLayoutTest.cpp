@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/text/TextLayout.h"
 #include "tests/engine/text/TextFixture.h"
@@ -88,6 +89,33 @@ TEST_F(Layouts, LineSpacingAndPreferredSize) {
     const TextSize empty = layouter.PreferredSize("", s);
     EXPECT_EQ(empty.width, 0.0f);
     EXPECT_EQ(empty.height, 0.0f);
+}
+
+// The size taken from a layout already made is the size measured anew, for
+// wrapped and unwrapped texts.
+TEST_F(Layouts, PreferredSizeOfALayoutIsTheMeasuredOne) {
+    struct Case {
+        const char* text;
+        bool wrap;
+        float width;
+        bool rich;
+    };
+    const float narrow = Width("aaa bbb") + 1.0f;
+    for (const Case& c : std::vector<Case>{{"aaa bbb ccc", true, narrow, false},
+                                           {"aaa bbb ccc", false, narrow, false},
+                                           {"aaa bbb ccc", true, 0.0f, false},
+                                           {"A\nB <b>bold</b> end", true, narrow, true},
+                                           {"", true, narrow, false}}) {
+        TextSettings s = Settings();
+        s.wrap = c.wrap;
+        s.width = c.width;
+        s.richText = c.rich;
+        const TextLayoutResult laid = Lay(c.text, s);
+        const TextSize measured = layouter.PreferredSize(c.text, s);
+        const TextSize fromLayout = layouter.PreferredSize(c.text, s, laid);
+        EXPECT_FLOAT_EQ(fromLayout.width, measured.width) << c.text << " " << c.wrap;
+        EXPECT_FLOAT_EQ(fromLayout.height, measured.height) << c.text << " " << c.wrap;
+    }
 }
 
 TEST_F(Layouts, CyrillicIsShapedWithNoMissingGlyph) {
