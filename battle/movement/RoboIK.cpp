@@ -196,8 +196,11 @@ void RoboIK::LateUpdate() {
     if (!m_view || m_view->IsInDeath) return;
     if (m_view->m_towerIK) m_view->m_towerIK->SetRotation(TowerRotation);
     const Oradun::Engine::Animator* animator = m_animator ? m_animator->GetAnimator() : nullptr;
-    m_rightFootWeight = animator ? animator->GetFloat("IK_right_foot") : 0.0f;
-    m_leftFootWeight = animator ? animator->GetFloat("IK_left_foot") : 0.0f;
+    // Hashed once, not per robot and frame.
+    static const int32_t kRightFoot = Oradun::Engine::Animator::StringToHash("IK_right_foot");
+    static const int32_t kLeftFoot = Oradun::Engine::Animator::StringToHash("IK_left_foot");
+    m_rightFootWeight = animator ? animator->GetFloat(kRightFoot) : 0.0f;
+    m_leftFootWeight = animator ? animator->GetFloat(kLeftFoot) : 0.0f;
     Trace(m_leftGround, m_leftGroundTracePoint, m_leftFootWeight, m_oldHit_L);
     Trace(m_rightGround, m_rightGroundTracePoint, m_rightFootWeight, m_oldHit_R);
     if (m_leftFoot) {
