@@ -80,6 +80,14 @@ std::string StagePreamble(ShaderDialect dialect, const std::vector<std::string>&
 
 namespace Oradun::Engine::Render {
 
+void CheckTexturePixels(const TextureDesc& desc, size_t bytes) {
+    const size_t want = size_t(desc.width) * size_t(desc.height) * size_t(BytesPerTexel(desc.format));
+    if (bytes != 0 && bytes != want) {
+        throw RenderError("texture upload of " + std::to_string(bytes) + " bytes, expected " +
+                          std::to_string(want));
+    }
+}
+
 void CheckTextureDesc(const TextureDesc& desc, const RenderCaps& caps) {
     if (desc.width < 1 || desc.height < 1 || desc.width > caps.maxTextureSize ||
         desc.height > caps.maxTextureSize) {

@@ -36,6 +36,8 @@ std::string StagePreamble(ShaderDialect dialect, const std::vector<std::string>&
 
 // Checks shared by both devices; each throws RenderError naming the fault.
 void CheckTextureDesc(const TextureDesc& desc, const RenderCaps& caps);
+// A whole-texture upload: no bytes, or exactly the texture's.
+void CheckTexturePixels(const TextureDesc& desc, size_t bytes);
 // A sub-rect upload: a colour texture, rect inside it, bytes of exactly rect.
 void CheckTextureUpdate(const TextureDesc& desc, const RectInt& rect, size_t bytes);
 void CheckTargetDesc(const TargetDesc& desc, const RenderCaps& caps);

@@ -346,11 +346,7 @@ GLuint GlRenderDevice::MakeTexture(const TextureDesc& desc, const void* pixels) 
 TextureId GlRenderDevice::CreateTexture(const TextureDesc& desc, std::span<const uint8_t> pixels) {
     Bind();
     CheckTextureDesc(desc, caps_);
-    size_t want = size_t(desc.width) * size_t(desc.height) * size_t(BytesPerTexel(desc.format));
-    if (!pixels.empty() && pixels.size() != want) {
-        throw RenderError("texture upload of " + std::to_string(pixels.size()) + " bytes, expected " +
-                          std::to_string(want));
-    }
+    CheckTexturePixels(desc, pixels.size());
     GLuint name = MakeTexture(desc, pixels.empty() ? nullptr : pixels.data());
     TextureId id = nextId_++;
     textures_[id] = {name, desc};

@@ -50,11 +50,7 @@ std::string RecordingRenderDevice::FragmentText(ProgramId program) const {
 
 TextureId RecordingRenderDevice::CreateTexture(const TextureDesc& desc, std::span<const uint8_t> pixels) {
     CheckTextureDesc(desc, caps_);
-    size_t want = size_t(desc.width) * size_t(desc.height) * size_t(BytesPerTexel(desc.format));
-    if (!pixels.empty() && pixels.size() != want) {
-        throw RenderError("texture upload of " + std::to_string(pixels.size()) + " bytes, expected " +
-                          std::to_string(want));
-    }
+    CheckTexturePixels(desc, pixels.size());
     TextureId id = nextId_++;
     textures_[id] = desc;
     RecordedCall& c = Record(RenderCall::CreateTexture, id);

@@ -97,7 +97,8 @@ void UiSystem::LayOut() {
     m_segmentsUsed = 0;
     m_selectables.clear();
     // Roots in the order they were enabled; a canvas under another is walked with it.
-    std::vector<Canvas*> roots;
+    std::vector<Canvas*>& roots = m_roots;  // storage reused between layouts
+    roots.clear();
     for (Canvas* c : m_canvases) {
         c->m_root = true;
         for (const Transform* t = c->GetTransform().Parent(); t && c->m_root; t = t->Parent())

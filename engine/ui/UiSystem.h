@@ -150,6 +150,7 @@ private:
     std::vector<Segment> m_segments;
     size_t m_segmentsUsed = 0;
     std::vector<size_t> m_order;
+    std::vector<Canvas*> m_roots;
     std::vector<Entry> m_entries;
     std::vector<size_t> m_targets;                            // raycast targets: indexes into m_entries
     std::vector<std::pair<Selectable*, bool>> m_selectables;  // with its groups' interactable

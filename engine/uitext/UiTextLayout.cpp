@@ -11,6 +11,17 @@ uint8_t ToByte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+// The UI's anchors are handed to the text module by value.
+static_assert(static_cast<int>(TextAnchor::UpperLeft) == static_cast<int>(ETextAnchor::UpperLeft) &&
+              static_cast<int>(TextAnchor::UpperCenter) == static_cast<int>(ETextAnchor::UpperCenter) &&
+              static_cast<int>(TextAnchor::UpperRight) == static_cast<int>(ETextAnchor::UpperRight) &&
+              static_cast<int>(TextAnchor::MiddleLeft) == static_cast<int>(ETextAnchor::MiddleLeft) &&
+              static_cast<int>(TextAnchor::MiddleCenter) == static_cast<int>(ETextAnchor::MiddleCenter) &&
+              static_cast<int>(TextAnchor::MiddleRight) == static_cast<int>(ETextAnchor::MiddleRight) &&
+              static_cast<int>(TextAnchor::LowerLeft) == static_cast<int>(ETextAnchor::LowerLeft) &&
+              static_cast<int>(TextAnchor::LowerCenter) == static_cast<int>(ETextAnchor::LowerCenter) &&
+              static_cast<int>(TextAnchor::LowerRight) == static_cast<int>(ETextAnchor::LowerRight));
+
 Color FromText(TextColor c) {
     return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
 }
