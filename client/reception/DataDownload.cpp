@@ -22,8 +22,10 @@ struct DataDownload::Core : std::enable_shared_from_this<Core> {
     std::string error;
     // Counts the starts: an end heard for an earlier run changes nothing.
     uint64_t run = 0;
+    bool inFlight = false;
 
     void RequestNext() {
+        inFlight = true;
         auto h = std::make_shared<Operations::Cl2Rc_DownloadData::Handler>(rc);
         h->Request()->m_dataType = dataType;
         h->Request()->m_position = position;
@@ -49,6 +51,7 @@ struct DataDownload::Core : std::enable_shared_from_this<Core> {
 
     void OnChunk(const std::shared_ptr<MMO::Common::IOperationHandler>& handler, EOpRet ret) {
         if (state != EDataDownloadState::RUNNING) return;
+        inFlight = false;
         if (ret != EOpRet::SUCCESS) {
             const auto& end = handler->ExchangeResult();
             return Fail("chunk " + std::to_string(position) + " failed" +
@@ -56,10 +59,12 @@ struct DataDownload::Core : std::enable_shared_from_this<Core> {
         }
         auto response =
             std::static_pointer_cast<Shared::Cl2Rc_DownloadData::Response>(handler->GetResponse());
-        const std::size_t size = response->m_data ? response->m_data->size() : 0;
+        // Absent data is no chunk: counting it would skip a part of the set.
+        if (!response->m_data) return Fail("chunk " + std::to_string(position) + " came without data");
+        const std::size_t size = response->m_data->size();
         if (size > limits.maxTotalBytes - data.size())
             return Fail("more than " + std::to_string(limits.maxTotalBytes) + " bytes");
-        if (size > 0) data.insert(data.end(), response->m_data->begin(), response->m_data->end());
+        data.insert(data.end(), response->m_data->begin(), response->m_data->end());
         ++position;
         if (response->m_complete) {
             state = EDataDownloadState::COMPLETE;
@@ -67,7 +72,7 @@ struct DataDownload::Core : std::enable_shared_from_this<Core> {
         }
         if (position >= limits.maxChunks)
             return Fail("more than " + std::to_string(limits.maxChunks) + " chunks");
-        RequestNext();
+        if (!limits.paced) RequestNext();
     }
 
     void Fail(std::string why) {
@@ -108,6 +113,13 @@ bool DataDownload::Start(Rc& rc, Finish onFinish) {
     m_core->error.clear();
     m_core->RequestNext();
     return true;
+}
+
+bool DataDownload::RequestNext() {
+    if (m_core->state != EDataDownloadState::RUNNING || m_core->inFlight) return false;
+    m_core->RequestNext();
+    // A refused send has failed the download.
+    return m_core->state == EDataDownloadState::RUNNING;
 }
 
 EDataDownloadState DataDownload::State() const {

@@ -3,8 +3,9 @@
 // is asked for only after chunk n has arrived, and the chunks are appended in
 // order until the server marks the last one. A download past the size or
 // chunk limit of Cl2Rc_DownloadData, a failed chunk (failure code,
-// unreadable answer, no answer before the exchange's deadline) or a lost
-// connection stops it with nothing kept; it can then be started again.
+// unreadable answer, an answer without data, no answer before the
+// exchange's deadline) or a lost connection stops it with nothing kept; it
+// can then be started again.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,9 @@ RC_ENUM(EDataDownloadState, int32_t, RC_EDATADOWNLOADSTATE_LIST)
 struct DataDownloadLimits {
     std::size_t maxTotalBytes = MMO::Common::Operations::Cl2Rc_DownloadData::kMaxTotalBytes;
     int32_t maxChunks = MMO::Common::Operations::Cl2Rc_DownloadData::kMaxChunkCount;
+    // Paced: after chunk 0 each next chunk waits for RequestNext, so the
+    // owner decides how fast chunks are asked for.
+    bool paced = false;
 };
 
 class DataDownload {
@@ -47,6 +51,9 @@ public:
     // Asks rc for chunk 0. False, with nothing sent, while a download runs;
     // after it completed or failed, starts anew from chunk 0.
     bool Start(Rc& rc, Finish onFinish);
+    // Paced downloads: asks for the next chunk when the last one asked for
+    // has arrived and the download still runs; false when nothing was sent.
+    bool RequestNext();
 
     EDataDownloadState State() const;
     // Every chunk in order; empty after a failure.

@@ -10,6 +10,7 @@
 #include "database/StaticDataPostProcess.h"
 #include "database/StaticDb.h"
 #include "model/serializer/VorbSerializer.h"
+#include "tests/support/database/SavedStaticDb.h"
 
 namespace {
 
@@ -27,32 +28,10 @@ std::shared_ptr<const SD::weapon> Weapon(int id, const char* name) {
     return w;
 }
 
-// Saves the live replicated maps, indexes and version and puts them back, so
-// each test starts from the built container whatever its rows are.
+// Each test starts from the built container whatever its rows are.
 class LiveDb : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_saved = StaticDb::Instance().GetReplicationTables();
-        m_version = Data::DATA_VERSION;
-        m_wIndex = StaticDb::Instance().weapon_upgrade_4IDweapon_id;
-        m_vIndex = StaticDb::Instance().vehicle_upgrade_4IDvehicle_id;
-        m_contents = VorbSerializer().Serialize(m_saved);
-#define RC_SAVE(name) m_rows.name = std::make_shared<SD::TableMap<SD::name>>(*m_saved.name);
-        RC_REPLICATED_TABLES(RC_SAVE)
-#undef RC_SAVE
-    }
-    void TearDown() override {
-        Data& db = StaticDb::Instance();
-// The event path changes map objects in place: put their rows back as well.
-#define RC_RESTORE(name)    \
-    db.name = m_saved.name; \
-    *db.name = *m_rows.name;
-        RC_REPLICATED_TABLES(RC_RESTORE)
-#undef RC_RESTORE
-        db.weapon_upgrade_4IDweapon_id = m_wIndex;
-        db.vehicle_upgrade_4IDvehicle_id = m_vIndex;
-        Data::DATA_VERSION = m_version;
-    }
+    void SetUp() override { m_contents = VorbSerializer().Serialize(m_db.saved); }
     // Override-file bytes holding the given weapon rows and nothing else.
     static Bytes FileWith(const std::string& version,
                           std::initializer_list<std::shared_ptr<const SD::weapon>> rows) {
@@ -61,11 +40,10 @@ protected:
         for (const auto& r : rows) rt.weapon->Add(r->id->Value(), r);
         return VorbSerializer().Serialize(rt);
     }
-    Data::ReplicateTables m_saved;
-    Data::ReplicateTables m_rows;  // copies of the saved maps' contents
-    std::string m_version;
-    SD::UpgradeIndex<SD::weapon_upgrade> m_wIndex;
-    SD::UpgradeIndex<SD::vehicle_upgrade> m_vIndex;
+    RcTest::SavedStaticDb m_db;
+    const Data::ReplicateTables& m_saved = m_db.saved;
+    const std::string& m_version = m_db.version;
+    const SD::UpgradeIndex<SD::weapon_upgrade>& m_wIndex = m_db.weaponIndex;
     Bytes m_contents;
 };
 

@@ -213,6 +213,40 @@ TEST_F(Download, StopsAndKeepsNothing) {
     }
 }
 
+TEST_F(Download, AnAnswerWithoutDataIsNoChunk) {
+    DataDownload d;
+    d.Start(rc(), Count());
+    AnswerChunk({1}, false);
+    Shared::Cl2Rc_DownloadData::Response none;  // m_data absent
+    none.m_complete = true;
+    RcTest::Answer(rc(), Last(EType::Cl2Rc_DownloadData), none);
+    EXPECT_EQ(d.State(), EDataDownloadState::FAILED);
+    EXPECT_EQ(d.Error(), "chunk 1 came without data");
+    EXPECT_EQ(d.Position(), 1);
+    EXPECT_TRUE(d.Data().empty());
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(Download, APacedDownloadAsksForTheNextChunkOnlyWhenTold) {
+    DataDownload::Limits limits;
+    limits.paced = true;
+    DataDownload d(0, limits);
+    EXPECT_FALSE(d.RequestNext());  // not started
+    ASSERT_TRUE(d.Start(rc(), Count()));
+    EXPECT_FALSE(d.RequestNext());  // chunk 0 is in flight
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0}));
+    AnswerChunk({1, 2}, false);
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0}));
+    ASSERT_TRUE(d.RequestNext());
+    EXPECT_FALSE(d.RequestNext());
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 1}));
+    AnswerChunk({3}, true);
+    EXPECT_EQ(d.State(), EDataDownloadState::COMPLETE);
+    EXPECT_FALSE(d.RequestNext());
+    EXPECT_EQ(d.Data(), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(Download, FailedChunkEndsTheDownload) {
     DataDownload d;
     d.Start(rc(), Count());
