@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "app/settings/LocalStorage.h"
 #include "base/ScopeExit.h"
 #include "client/ClientContext.h"
 #include "client/PeerLog.h"
@@ -16,6 +17,7 @@
 #include "engine/core/TerminalText.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/ClientServices.h"
+#include "screens/front/AccessToken.h"
 
 namespace Roboclient {
 
@@ -44,6 +46,7 @@ constexpr FailureWords kFailureWords[] = {
     {ELoginFailure::AnswerUnreadable, "answer unreadable"},
     {ELoginFailure::ReturnCode, "the server answered with a failure"},
     {ELoginFailure::Refused, "login refused"},
+    {ELoginFailure::NoAccessToken, "no secure random source for the access token"},
 };
 
 // [Units: bytes] of an error text quoted after the reason.
@@ -192,20 +195,24 @@ int RunLogin(const LoginOptions& options, LoginOutput& output) {
     // A lost connection returns the client to its start screen; the command
     // has none to show, so that scene is empty.
     ctx.Engine().Module<Oradun::Engine::Scene>().AddScene("Start", [](Oradun::Engine::Scene&) {});
+    // The client's folders keep its access token (and the local peer's balances).
+    Oradun::Engine::Services::ClientServices::Config config;
+    config.context = &ctx.Engine();
+    config.root = options.dataDir;
+    auto& services = Oradun::Engine::Services::ClientServices::Install(std::move(config));
     auto& client = RcClient::Instance();
     if (options.server) {
         if (!ParseServer(*options.server, client.Settings()))
             return Fail(output, {ELoginFailure::BadServer, {}});
     } else {
         // The local peer keeps its balances in the stored settings.
-        Oradun::Engine::Services::ClientServices::Config config;
-        config.context = &ctx.Engine();
-        config.root = options.dataDir;
-        auto* store = &Oradun::Engine::Services::ClientServices::Install(std::move(config)).Settings();
+        auto* store = &services.Settings();
         client.SetPeerFactory([store](MMO::Network::IClietNetworkListener* l) {
             return std::make_unique<PeerLocalServer>(l, true, store);
         });
     }
+    const std::optional<std::string> token = UI::AccessToken(services.Get<LocalStorage>());
+    if (!token) return Fail(output, {ELoginFailure::NoAccessToken, {}});
     // The reception client and its peer end before the store they write to.
     Oradun::ScopeExit dropClient([&] { ctx.RcClientSlot().reset(); });
     client.Init();
@@ -221,9 +228,8 @@ int RunLogin(const LoginOptions& options, LoginOutput& output) {
     }
 
     auto type = Shared::ELoginType::eFAULED;
-    // No stored access token yet: the server makes a new account.
     auto login = Operations::Login::SendRequest(
-        client.Rc(), "", "", Shared::kClientPlatformId, "Unknown", "Unknown", "",
+        client.Rc(), *token, "", Shared::kClientPlatformId, "Unknown", "Unknown", "",
         [&](const auto& h, MMO::Common::EOpRet r) {
             if (r == MMO::Common::EOpRet::SUCCESS)
                 type = std::static_pointer_cast<Shared::Login::Response>(h->GetResponse())->m_eLoginType;

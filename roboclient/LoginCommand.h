@@ -1,5 +1,6 @@
 #pragma once
 // `roboclient login [--server HOST:PORT] [--data-dir DIR]`: logs in headless
+// with the device's access token (made once, kept in the protected storage)
 // and prints the account summary; without a server, to the in-process local
 // peer, whose balances live in the stored settings. When it cannot log in it
 // says why, in one line.
@@ -31,6 +32,7 @@ enum class ELoginFailure : int32_t {
     AnswerUnreadable,  // the answer holds no record that reads as a login answer
     ReturnCode,        // the server answered with a failure code (detail: its name)
     Refused,           // the login answer refused us (detail: the login type's name)
+    NoAccessToken,     // no secure random source to make the device's token
 };
 
 struct LoginFailure {
@@ -48,7 +50,8 @@ struct LoginOptions {
     static constexpr double kWaitSeconds = 10.0;
 
     std::optional<std::string> server;  // HOST:PORT; none: the local peer
-    // The settings folder of the local peer's balances; none: the XDG folders.
+    // The client's folders (its access token, the local peer's balances);
+    // none: the XDG folders.
     std::optional<std::filesystem::path> dataDir;
     double waitSeconds = kWaitSeconds;
 };

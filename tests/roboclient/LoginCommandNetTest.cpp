@@ -12,6 +12,7 @@
 #include "roboclient/LoginCommand.h"
 #include "tests/support/net/RawTransportServer.h"
 #include "tests/support/reception/TestReceptionServer.h"
+#include "tests/support/services/TempFolder.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ Shared::Login::Response Account(std::string name) {
 }
 
 LoginOptions At(int port, double waitSeconds = 5.0) {
+    // The client's folders, never the user's.
+    static Tests::TempFolder folder;
     LoginOptions o;
+    o.dataDir = folder.Path();
     o.server = "127.0.0.1:" + std::to_string(port);
     o.waitSeconds = waitSeconds;
     return o;
@@ -62,6 +66,35 @@ TEST(LoginCommandNet, AUserNameWithControlCharactersPrintsAsOneEscapedLine) {
     const auto logins = server.app->Received(EType::Login);
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].As<Shared::Login::Request>()->m_platformId, 2);
+}
+
+// The device's token: a version-4 UUID made on the first run and sent again
+// by the next one from the same folders; never printed.
+TEST(LoginCommandNet, TheAccessTokenIsMadeOnceAndSentWithEveryLogin) {
+    Tests::TempFolder folder;
+    RcTest::TestReceptionServer server;
+    server.app->Answer(EType::Login, Account("Ace"));
+    std::vector<std::string> sent;
+    for (int run = 0; run < 2; ++run) {
+        LoginOptions o = At(server.Port());
+        o.dataDir = folder.Path();
+        LoginOutput output;
+        ASSERT_EQ(RunLogin(o, output), 0) << output.err;
+        const auto logins = server.app->Received(EType::Login);
+        ASSERT_EQ(logins.size(), std::size_t(run + 1));
+        sent.push_back(logins.back().As<Shared::Login::Request>()->m_accessGuid.value_or(""));
+        EXPECT_EQ(output.out.find(sent.back()), std::string::npos);
+        EXPECT_EQ(output.err.find(sent.back()), std::string::npos);
+    }
+    ASSERT_EQ(sent[0].size(), 36u);
+    EXPECT_EQ(sent[0][14], '4');  // version 4
+    EXPECT_EQ(sent[0], sent[1]);
+    // A fresh folder is a fresh device.
+    LoginOutput other;
+    ASSERT_EQ(RunLogin(At(server.Port()), other), 0) << other.err;
+    EXPECT_NE(
+        server.app->Received(EType::Login).back().As<Shared::Login::Request>()->m_accessGuid.value_or(""),
+        sent[0]);
 }
 
 // The server answers the login, each case in its own bad way.

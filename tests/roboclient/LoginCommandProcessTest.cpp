@@ -36,8 +36,13 @@ struct LoginRun {
         if (pid == 0) {
             ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> argv{const_cast<char*>(RC_ROBOCLIENT_EXE), const_cast<char*>("login"),
-                                    const_cast<char*>("--server"), const_cast<char*>(server.c_str()),
+            const std::string data = (dir / "data").string();
+            std::vector<char*> argv{const_cast<char*>(RC_ROBOCLIENT_EXE),
+                                    const_cast<char*>("login"),
+                                    const_cast<char*>("--server"),
+                                    const_cast<char*>(server.c_str()),
+                                    const_cast<char*>("--data-dir"),
+                                    const_cast<char*>(data.c_str()),
                                     nullptr};
             ::execv(RC_ROBOCLIENT_EXE, argv.data());
             ::_exit(127);
