@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/achievements/Manager.h"
 #include "app/game/Game.h"
 #include "app/game/GameRules.h"
 #include "app/settings/GameSettings.h"
@@ -18,6 +19,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/services/ClientServices.h"
+#include "model/world/Base.h"
 
 namespace LevelObjects {
 
@@ -176,6 +178,11 @@ void Player::OnPropertyChanged(const std::string& name, const MMO::Common::Prope
             rules->OnCangePlayerTeam(*this, *team);
     } else if (name == "hp") {
         UpdateHp();
+    } else if (name == MMO::Common::World::Base::Property_ItemKills) {
+        // The item's own value, not the event's: a kill is counted once it is stored.
+        const auto kills = m_item ? m_item->IntProperty(name) : std::nullopt;
+        auto* services = GetScene().Context().FindModule<Oradun::Engine::Services::ClientServices>();
+        if (kills && *kills > 0 && services) services->Get<Manager>().OnSignal(ESignal::KILL);
     } else if (name == "move_speed") {
         if (const auto v = Item::AsInt(value)) MoveSpeed = float(*v);
     } else if (name == "damage_mult") {

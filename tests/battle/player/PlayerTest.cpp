@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/achievements/Manager.h"
 #include "battle/camera/Joystick.h"
 #include "battle/player/Player.h"
 #include "battle/tiles/TileLevel.h"
@@ -10,9 +11,11 @@
 #include "engine/core/EngineContext.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/services/ClientServices.h"
 #include "model/operations/catalog/GameServerOperations.h"
 #include "tests/battle/views/ViewWorld.h"
 #include "tests/support/game/ItemViews.h"
+#include "tests/support/services/TempFolder.h"
 
 using namespace LevelObjects;
 using MMO::Common::Events::EItemStates;
@@ -201,6 +204,39 @@ TEST(Player, Properties) {
     int logged = 0;
     for (const auto& line : w.v.w.t.log.Lines()) logged += line.message == "Invalid type";
     EXPECT_EQ(logged, 1);
+}
+
+// The achievements hear a kill when the stored kill count is above 0, not
+// for a count of 0 or one that is no integer.
+TEST(Player, KillsSignalTheAchievements) {
+    struct Unlocks : IGamesService {
+        void Unlock(const std::string& id, Done) override { ids.push_back(id); }
+        void Increment(const std::string&, int, Done) override {}
+        std::vector<std::string> ids;
+    };
+    Tests::TempFolder folder;  // outlives the world's services
+    PlayerWorld w;
+    Oradun::Engine::Services::ClientServices::Config config;
+    config.context = &w.v.w.t.ctx;
+    config.root = folder.Path();
+    auto* services = &Oradun::Engine::Services::ClientServices::Install(std::move(config));
+    auto unlocks = std::make_shared<Unlocks>();
+    services->Get<Manager>().SetGamesService(unlocks);
+    services->Get<Manager>().Init();
+    int revision = 5;
+    const auto kills = [&](auto value) {
+        MMO::Common::ItemCustomProperties props;
+        if constexpr (std::is_same_v<decltype(value), int>)
+            props.SetInt("kills", value);
+        else
+            props.SetFloat("kills", value);
+        w.v.w.Push(MMO::Common::Events::ItemPropertiesChanged(0, 10, ++revision, props));
+    };
+    kills(0);
+    kills(2.0f);
+    EXPECT_TRUE(unlocks->ids.empty());
+    kills(1);
+    EXPECT_EQ(unlocks->ids, (std::vector<std::string>{"achievement_first_blood"}));
 }
 
 }  // namespace
