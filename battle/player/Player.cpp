@@ -79,6 +79,14 @@ void Player::OnStart() {
     m_lateHook = loop.AddPhaseHook(EFramePhase::LateUpdate, [this] {
         if (IsActiveAndEnabled()) FrameLateUpdate();
     });
+    m_desktopHook = loop.AddPhaseHook(
+        EFramePhase::Input,
+        [this] {
+            auto& ctx = GetScene().Context();
+            const auto& input = ctx.Module<Oradun::Engine::Input>();
+            if (IsActiveAndEnabled() && input.mousePresent()) m_desktop.Map(ctx, input);
+        },
+        kDesktopInputOrder);
     if (auto* cc = Controller())
         cc->SetHitHandler([this](const Oradun::Physics::CharacterHit& hit) {
             m_movement.OnControllerColliderHit({hit.layer, hit.normal});
@@ -88,6 +96,7 @@ void Player::OnStart() {
 void Player::OnEnd() {
     m_updateHook.Reset();
     m_lateHook.Reset();
+    m_desktopHook.Reset();
     if (auto* cc = Controller()) cc->SetHitHandler(nullptr);
 }
 
@@ -231,9 +240,14 @@ void Player::FrameUpdate() {
     }
     const StickValue move = values["move"];
     const float attackAxis = values["attack"].z;
+    // Held buttons and keys write their value every frame; read once, then
+    // cleared, so a released one stops at the next frame.
+    const bool jump = values["jump"] != StickValue{};
+    const bool sprint = values["sprint"] != StickValue{};
     values["sprint"] = {};
     values["jump"] = {};
-    m_movement.InSprint = false;
+    m_movement.InSprint = sprint;
+    if (jump) m_movement.RequestJump();
 
     const auto& input = ctx.Module<Oradun::Engine::Input>();
     Vector3 wanted{move.x + input.GetAxis("Horizontal"), 0.0f, move.y + input.GetAxis("Vertical")};

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "battle/camera/Camera3d.h"
+#include "battle/camera/Joystick.h"
 #include "battle/movement/VehicleMovement.h"
 #include "battle/views/ItemView.h"
 #include "battle/views/Weapon.h"
@@ -28,6 +29,8 @@ public:
     static constexpr int kVisualLayer = 11;
     static constexpr float kReticleRayLength = 1000.0f;
     static constexpr float kTeleportLookDistance = 100.0f;
+    // In the input phase, after the input's frame start and the UI's events.
+    static constexpr int kDesktopInputOrder = 100;
 
     // "Player" with its masks and offset.
     static void Register(Oradun::Engine::ComponentRegistry& types);
@@ -95,7 +98,8 @@ private:
 
     Oradun::Engine::Subscription m_stateSub, m_teleportSub, m_propertySub, m_setSub, m_storageSub, m_equipSub,
         m_autoAttackSub;
-    Oradun::Engine::Subscription m_updateHook, m_lateHook;
+    Oradun::Engine::Subscription m_updateHook, m_lateHook, m_desktopHook;
+    DesktopInput m_desktop;
 };
 
 }  // namespace LevelObjects

@@ -135,8 +135,9 @@ TEST(Player, InputMovesTheRobot) {
     EXPECT_TRUE(looked);
 }
 
-// Jump and sprint from the HUD change nothing and read zero after a frame;
-// the attack axis reaches the fire hook each frame.
+// The HUD's jump and sprint values are read once and cleared: the robot
+// jumps (reported once) and sprints for that frame, and both read zero
+// after it; the attack axis reaches the fire hook each frame.
 TEST(Player, JumpSprintAndFireHook) {
     PlayerWorld w;
     w.SetValue("jump", {1, 1, 1, 1});
@@ -148,8 +149,65 @@ TEST(Player, JumpSprintAndFireHook) {
     EXPECT_EQ(w.Value("sprint"), StickValue{});
     EXPECT_EQ(w.player->lastAttackAxis, 1.0f);
     EXPECT_EQ(w.player->fireUpdates, before + 1);
-    EXPECT_FALSE(w.player->m_movement.InSprint);
-    for (const auto& s : w.v.w.peer().sent) EXPECT_NE(s.code, uint8_t(Op::EType::Cl2Sv_Jump));
+    EXPECT_TRUE(w.player->m_movement.InSprint);
+    w.Run(kFrame);
+    EXPECT_FALSE(w.player->m_movement.InSprint) << "released";
+    int jumps = 0;
+    for (const auto& s : w.v.w.peer().sent) jumps += s.code == uint8_t(Op::EType::Cl2Sv_Jump);
+    EXPECT_EQ(jumps, 1);
+}
+
+// Held desktop keys: space lifts the robot off the ground on its character
+// controller (one jump per landing), left shift walks it 1.5 times as fast
+// and flags its move reports.
+TEST(Player, HeldKeysJumpAndSprint) {
+    using Oradun::Engine::KeyCode;
+    PlayerWorld w;
+    // The server takes every move (the link stays sound however long this runs).
+    auto& net = w.v.w.net();
+    auto ack = w.v.w.t.ctx.Loop().AddPhaseHook(Oradun::Engine::EFramePhase::Update, [&net] {
+        net.LostMoveFrame = 0;
+        net.MoveSuccessTime = net.GameTime();
+    });
+    auto* controller = w.player->Object().GetComponent<Oradun::Physics::CharacterController>();
+    w.Run(0.25);
+    ASSERT_TRUE(controller->IsGrounded());
+    const float ground = w.Pos().y;
+    w.Keys().InjectKeyDown(KeyCode::Space);
+    float top = ground;
+    bool left = false;
+    for (int i = 0; i < 8; ++i) {
+        w.Run(kFrame);
+        top = std::max(top, w.Pos().y);
+        left |= !controller->IsGrounded();
+    }
+    EXPECT_TRUE(left);
+    EXPECT_GT(top - ground, 1.0f);
+    w.Keys().InjectKeyUp(KeyCode::Space);
+    w.Run(3.0);
+    EXPECT_TRUE(controller->IsGrounded());
+    int jumps = 0;
+    for (const auto& s : w.v.w.peer().sent) jumps += s.code == uint8_t(Op::EType::Cl2Sv_Jump);
+    EXPECT_GE(jumps, 1);
+    EXPECT_LE(jumps, 2) << "only from the ground";
+
+    w.Keys().InjectKeyDown(KeyCode::W);
+    w.Run(1.0);  // past the start's ramp
+    float x = w.Pos().x;
+    w.Run(1.0);
+    const float walked = w.Pos().x - x;
+    w.Keys().InjectKeyDown(KeyCode::LeftShift);
+    w.v.w.peer().sent.clear();
+    x = w.Pos().x;
+    w.Run(1.0);
+    const float sprinted = w.Pos().x - x;
+    EXPECT_NEAR(sprinted / walked, PlayerRobotMovement::kSprintSpeedMult, 0.1f);
+    auto moves = w.Moves();
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().m_flags, 1);
+    w.Keys().InjectKeyUp(KeyCode::LeftShift);
+    w.Run(0.25);
+    EXPECT_EQ(w.Moves().back().m_flags, 0);
 }
 
 // Death tells the game and only lets the robot fall; hidden, the colliders
