@@ -48,7 +48,7 @@ Player::EItemStates Player::State() const {
     return m_item ? m_item->State : EItemStates::Idle;
 }
 
-BattleCameraView* Player::ActiveCamera(Oradun::Engine::EngineContext& ctx) {
+Oradun::Engine::Render::Camera* Player::ActiveCamera(Oradun::Engine::EngineContext& ctx) {
     auto* cams = ctx.FindModule<ActiveCameras>();
     return cams ? cams->ActiveCamera(ctx) : nullptr;
 }

@@ -53,7 +53,7 @@ public:
     // Idle when no item is bound.
     EItemStates State() const;
     // The active camera of this client; null when none.
-    static BattleCameraView* ActiveCamera(Oradun::Engine::EngineContext& ctx);
+    static Oradun::Engine::Render::Camera* ActiveCamera(Oradun::Engine::EngineContext& ctx);
     static Camera3d* ActiveCamera3D(Oradun::Engine::EngineContext& ctx);
     static float Lerp(float fMin, float fMax, float fProgress) { return fMin + (fMax - fMin) * fProgress; }
 
