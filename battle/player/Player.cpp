@@ -7,6 +7,7 @@
 #include "app/game/GameRules.h"
 #include "app/settings/GameSettings.h"
 #include "battle/camera/Joystick.h"
+#include "battle/views/LightmapTint.h"
 #include "battle/views/TankView.h"
 #include "client/game/AvatarItem.h"
 #include "client/game/Item.h"
@@ -14,6 +15,8 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderScene.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -238,6 +241,7 @@ void Player::FrameUpdate() {
         case EItemStates::Idle:
             break;
     }
+    UpdateMaterial();
     const StickValue move = values["move"];
     const float attackAxis = values["attack"].z;
     // Held buttons and keys write their value every frame; read once, then
@@ -281,6 +285,22 @@ void Player::FrameUpdate() {
         const Vector3 p = m_cameraPivot->LocalPosition();
         m_cameraPivot->SetLocalPosition({p.x, p.y, -camera->RecoilZ});
     }
+}
+
+void Player::UpdateMaterial() {
+    auto& ctx = GetScene().Context();
+    const float now = ctx.Clock().Time();
+    auto* render = ctx.FindModule<Oradun::Engine::Render::RenderScene>();
+    if (now - m_oldLightmapsUpdateTime < LightmapTintInterval(render ? render->QualityLevel() : 0)) return;
+    m_oldLightmapsUpdateTime = now;
+    TankView* view = View();
+    auto* body = view && view->m_bodyRenderer
+                     ? view->m_bodyRenderer->Object().GetComponent<Oradun::Engine::Render::Renderer>()
+                     : nullptr;
+    auto* physics = ctx.FindModule<Oradun::Physics::PhysicsScene>();
+    if (!body || !physics) return;
+    if (auto hit = physics->World().Raycast(GetTransform().Position(), Vector3::Down(), kTintRayLength, mask))
+        if (auto sample = SampleLightmap(ctx, *hit)) ApplyLightmap(*body, *sample);
 }
 
 void Player::FrameLateUpdate() {

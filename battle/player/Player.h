@@ -35,11 +35,18 @@ public:
     // "Player" with its masks and offset.
     static void Register(Oradun::Engine::ComponentRegistry& types);
 
+    // Of the tint's ground ray, down from the feet. [Units: wu]
+    static constexpr float kTintRayLength = 2.0f;
+
     uint32_t m_cameraCullMode = 0xFFFFFFFFu;
     uint32_t m_weaponsRayMode = 1u;
     Oradun::Engine::Transform* m_cameraPivot = nullptr;
+    // Layers of the tint's ground ray.
+    uint32_t mask = 1u;
     Oradun::Engine::Vector3 m_cameraOffset{0.0f, 14.5f, -13.0f};
     bool m_autoAttackEnable = true;
+    // Game-clock time of the last tint look-up. [Units: s]
+    float m_oldLightmapsUpdateTime = 0.0f;
     std::optional<Oradun::Physics::RaycastHit> m_currHitFromReticle;
     Camera3d* m_camera = nullptr;
     PlayerRobotMovement m_movement;
@@ -86,6 +93,9 @@ public:
     // Once a frame and after all per-frame work (the owner's frame hooks).
     void FrameUpdate();
     void FrameLateUpdate();
+    // The ground's light map on the body's material, at most once an
+    // interval (LightmapTintInterval of the render quality level).
+    void UpdateMaterial();
 
 private:
     void OnStateChanged(EItemStates newState);

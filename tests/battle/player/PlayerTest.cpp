@@ -8,9 +8,14 @@
 #include "battle/player/Player.h"
 #include "battle/tiles/TileLevel.h"
 #include "battle/tiles/TileLevelFile.h"
+#include "battle/views/HatView.h"
 #include "engine/core/EngineContext.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderScene.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
 #include "engine/services/ClientServices.h"
 #include "model/operations/catalog/GameServerOperations.h"
 #include "tests/battle/views/ViewWorld.h"
@@ -295,6 +300,73 @@ TEST(Player, KillsSignalTheAchievements) {
     EXPECT_TRUE(unlocks->ids.empty());
     kills(1);
     EXPECT_EQ(unlocks->ids, (std::vector<std::string>{"achievement_first_blood"}));
+}
+
+// The body's own material copy takes the light map baked for the ground
+// mesh under the robot with the hit's light-map coordinate, looked up at
+// most every 0.3 s (2 s at quality level 2); a ground without a light map
+// changes nothing.
+TEST(Player, TheGroundsLightMapTintsTheBody) {
+    namespace R = Oradun::Engine::Render;
+    PlayerWorld w;
+    auto& scene = w.v.w.scene;
+    auto& render = R::RenderScene::Of(w.v.w.t.ctx);
+    // A 20 x 20 quad under the floor on a layer of its own, uvs 0..1 over it;
+    // the robot stands over its local (5, 5): uv (0.75, 0.75).
+    constexpr int kGroundLayer = 12;
+    auto& ground = scene.CreateObject("Ground");
+    ground.SetLayer(kGroundLayer);
+    ground.GetTransform().SetPosition({25.0f, -0.5f, 15.0f});
+    const std::vector<Vector3> corners{{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+    std::string error;
+    ground.AddComponent<Oradun::Physics::MeshCollider>().SetMesh(
+        Oradun::Physics::TriangleMesh::Create(corners, {0, 3, 2, 0, 2, 1}, &error));
+    auto mesh = std::make_shared<R::Mesh>();
+    mesh->SetVertices(corners);
+    mesh->SetUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    mesh->SetIndices({0, 3, 2, 0, 2, 1});
+    auto& groundRenderer = ground.AddComponent<R::MeshRenderer>();
+    groundRenderer.SetMesh(mesh);
+    groundRenderer.lightmapIndex = 1;
+    groundRenderer.lightmapScaleOffset = {0.5f, 0.5f, 0.25f, 0.0f};
+    render.Lightmaps() = {41, 42};
+
+    auto& bodyObject = scene.CreateObject("BodyMesh", &w.player->View()->GetTransform());
+    auto& body = bodyObject.AddComponent<R::MeshRenderer>();
+    auto shared = std::make_shared<R::Material>(
+        std::make_shared<R::Shader>(R::ShaderSource::Parse(
+            "@vertex\nvoid main() { gl_Position = vec4(0.0); }\n@fragment\nout vec4 o;\nvoid main() { o = "
+            "vec4(1.0); }\n",
+            "Body.shader")),
+        "Body");
+    body.SetSharedMaterial(shared);
+    w.player->View()->m_bodyRenderer = &bodyObject.GetTransform();
+    w.player->mask = 1u << kGroundLayer;
+
+    const auto texture = [&] {
+        return body.SharedMaterial()->GetTexture(LevelObjects::HatView::kLightmapSample);
+    };
+    w.Run(0.5);
+    ASSERT_NE(body.SharedMaterial(), shared) << "the robot's own copy";
+    EXPECT_EQ(texture(), 42u);
+    const auto uv =
+        std::get<R::Vec4Value>(body.SharedMaterial()->Values().at(LevelObjects::HatView::kLightmapUV));
+    EXPECT_NEAR(uv[0], 0.75f * 0.5f + 0.25f, 1e-3f);
+    EXPECT_NEAR(uv[1], 0.75f * 0.5f, 1e-3f);
+    EXPECT_EQ(uv[2], 0.0f);
+    EXPECT_FALSE(shared->HasProperty(LevelObjects::HatView::kLightmapSample));
+
+    render.SetQualityLevel(2);
+    render.Lightmaps() = {41, 43};
+    w.Run(1.0);
+    EXPECT_EQ(texture(), 42u) << "every 2 s at quality level 2";
+    w.Run(1.5);
+    EXPECT_EQ(texture(), 43u);
+
+    groundRenderer.lightmapIndex = -1;
+    render.Lightmaps() = {44, 44};
+    w.Run(2.5);
+    EXPECT_EQ(texture(), 43u) << "no light map baked for that ground";
 }
 
 }  // namespace
