@@ -14,10 +14,10 @@
 
 #include "app/assets/Factory.h"
 #include "battle/content/ContentGenerator.h"
+#include "battle/movement/RoboAnimationEffects.h"
 #include "database/ContentRows.h"
 #include "database/Data.h"
 #include "engine/animation/Animator.h"
-#include "battle/movement/RoboAnimationEffects.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/animation/AnimatorControllerReader.h"
 #include "engine/effects/ParticleSystemComponent.h"
