@@ -23,7 +23,7 @@ using Oradun::Engine::Vector3;
 Oradun::Engine::Render::Camera* ActiveCameras::ActiveCamera(EngineContext& ctx) const {
     auto* scene = ctx.FindModule<Oradun::Engine::Scene>();
     auto* obj = scene ? scene->Find(m_camera) : nullptr;
-    auto* camera = obj ? obj->GetComponent<Oradun::Engine::Render::Camera>() : nullptr;
+    auto* camera = obj ? obj->GetComponentInChildren<Oradun::Engine::Render::Camera>(true) : nullptr;
     return camera && !camera->Destroyed() ? camera : nullptr;
 }
 
@@ -48,7 +48,7 @@ void Camera3d::Init() {
     if (!obj) obj = &scene.CreateObject("Camera3D");
     obj->SetName("Camera3D");
     // The template's camera with its own clip planes; an empty object gets one.
-    m_camera = obj->GetComponent<Oradun::Engine::Render::Camera>();
+    m_camera = obj->GetComponentInChildren<Oradun::Engine::Render::Camera>(true);
     if (!m_camera) m_camera = &obj->AddComponent<Oradun::Engine::Render::Camera>();
     m_cameraObject = obj->Handle();
     Transform& t = obj->GetTransform();
