@@ -5,10 +5,9 @@
 #include "app/settings/GameSettings.h"
 #include "battle/camera/Joystick.h"
 #include "engine/core/EngineContext.h"
-#include "engine/core/Mathf.h"
-#include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderScene.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -21,10 +20,11 @@ using Oradun::Engine::Quaternion;
 using Oradun::Engine::Transform;
 using Oradun::Engine::Vector3;
 
-BattleCameraView* ActiveCameras::ActiveCamera(EngineContext& ctx) const {
+Oradun::Engine::Render::Camera* ActiveCameras::ActiveCamera(EngineContext& ctx) const {
     auto* scene = ctx.FindModule<Oradun::Engine::Scene>();
     auto* obj = scene ? scene->Find(m_camera) : nullptr;
-    return obj ? obj->GetComponent<BattleCameraView>() : nullptr;
+    auto* camera = obj ? obj->GetComponentInChildren<Oradun::Engine::Render::Camera>(true) : nullptr;
+    return camera && !camera->Destroyed() ? camera : nullptr;
 }
 
 Camera3d* ActiveCameras::ActiveCamera3D(EngineContext& ctx) const {
@@ -47,9 +47,9 @@ void Camera3d::Init() {
     Oradun::Engine::SceneObject* obj = tmpl ? Oradun::Engine::Instantiate(scene, *tmpl) : nullptr;
     if (!obj) obj = &scene.CreateObject("Camera3D");
     obj->SetName("Camera3D");
-    m_camera = obj->GetComponent<BattleCameraView>();
-    if (!m_camera) m_camera = &obj->AddComponent<BattleCameraView>();
-    m_camera->useOcclusionCulling = false;
+    // The template's camera with its own clip planes; an empty object gets one.
+    m_camera = obj->GetComponentInChildren<Oradun::Engine::Render::Camera>(true);
+    if (!m_camera) m_camera = &obj->AddComponent<Oradun::Engine::Render::Camera>();
     m_cameraObject = obj->Handle();
     Transform& t = obj->GetTransform();
     if (Transform* body = Player ? Player->CameraBody() : nullptr) {
@@ -86,21 +86,18 @@ void Camera3d::OnChangeCameraSens() {
 }
 
 void Camera3d::OnChangeMaxDist() {
-    // No fog in the renderer yet: the view distance is the far plane.
-    if (m_camera && CameraTransform()) m_camera->farClipPlane = GameSettings::GetMaxFar();
+    auto& fog = Oradun::Engine::Render::RenderScene::Of(GetScene().Context()).Settings();
+    fog.fogEndDistance = GameSettings::GetMaxFar();
+    if (fog.fogEndDistance < kShortFogEnd) fog.fogStartDistance = kNearFogStart;
+    // Nothing is drawn past the fog's end.
+    if (m_camera && CameraTransform()) m_camera->farClipPlane = fog.fogEndDistance;
 }
 
 std::optional<Ray> Camera3d::GetReticleRay() const {
-    Transform* t = CameraTransform();
-    if (!t || !m_camera) return std::nullopt;
-    auto& ctx = GetScene().Context();
-    const auto& screen = ctx.Module<Oradun::Engine::Input>().screen();
-    const auto& cams = ctx.Module<ActiveCameras>();
-    const float w = float(std::max(screen.width, 1)), h = float(std::max(screen.height, 1));
-    const Oradun::Engine::Vector2 p = cams.reticle.value_or(Oradun::Engine::Vector2{w * 0.5f, h * 0.5f});
-    const float tanHalf = std::tan(m_camera->fieldOfView * 0.5f * Oradun::Engine::Mathf::Deg2Rad);
-    const Vector3 local{(p.x / w * 2.0f - 1.0f) * tanHalf * (w / h), (p.y / h * 2.0f - 1.0f) * tanHalf, 1.0f};
-    return Ray{t->Position(), (t->Rotation() * local).Normalized()};
+    if (!m_camera || !CameraTransform()) return std::nullopt;
+    const auto& cams = GetScene().Context().Module<ActiveCameras>();
+    if (cams.reticle) return m_camera->ScreenPointToRay(*cams.reticle);
+    return m_camera->ViewportPointToRay({0.5f, 0.5f});
 }
 
 void Camera3d::LateUpdate() {

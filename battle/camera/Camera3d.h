@@ -2,9 +2,9 @@
 // The third-person battle camera of the local player: it orbits the robot
 // by the drag area's turn, pulls in when scenery blocks the view, and turns
 // the robot's body with its yaw; the aim ray goes through the HUD's
-// reticle. The camera is a scene object of its own ("Camera3D") with a
-// BattleCameraView; the client's active camera (ActiveCameras) names it
-// while it lives and reads none once it is gone.
+// reticle. The camera is a scene object of its own ("Camera3D") with the
+// engine's render camera; the client's active camera (ActiveCameras) names
+// it while it lives and reads none once it is gone.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +13,7 @@
 #include "engine/core/Quaternion.h"
 #include "engine/core/Vector2.h"
 #include "engine/core/Vector3.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ObjectHandle.h"
 
@@ -41,30 +42,16 @@ public:
     virtual std::shared_ptr<const Oradun::Engine::ObjectTemplate> CameraTemplate() const { return nullptr; }
 };
 
-// The engine camera's settings that the battle code reads and writes.
-class BattleCameraView : public Oradun::Engine::Component {
-public:
-    BattleCameraView() : Component(0, Oradun::Engine::kPassNone) {}
-    float fieldOfView = 60.0f;  // vertical [Units: deg]
-    float nearClipPlane = 0.1f;
-    float farClipPlane = 1000.0f;
-    uint32_t cullingMask = 0xFFFFFFFFu;
-    bool useOcclusionCulling = true;
-};
-
-struct Ray {
-    Oradun::Engine::Vector3 origin;
-    Oradun::Engine::Vector3 direction;  // unit
-};
+using Ray = Oradun::Engine::Render::Ray;
 
 // The client's active battle camera and the HUD's reticle point.
 class ActiveCameras {
 public:
     // Null when there is none or its object is gone.
-    BattleCameraView* ActiveCamera(Oradun::Engine::EngineContext& ctx) const;
+    Oradun::Engine::Render::Camera* ActiveCamera(Oradun::Engine::EngineContext& ctx) const;
     Camera3d* ActiveCamera3D(Oradun::Engine::EngineContext& ctx) const;
     void Set(Camera3d* camera);
-    // The reticle's screen point [Units: px]; none: the screen's centre.
+    // The HUD reticle's screen point [Units: px]; none: the camera's centre.
     std::optional<Oradun::Engine::Vector2> reticle;
 
 private:
@@ -81,7 +68,7 @@ public:
     float m_speed = 1.0f;
     float m_rotate = 20.0f;
     float m_near = 0.1f, m_far = 1000.0f;
-    BattleCameraView* m_camera = nullptr;
+    Oradun::Engine::Render::Camera* m_camera = nullptr;
     uint32_t m_cameraRayMask = 1u;  // "Default"
     float m_sniperSens = 1.0f;
     float m_cameraSens = 30.0f;
@@ -95,6 +82,9 @@ public:
     static constexpr float kMaxPitchUp = 300.0f;  // 60 degrees up
     static constexpr float kMaxPitchDown = 80.0f;
     static constexpr float kWallGap = 0.7f;
+    // A view distance under this brings the fog's start in to kNearFogStart. [Units: wu]
+    static constexpr float kShortFogEnd = 110.0f;
+    static constexpr float kNearFogStart = 60.0f;
 
     // Set-up once the player is set: makes the camera object and reads the
     // sensitivity.

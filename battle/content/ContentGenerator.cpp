@@ -143,10 +143,19 @@ J Leg(bool right) {
     return hip;
 }
 
+// The walk cycle's footfalls: the right foot within (left, right), the left after right.
+constexpr double kFootfallLeft = 0.1, kFootfallRight = 0.6;
+
 J Robot(const std::string& name, const std::vector<std::shared_ptr<const vehicle_slots>>& slots) {
     J root = Obj(name);
     Add(root, "components", Comp("TankView"));
     Add(root, "components", Comp("AnimatorComponent"));
+    Add(root, "components",
+        Comp("RoboAnimationEffects", {{"m_legLandingEffectPref", Path("Effects/FootDust")},
+                                      {"m_Leg_R", "LegR.Foot"},
+                                      {"m_Leg_L", "LegL.Foot"},
+                                      {"m_leg_R_time", kFootfallRight},
+                                      {"m_leg_L_time", kFootfallLeft}}));
     J body = Obj("Body", kShownPartLayer, Vec(0, kBodyHeight, 0));
     J tower = Obj("Tower", kShownPartLayer, Vec(0, kTowerHeight, 0));
     for (const auto& slot : slots) {
@@ -521,8 +530,8 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
                 row["m_footAddAngleR"] = 0.0;
                 row["m_deathEffect"] = ref("Effects/Death");
                 row["m_legLandingEffectPref"] = ref("Effects/FootDust");
-                row["m_leg_L_time"] = 0.1;
-                row["m_leg_R_time"] = 0.6;
+                row["m_leg_L_time"] = kFootfallLeft;
+                row["m_leg_R_time"] = kFootfallRight;
             }
             robotRows.push_back(std::move(row));
         }

@@ -208,7 +208,7 @@ Vector3 BaseVehicleMovement::CalcMotion() {
             sliding = true;
         }
     }
-    const float moveSpeed = m_itemView ? m_itemView->MoveSpeed : 0.0f;
+    const float moveSpeed = m_itemView ? m_itemView->MoveSpeed * SpeedMult() : 0.0f;
     m_interpolateTargetPos = m_interpolateTargetPos + m_serverMoveDir * (dt * m_requestMove * moveSpeed);
     const Vector3 d =
         CalcMoveDir() * (dt * m_requestMove * moveSpeed * CalcCanMoveMult()) + CalcMissVec() * dt + slide;

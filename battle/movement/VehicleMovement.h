@@ -104,6 +104,8 @@ protected:
     virtual void UpdateRotate();
     virtual Vector3 CalcMoveDir();
     virtual float CalcCanMoveMult() { return 1.0f; }
+    // Of MoveSpeed, for the requested motion.
+    virtual float SpeedMult() const { return 1.0f; }
     virtual Vector3 CalcMotion();
     virtual void UpdateMove();
     void UpdateTower();
@@ -158,6 +160,8 @@ public:
     static constexpr float kProblemMoveReportPeriod = 0.2f;
     static constexpr float kLookReportPeriod = 0.035f;
     static constexpr float kMovingLookReportPeriod = 0.2f;
+    // Of MoveSpeed while sprinting.
+    static constexpr float kSprintSpeedMult = 1.5f;
 
     void Update() override;
     void OnSpawn() override;
@@ -168,6 +172,7 @@ protected:
     Vector3 CalcMissVec() override { return Vector3::Zero(); }
     Vector3 CalcMoveDir() override;
     float CalcCanMoveMult() override { return TurnGate(80.0f, 6.0f); }
+    float SpeedMult() const override { return InSprint ? kSprintSpeedMult : 1.0f; }
     void UpdateRequests();
 
     int m_oldSendingRevisionId = -1;

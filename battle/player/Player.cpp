@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "app/achievements/Manager.h"
 #include "app/game/Game.h"
 #include "app/game/GameRules.h"
 #include "app/settings/GameSettings.h"
 #include "battle/camera/Joystick.h"
+#include "battle/views/LightmapTint.h"
 #include "battle/views/TankView.h"
 #include "client/game/AvatarItem.h"
 #include "client/game/Item.h"
@@ -13,11 +15,14 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderScene.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/services/ClientServices.h"
+#include "model/world/Base.h"
 
 namespace LevelObjects {
 
@@ -46,7 +51,7 @@ Player::EItemStates Player::State() const {
     return m_item ? m_item->State : EItemStates::Idle;
 }
 
-BattleCameraView* Player::ActiveCamera(Oradun::Engine::EngineContext& ctx) {
+Oradun::Engine::Render::Camera* Player::ActiveCamera(Oradun::Engine::EngineContext& ctx) {
     auto* cams = ctx.FindModule<ActiveCameras>();
     return cams ? cams->ActiveCamera(ctx) : nullptr;
 }
@@ -77,6 +82,14 @@ void Player::OnStart() {
     m_lateHook = loop.AddPhaseHook(EFramePhase::LateUpdate, [this] {
         if (IsActiveAndEnabled()) FrameLateUpdate();
     });
+    m_desktopHook = loop.AddPhaseHook(
+        EFramePhase::Input,
+        [this] {
+            auto& ctx = GetScene().Context();
+            const auto& input = ctx.Module<Oradun::Engine::Input>();
+            if (IsActiveAndEnabled() && input.mousePresent()) m_desktop.Map(ctx, input);
+        },
+        kDesktopInputOrder);
     if (auto* cc = Controller())
         cc->SetHitHandler([this](const Oradun::Physics::CharacterHit& hit) {
             m_movement.OnControllerColliderHit({hit.layer, hit.normal});
@@ -86,6 +99,7 @@ void Player::OnStart() {
 void Player::OnEnd() {
     m_updateHook.Reset();
     m_lateHook.Reset();
+    m_desktopHook.Reset();
     if (auto* cc = Controller()) cc->SetHitHandler(nullptr);
 }
 
@@ -176,6 +190,11 @@ void Player::OnPropertyChanged(const std::string& name, const MMO::Common::Prope
             rules->OnCangePlayerTeam(*this, *team);
     } else if (name == "hp") {
         UpdateHp();
+    } else if (name == MMO::Common::World::Base::Property_ItemKills) {
+        // The item's own value, not the event's: a kill is counted once it is stored.
+        const auto kills = m_item ? m_item->IntProperty(name) : std::nullopt;
+        auto* services = GetScene().Context().FindModule<Oradun::Engine::Services::ClientServices>();
+        if (kills && *kills > 0 && services) services->Get<Manager>().OnSignal(ESignal::KILL);
     } else if (name == "move_speed") {
         if (const auto v = Item::AsInt(value)) MoveSpeed = float(*v);
     } else if (name == "damage_mult") {
@@ -222,11 +241,17 @@ void Player::FrameUpdate() {
         case EItemStates::Idle:
             break;
     }
+    UpdateMaterial();
     const StickValue move = values["move"];
     const float attackAxis = values["attack"].z;
+    // Held buttons and keys write their value every frame; read once, then
+    // cleared, so a released one stops at the next frame.
+    const bool jump = values["jump"] != StickValue{};
+    const bool sprint = values["sprint"] != StickValue{};
     values["sprint"] = {};
     values["jump"] = {};
-    m_movement.InSprint = false;
+    m_movement.InSprint = sprint;
+    if (jump) m_movement.RequestJump();
 
     const auto& input = ctx.Module<Oradun::Engine::Input>();
     Vector3 wanted{move.x + input.GetAxis("Horizontal"), 0.0f, move.y + input.GetAxis("Vertical")};
@@ -260,6 +285,22 @@ void Player::FrameUpdate() {
         const Vector3 p = m_cameraPivot->LocalPosition();
         m_cameraPivot->SetLocalPosition({p.x, p.y, -camera->RecoilZ});
     }
+}
+
+void Player::UpdateMaterial() {
+    auto& ctx = GetScene().Context();
+    const float now = ctx.Clock().Time();
+    auto* render = ctx.FindModule<Oradun::Engine::Render::RenderScene>();
+    if (now - m_oldLightmapsUpdateTime < LightmapTintInterval(render ? render->QualityLevel() : 0)) return;
+    m_oldLightmapsUpdateTime = now;
+    TankView* view = View();
+    auto* body = view && view->m_bodyRenderer
+                     ? view->m_bodyRenderer->Object().GetComponent<Oradun::Engine::Render::Renderer>()
+                     : nullptr;
+    auto* physics = ctx.FindModule<Oradun::Physics::PhysicsScene>();
+    if (!body || !physics) return;
+    if (auto hit = physics->World().Raycast(GetTransform().Position(), Vector3::Down(), kTintRayLength, mask))
+        if (auto sample = SampleLightmap(ctx, *hit)) ApplyLightmap(*body, *sample);
 }
 
 void Player::FrameLateUpdate() {

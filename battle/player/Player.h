@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "battle/camera/Camera3d.h"
+#include "battle/camera/Joystick.h"
 #include "battle/movement/VehicleMovement.h"
 #include "battle/views/ItemView.h"
 #include "battle/views/Weapon.h"
@@ -28,15 +29,24 @@ public:
     static constexpr int kVisualLayer = 11;
     static constexpr float kReticleRayLength = 1000.0f;
     static constexpr float kTeleportLookDistance = 100.0f;
+    // In the input phase, after the input's frame start and the UI's events.
+    static constexpr int kDesktopInputOrder = 100;
 
     // "Player" with its masks and offset.
     static void Register(Oradun::Engine::ComponentRegistry& types);
 
+    // Of the tint's ground ray, down from the feet. [Units: wu]
+    static constexpr float kTintRayLength = 2.0f;
+
     uint32_t m_cameraCullMode = 0xFFFFFFFFu;
     uint32_t m_weaponsRayMode = 1u;
     Oradun::Engine::Transform* m_cameraPivot = nullptr;
+    // Layers of the tint's ground ray.
+    uint32_t mask = 1u;
     Oradun::Engine::Vector3 m_cameraOffset{0.0f, 14.5f, -13.0f};
     bool m_autoAttackEnable = true;
+    // Game-clock time of the last tint look-up. [Units: s]
+    float m_oldLightmapsUpdateTime = 0.0f;
     std::optional<Oradun::Physics::RaycastHit> m_currHitFromReticle;
     Camera3d* m_camera = nullptr;
     PlayerRobotMovement m_movement;
@@ -50,7 +60,7 @@ public:
     // Idle when no item is bound.
     EItemStates State() const;
     // The active camera of this client; null when none.
-    static BattleCameraView* ActiveCamera(Oradun::Engine::EngineContext& ctx);
+    static Oradun::Engine::Render::Camera* ActiveCamera(Oradun::Engine::EngineContext& ctx);
     static Camera3d* ActiveCamera3D(Oradun::Engine::EngineContext& ctx);
     static float Lerp(float fMin, float fMax, float fProgress) { return fMin + (fMax - fMin) * fProgress; }
 
@@ -83,6 +93,9 @@ public:
     // Once a frame and after all per-frame work (the owner's frame hooks).
     void FrameUpdate();
     void FrameLateUpdate();
+    // The ground's light map on the body's material, at most once an
+    // interval (LightmapTintInterval of the render quality level).
+    void UpdateMaterial();
 
 private:
     void OnStateChanged(EItemStates newState);
@@ -95,7 +108,8 @@ private:
 
     Oradun::Engine::Subscription m_stateSub, m_teleportSub, m_propertySub, m_setSub, m_storageSub, m_equipSub,
         m_autoAttackSub;
-    Oradun::Engine::Subscription m_updateHook, m_lateHook;
+    Oradun::Engine::Subscription m_updateHook, m_lateHook, m_desktopHook;
+    DesktopInput m_desktop;
 };
 
 }  // namespace LevelObjects

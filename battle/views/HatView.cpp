@@ -1,5 +1,6 @@
 #include "battle/views/HatView.h"
 
+#include "battle/views/LightmapTint.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneObject.h"
 
@@ -7,11 +8,7 @@ namespace LevelObjects {
 
 bool HatView::SetLightMapColor(Oradun::Engine::Render::TextureId tex, Oradun::Engine::Vector2 uv) {
     if (!m_renderer) m_renderer = Object().GetComponentInChildren<Oradun::Engine::Render::Renderer>(true);
-    if (!m_renderer || !m_renderer->SharedMaterial()) return false;
-    auto& material = m_renderer->GetMaterial();
-    material.SetTexture(kLightmapSample, tex);
-    material.SetVector(kLightmapUV, {uv.x, uv.y, 0.0f, 0.0f});
-    return true;
+    return m_renderer && ApplyLightmap(*m_renderer, {tex, uv});
 }
 
 void HatView::Register(Oradun::Engine::ComponentRegistry& types) {

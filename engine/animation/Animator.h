@@ -14,6 +14,8 @@
 
 namespace Oradun::Engine {
 
+class AnimatorComponent;
+
 #define RC_ANIMATOR_CULLING_MODE_LIST(X) X(AlwaysAnimate, 0) X(CullUpdateTransforms, 1) X(CullCompletely, 2)
 RC_ENUM(AnimatorCullingMode, int32_t, RC_ANIMATOR_CULLING_MODE_LIST)
 
@@ -139,6 +141,10 @@ public:
 
     const AnimatorController& controller() const { return *m_controller; }
 
+    // The component holding this animator, through which a behaviour reaches
+    // the animated object; null for an animator of its own.
+    AnimatorComponent* Owner() const { return m_owner; }
+
 private:
     struct Value {
         float f = 0.0f;
@@ -226,6 +232,8 @@ private:
     bool m_recording = false;
     std::vector<AnimatorParameterWrite> m_writes;
     ErrorSink m_errorSink;
+    friend class AnimatorComponent;
+    AnimatorComponent* m_owner = nullptr;
 };
 
 }  // namespace Oradun::Engine

@@ -44,9 +44,10 @@ void AnimationScene::Remove(AnimatorComponent* a) {
 }
 
 void AnimatorComponent::SetController(std::shared_ptr<const AnimatorController> controller) {
-    if (controller)
+    if (controller) {
         m_animator.emplace(std::move(controller));
-    else
+        m_animator->m_owner = this;
+    } else
         m_animator.reset();
 }
 

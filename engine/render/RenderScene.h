@@ -165,6 +165,9 @@ public:
 
     ShaderGlobals& Globals() { return globals_; }
     RenderSettings& Settings() { return settings_; }
+    // The colour textures of the scene's light maps, by a renderer's
+    // lightmapIndex; the level that bakes them fills it.
+    std::vector<TextureId>& Lightmaps() { return lightmaps_; }
 
     // Quality levels: an index in 0..QualityLevelCount()-1 (clamped), read by
     // shaders as the global int "_QualityLevel".
@@ -275,6 +278,7 @@ private:
     std::shared_ptr<Shader> clearShader_;
     ShaderGlobals globals_;
     RenderSettings settings_;
+    std::vector<TextureId> lightmaps_;
     int quality_ = 0;
     int qualityCount_ = 3;
     RenderTargetPool pool_;

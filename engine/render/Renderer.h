@@ -34,6 +34,12 @@ public:
     // Drawn with no face culling whatever its materials say.
     virtual bool TwoSided() const { return false; }
 
+    // The scene's light map baked for it (RenderScene::Lightmaps), -1: none;
+    // its light-map coordinates are the mesh's uvs x scale + offset (x, y
+    // the scale, z, w the offset).
+    int lightmapIndex = -1;
+    Vec4Value lightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
+
 protected:
     Renderer() : Component(0, kPassNone) {}
     void OnEnable() override;

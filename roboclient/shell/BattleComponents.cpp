@@ -6,6 +6,7 @@
 
 #include "app/assets/Factory.h"
 #include "base/JsonTreeBuilder.h"
+#include "battle/movement/RoboAnimationEffects.h"
 #include "battle/player/Player.h"
 #include "battle/scenery/SceneryComponents.h"
 #include "battle/views/RegisterViews.h"
@@ -22,6 +23,7 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     Oradun::Engine::RegisterEffectsComponents(types);
     LevelObjects::RegisterItemViews(types);
     LevelObjects::Player::Register(types);
+    LevelObjects::RoboAnimationEffects::Register(types);
     Battle::Scenery::RegisterSceneryComponents(types);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "app/settings/GameSettings.h"
 #include "battle/camera/Camera3d.h"
 #include "battle/camera/Joystick.h"
 #include "battle/tiles/TileLevel.h"
 #include "battle/tiles/TileLevelFile.h"
 #include "engine/core/EngineContext.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderScene.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -90,7 +92,12 @@ TEST(Camera3d, FollowsWithOffsetAndSensitivity) {
     ASSERT_NE(cams.ActiveCamera(w.t.ctx), nullptr);
     EXPECT_EQ(cams.ActiveCamera3D(w.t.ctx), w.camera);
     EXPECT_EQ(w.Cam().Object().Name(), "Camera3D");
-    EXPECT_FALSE(w.camera->m_camera->useOcclusionCulling);
+    // The engine's render camera at the default view, drawing the target's layers.
+    ASSERT_NE(w.camera->m_camera, nullptr);
+    EXPECT_EQ(cams.ActiveCamera(w.t.ctx), w.camera->m_camera);
+    EXPECT_EQ(&w.camera->m_camera->Object(), &w.Cam().Object());
+    EXPECT_EQ(w.camera->m_camera->fieldOfView, 60.0f);
+    EXPECT_EQ(w.camera->m_camera->cullingMask, 0xFFFFFFFFu);
 
     w.Frames(10);
     EXPECT_NEAR(w.Cam().EulerAngles().x, 20.0f, 1e-3f);
@@ -167,6 +174,40 @@ TEST(Camera3d, NoActiveCameraAfterDestruction) {
     w.scene.Destroy(w.camera->Object());
     w.Frames(1);
     EXPECT_EQ(cams.ActiveCamera3D(w.t.ctx), nullptr);
+}
+
+// The reticle ray is the render camera's ray through the HUD's reticle
+// point; without one, through the view's centre.
+TEST(Camera3d, TheReticleRayGoesThroughTheReticle) {
+    CameraWorld w;
+    Oradun::Engine::Render::RenderScene::Of(w.t.ctx).SetScreenSize(640, 360);
+    w.Frames(2);
+    auto& cams = w.t.ctx.Module<ActiveCameras>();
+    auto centre = w.camera->GetReticleRay();
+    ASSERT_TRUE(centre);
+    ExpectNear(centre->direction, w.Cam().Forward(), 1e-4f);
+    cams.reticle = Vector2{480.0f, 90.0f};
+    auto ray = w.camera->GetReticleRay();
+    ASSERT_TRUE(ray);
+    const Vector3 seen = w.camera->m_camera->WorldToScreenPoint(ray->GetPoint(50.0f));
+    EXPECT_NEAR(seen.x, 480.0f, 0.05f);
+    EXPECT_NEAR(seen.y, 90.0f, 0.05f);
+    EXPECT_GT(Vector3::Dot(ray->direction, w.Cam().Right()), 0.1f) << "right of the centre";
+}
+
+// A new view distance is the scene's fog end and the camera's far plane.
+TEST(Camera3d, TheViewDistanceIsTheFogsEnd) {
+    CameraWorld w;
+    auto& fog = Oradun::Engine::Render::RenderScene::Of(w.t.ctx).Settings();
+    const float start = fog.fogStartDistance;
+    w.client.services->Settings().SetInt(GameSettings::MaxDistKey, 2);
+    GameSettings::ApplyMaxDist();
+    EXPECT_EQ(fog.fogEndDistance, 1000.0f);
+    EXPECT_EQ(fog.fogStartDistance, start) << "only a short view brings the start in";
+    EXPECT_EQ(w.camera->m_camera->farClipPlane, 1000.0f);
+    w.client.services->Settings().SetInt(GameSettings::MaxDistKey, 1);
+    GameSettings::ApplyMaxDist();
+    EXPECT_EQ(fog.fogEndDistance, 1300.0f);
 }
 
 }  // namespace

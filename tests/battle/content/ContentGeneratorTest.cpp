@@ -14,6 +14,7 @@
 
 #include "app/assets/Factory.h"
 #include "battle/content/ContentGenerator.h"
+#include "battle/movement/RoboAnimationEffects.h"
 #include "database/ContentRows.h"
 #include "database/Data.h"
 #include "engine/animation/Animator.h"
@@ -73,6 +74,7 @@ struct ContentWorld : RcTest::PoolWorld {
         Oradun::Physics::RegisterPhysicsComponents(scene.Types());
         Oradun::Engine::RegisterAnimationComponents(scene.Types());
         Oradun::Engine::RegisterEffectsComponents(scene.Types());
+        LevelObjects::RoboAnimationEffects::Register(scene.Types());
         store.SetContentRoot(RC_CONTENT_DIR);
     }
     ObjectTemplate Parse(const std::string& rel) {
@@ -159,6 +161,10 @@ TEST(ContentGenerator, AProceduralRobotHasAMountPerSlotRowLegsAndHitBoxes) {
         const ObjectTemplateNode& root = robot.Root();
         EXPECT_TRUE(Has(root, "TankView"));
         EXPECT_TRUE(Has(root, "AnimatorComponent"));
+        EXPECT_EQ(FieldOf<std::string>(root, "RoboAnimationEffects", "m_legLandingEffectPref"),
+                  "Generated/Effects/FootDust");
+        EXPECT_EQ(FieldOf<std::string>(root, "RoboAnimationEffects", "m_Leg_R"), "LegR.Foot");
+        EXPECT_EQ(FieldOf<std::string>(root, "RoboAnimationEffects", "m_Leg_L"), "LegL.Foot");
         const ObjectTemplateNode* tower = Find(root, "Tower");
         ASSERT_NE(tower, nullptr);
         ASSERT_NE(Find(root, "EffectBone"), nullptr);

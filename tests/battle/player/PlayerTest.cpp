@@ -3,16 +3,24 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/achievements/Manager.h"
 #include "battle/camera/Joystick.h"
 #include "battle/player/Player.h"
 #include "battle/tiles/TileLevel.h"
 #include "battle/tiles/TileLevelFile.h"
+#include "battle/views/HatView.h"
 #include "engine/core/EngineContext.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderScene.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/services/ClientServices.h"
 #include "model/operations/catalog/GameServerOperations.h"
 #include "tests/battle/views/ViewWorld.h"
 #include "tests/support/game/ItemViews.h"
+#include "tests/support/services/TempFolder.h"
 
 using namespace LevelObjects;
 using MMO::Common::Events::EItemStates;
@@ -132,8 +140,9 @@ TEST(Player, InputMovesTheRobot) {
     EXPECT_TRUE(looked);
 }
 
-// Jump and sprint from the HUD change nothing and read zero after a frame;
-// the attack axis reaches the fire hook each frame.
+// The HUD's jump and sprint values are read once and cleared: the robot
+// jumps (reported once) and sprints for that frame, and both read zero
+// after it; the attack axis reaches the fire hook each frame.
 TEST(Player, JumpSprintAndFireHook) {
     PlayerWorld w;
     w.SetValue("jump", {1, 1, 1, 1});
@@ -145,8 +154,65 @@ TEST(Player, JumpSprintAndFireHook) {
     EXPECT_EQ(w.Value("sprint"), StickValue{});
     EXPECT_EQ(w.player->lastAttackAxis, 1.0f);
     EXPECT_EQ(w.player->fireUpdates, before + 1);
-    EXPECT_FALSE(w.player->m_movement.InSprint);
-    for (const auto& s : w.v.w.peer().sent) EXPECT_NE(s.code, uint8_t(Op::EType::Cl2Sv_Jump));
+    EXPECT_TRUE(w.player->m_movement.InSprint);
+    w.Run(kFrame);
+    EXPECT_FALSE(w.player->m_movement.InSprint) << "released";
+    int jumps = 0;
+    for (const auto& s : w.v.w.peer().sent) jumps += s.code == uint8_t(Op::EType::Cl2Sv_Jump);
+    EXPECT_EQ(jumps, 1);
+}
+
+// Held desktop keys: space lifts the robot off the ground on its character
+// controller (one jump per landing), left shift walks it 1.5 times as fast
+// and flags its move reports.
+TEST(Player, HeldKeysJumpAndSprint) {
+    using Oradun::Engine::KeyCode;
+    PlayerWorld w;
+    // The server takes every move (the link stays sound however long this runs).
+    auto& net = w.v.w.net();
+    auto ack = w.v.w.t.ctx.Loop().AddPhaseHook(Oradun::Engine::EFramePhase::Update, [&net] {
+        net.LostMoveFrame = 0;
+        net.MoveSuccessTime = net.GameTime();
+    });
+    auto* controller = w.player->Object().GetComponent<Oradun::Physics::CharacterController>();
+    w.Run(0.25);
+    ASSERT_TRUE(controller->IsGrounded());
+    const float ground = w.Pos().y;
+    w.Keys().InjectKeyDown(KeyCode::Space);
+    float top = ground;
+    bool left = false;
+    for (int i = 0; i < 8; ++i) {
+        w.Run(kFrame);
+        top = std::max(top, w.Pos().y);
+        left |= !controller->IsGrounded();
+    }
+    EXPECT_TRUE(left);
+    EXPECT_GT(top - ground, 1.0f);
+    w.Keys().InjectKeyUp(KeyCode::Space);
+    w.Run(3.0);
+    EXPECT_TRUE(controller->IsGrounded());
+    int jumps = 0;
+    for (const auto& s : w.v.w.peer().sent) jumps += s.code == uint8_t(Op::EType::Cl2Sv_Jump);
+    EXPECT_GE(jumps, 1);
+    EXPECT_LE(jumps, 2) << "only from the ground";
+
+    w.Keys().InjectKeyDown(KeyCode::W);
+    w.Run(1.0);  // past the start's ramp
+    float x = w.Pos().x;
+    w.Run(1.0);
+    const float walked = w.Pos().x - x;
+    w.Keys().InjectKeyDown(KeyCode::LeftShift);
+    w.v.w.peer().sent.clear();
+    x = w.Pos().x;
+    w.Run(1.0);
+    const float sprinted = w.Pos().x - x;
+    EXPECT_NEAR(sprinted / walked, PlayerRobotMovement::kSprintSpeedMult, 0.1f);
+    auto moves = w.Moves();
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().m_flags, 1);
+    w.Keys().InjectKeyUp(KeyCode::LeftShift);
+    w.Run(0.25);
+    EXPECT_EQ(w.Moves().back().m_flags, 0);
 }
 
 // Death tells the game and only lets the robot fall; hidden, the colliders
@@ -201,6 +267,106 @@ TEST(Player, Properties) {
     int logged = 0;
     for (const auto& line : w.v.w.t.log.Lines()) logged += line.message == "Invalid type";
     EXPECT_EQ(logged, 1);
+}
+
+// The achievements hear a kill when the stored kill count is above 0, not
+// for a count of 0 or one that is no integer.
+TEST(Player, KillsSignalTheAchievements) {
+    struct Unlocks : IGamesService {
+        void Unlock(const std::string& id, Done) override { ids.push_back(id); }
+        void Increment(const std::string&, int, Done) override {}
+        std::vector<std::string> ids;
+    };
+    Tests::TempFolder folder;  // outlives the world's services
+    PlayerWorld w;
+    Oradun::Engine::Services::ClientServices::Config config;
+    config.context = &w.v.w.t.ctx;
+    config.root = folder.Path();
+    auto* services = &Oradun::Engine::Services::ClientServices::Install(std::move(config));
+    auto unlocks = std::make_shared<Unlocks>();
+    services->Get<Manager>().SetGamesService(unlocks);
+    services->Get<Manager>().Init();
+    int revision = 5;
+    const auto kills = [&](auto value) {
+        MMO::Common::ItemCustomProperties props;
+        if constexpr (std::is_same_v<decltype(value), int>)
+            props.SetInt("kills", value);
+        else
+            props.SetFloat("kills", value);
+        w.v.w.Push(MMO::Common::Events::ItemPropertiesChanged(0, 10, ++revision, props));
+    };
+    kills(0);
+    kills(2.0f);
+    EXPECT_TRUE(unlocks->ids.empty());
+    kills(1);
+    EXPECT_EQ(unlocks->ids, (std::vector<std::string>{"achievement_first_blood"}));
+}
+
+// The body's own material copy takes the light map baked for the ground
+// mesh under the robot with the hit's light-map coordinate, looked up at
+// most every 0.3 s (2 s at quality level 2); a ground without a light map
+// changes nothing.
+TEST(Player, TheGroundsLightMapTintsTheBody) {
+    namespace R = Oradun::Engine::Render;
+    PlayerWorld w;
+    auto& scene = w.v.w.scene;
+    auto& render = R::RenderScene::Of(w.v.w.t.ctx);
+    // A 20 x 20 quad under the floor on a layer of its own, uvs 0..1 over it;
+    // the robot stands over its local (5, 5): uv (0.75, 0.75).
+    constexpr int kGroundLayer = 12;
+    auto& ground = scene.CreateObject("Ground");
+    ground.SetLayer(kGroundLayer);
+    ground.GetTransform().SetPosition({25.0f, -0.5f, 15.0f});
+    const std::vector<Vector3> corners{{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+    std::string error;
+    ground.AddComponent<Oradun::Physics::MeshCollider>().SetMesh(
+        Oradun::Physics::TriangleMesh::Create(corners, {0, 3, 2, 0, 2, 1}, &error));
+    auto mesh = std::make_shared<R::Mesh>();
+    mesh->SetVertices(corners);
+    mesh->SetUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    mesh->SetIndices({0, 3, 2, 0, 2, 1});
+    auto& groundRenderer = ground.AddComponent<R::MeshRenderer>();
+    groundRenderer.SetMesh(mesh);
+    groundRenderer.lightmapIndex = 1;
+    groundRenderer.lightmapScaleOffset = {0.5f, 0.5f, 0.25f, 0.0f};
+    render.Lightmaps() = {41, 42};
+
+    auto& bodyObject = scene.CreateObject("BodyMesh", &w.player->View()->GetTransform());
+    auto& body = bodyObject.AddComponent<R::MeshRenderer>();
+    auto shared = std::make_shared<R::Material>(
+        std::make_shared<R::Shader>(R::ShaderSource::Parse(
+            "@vertex\nvoid main() { gl_Position = vec4(0.0); }\n@fragment\nout vec4 o;\nvoid main() { o = "
+            "vec4(1.0); }\n",
+            "Body.shader")),
+        "Body");
+    body.SetSharedMaterial(shared);
+    w.player->View()->m_bodyRenderer = &bodyObject.GetTransform();
+    w.player->mask = 1u << kGroundLayer;
+
+    const auto texture = [&] {
+        return body.SharedMaterial()->GetTexture(LevelObjects::HatView::kLightmapSample);
+    };
+    w.Run(0.5);
+    ASSERT_NE(body.SharedMaterial(), shared) << "the robot's own copy";
+    EXPECT_EQ(texture(), 42u);
+    const auto uv =
+        std::get<R::Vec4Value>(body.SharedMaterial()->Values().at(LevelObjects::HatView::kLightmapUV));
+    EXPECT_NEAR(uv[0], 0.75f * 0.5f + 0.25f, 1e-3f);
+    EXPECT_NEAR(uv[1], 0.75f * 0.5f, 1e-3f);
+    EXPECT_EQ(uv[2], 0.0f);
+    EXPECT_FALSE(shared->HasProperty(LevelObjects::HatView::kLightmapSample));
+
+    render.SetQualityLevel(2);
+    render.Lightmaps() = {41, 43};
+    w.Run(1.0);
+    EXPECT_EQ(texture(), 42u) << "every 2 s at quality level 2";
+    w.Run(1.5);
+    EXPECT_EQ(texture(), 43u);
+
+    groundRenderer.lightmapIndex = -1;
+    render.Lightmaps() = {44, 44};
+    w.Run(2.5);
+    EXPECT_EQ(texture(), 43u) << "no light map baked for that ground";
 }
 
 }  // namespace

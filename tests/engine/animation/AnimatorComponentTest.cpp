@@ -132,4 +132,31 @@ TEST(AnimatorComponent, AnimatorsMadeOrDestroyedDuringTheStep) {
     EXPECT_NEAR(time(comps[0]), 0.375f, 1e-6f);
 }
 
+// A state behaviour reaches the animated object through the animator's
+// owner; an animator of its own has none.
+TEST(AnimatorComponent, BehavioursFindTheAnimatedObject) {
+    struct Finder : StateMachineBehaviour {
+        std::vector<std::string> entered, updated;
+        static std::string Name(const Animator& a) { return a.Owner() ? a.Owner()->Object().Name() : "none"; }
+        void OnStateEnter(Animator& a, const AnimatorStateInfo&, int) override { entered.push_back(Name(a)); }
+        void OnStateUpdate(Animator& a, const AnimatorStateInfo&, int) override {
+            updated.push_back(Name(a));
+        }
+    };
+    RcTest::TestContext t;
+    Scene& scene = t.ctx.Module<Scene>();
+    auto& comp = scene.CreateObject("Robot").AddComponent<AnimatorComponent>();
+    comp.SetController(AnimatorControllerReader::Read(kGraph));
+    auto finder = std::make_shared<Finder>();
+    ASSERT_TRUE(comp.GetAnimator()->AddBehaviour(0, "Idle", finder));
+    t.ctx.Loop().RunFrames(2, 0.25f);
+    EXPECT_EQ(finder->entered, (std::vector<std::string>{"Robot"}));
+    EXPECT_EQ(finder->updated, (std::vector<std::string>{"Robot"}));
+
+    Animator alone(AnimatorControllerReader::Read(kGraph));
+    ASSERT_TRUE(alone.AddBehaviour(0, "Idle", finder));
+    alone.Update(0.1f);
+    EXPECT_EQ(finder->entered.back(), "none");
+}
+
 }  // namespace

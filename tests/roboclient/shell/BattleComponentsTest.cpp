@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/assets/Factory.h"
+#include "battle/movement/RoboAnimationEffects.h"
 #include "battle/views/TankView.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/ObjectTemplate.h"
@@ -21,8 +22,8 @@ TEST(BattleComponentsTest, AHeadlessClientRegistersTheBattleTypesAtStartUp) {
     const auto& types = t.client->Scene().Types();
     for (const char* name :
          {"TankView", "ItemView", "Weapon", "HatView", "InteractorJump", "ShieldInteractorView", "Player",
-          "FinalPos", "DestructibleEnv", "LightingArea", "EnamyRadarHideZone", "AlignToDir",
-          "AnimatorComponent", "BoxCollider", "Rigidbody", "ParticleSystemComponent"})
+          "RoboAnimationEffects", "FinalPos", "DestructibleEnv", "LightingArea", "EnamyRadarHideZone",
+          "AlignToDir", "AnimatorComponent", "BoxCollider", "Rigidbody", "ParticleSystemComponent"})
         EXPECT_NE(types.Find(name), nullptr) << name;
 }
 
@@ -47,6 +48,7 @@ TEST(BattleComponentsTest, TheCatalogueMakesEachGeneratedRobotWithTheRealTankVie
         Oradun::Engine::SceneObject* robot = Oradun::Engine::Instantiate(t.client->Scene(), *tmpl);
         ASSERT_NE(robot, nullptr) << id;
         EXPECT_NE(robot->GetComponent<LevelObjects::TankView>(), nullptr) << id;
+        EXPECT_NE(robot->GetComponent<LevelObjects::RoboAnimationEffects>(), nullptr) << id;
     }
     EXPECT_NE(factory.InstanceBullet(1, Oradun::Engine::Vector3(0, 1, 0)), nullptr);
     EXPECT_EQ(t.log->Count(Oradun::Engine::ELogType::Error), 0u);
