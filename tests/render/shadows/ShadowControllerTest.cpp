@@ -374,6 +374,8 @@ TEST_F(ShadowControllerTest, KeywordsPerCascadeCountVariantAndFiltering) {
     EXPECT_EQ(ShadowKeywords(), (std::set<std::string>{"CUSTOM_SHADOWS_CASCADES_4", "CUSTOM_SHADOW_MAPS_3_12",
                                                        "CUSTOM_SHADOWS_PCF4_FAR", "CUSTOM_SHADOWS_SCREEN"}));
     c.SetLOD(1);
+    EXPECT_EQ(c.CurrentLOD()->cascadeCount, 2);  // the third range is not beyond the second
+    EXPECT_FLOAT_EQ(c.CurrentLOD()->maxShadowRange, 20.0f);
     EXPECT_EQ(ShadowKeywords(), (std::set<std::string>{"CUSTOM_SHADOWS_CASCADES_2", "CUSTOM_SHADOW_MAPS_2_0",
                                                        "CUSTOM_SHADOWS_PCF4", "CUSTOM_SHADOWS_SCREEN"}));
     c.SetLOD(2);
@@ -614,23 +616,21 @@ TEST_F(ShadowControllerTest, WithoutBlurTheMaskIsPublishedAsRenderedInTheFinalFo
     lod.screenShadowHorizDownScale = 2;
     lod.screenShadowVertDownScale = 0;
     view->ResetAspect();
-    RenderCaps caps;
-    caps.colorRenderable = {TextureFormat::RGBA8, TextureFormat::RGB565};
-    device.SetCaps(caps);  // neither R8 nor RG16F: RGB565 throughout
     TextureId published = 0;
     auto sub = rs.beginCameraRendering.AddListener([&](Camera& cam) {
         if (&cam == view) published = rs.Globals().FindTexture("_CustomScreenShadow");
     });
     Start({lod});
     EXPECT_EQ(C().BlurMaterial(), nullptr);
-    EXPECT_EQ(C().MaskFormat0(), TextureFormat::RGB565);
-    EXPECT_EQ(C().IntermediateFormat(), TextureFormat::RGB565);
+    EXPECT_EQ(C().IntermediateFormat(), TextureFormat::RG16F);
+    EXPECT_EQ(C().MaskFormat0(), TextureFormat::R8);
     std::vector<RecordedCall> masks;
     for (const RecordedCall& call : device.CallsOf(RenderCall::CreateTarget)) {
         if (call.target.color != TextureFormat::None) masks.push_back(call);
     }
     ASSERT_EQ(masks.size(), 1u);
     EXPECT_EQ((std::array{masks[0].target.width, masks[0].target.height}), (std::array{50, 100}));
+    EXPECT_EQ(masks[0].target.color, TextureFormat::R8);
     EXPECT_EQ(published, device.ColorTexture(masks[0].id));
     // The mask camera: the view's settings, the receivers, white background.
     Camera& mask = *C().ScreenShadowCamera();
@@ -641,6 +641,14 @@ TEST_F(ShadowControllerTest, WithoutBlurTheMaskIsPublishedAsRenderedInTheFinalFo
     EXPECT_EQ(mask.backgroundColor.r, 1.0f);
     EXPECT_EQ(mask.fieldOfView, 90.0f);
     EXPECT_EQ(mask.ReplacementShader(), C().CurrentLOD()->screenShadowShader);
+
+    // A device without R8 and RG16F targets: RGB565 for every mask.
+    RenderCaps caps;
+    caps.colorRenderable = {TextureFormat::RGBA8, TextureFormat::RGB565};
+    device.SetCaps(caps);
+    ShadowController bare(t.ctx, *collector);
+    EXPECT_EQ(bare.IntermediateFormat(), TextureFormat::RGB565);
+    EXPECT_EQ(bare.MaskFormat(), TextureFormat::RGB565);
 }
 
 TEST_F(ShadowControllerTest, SharedTextureClearedOncePerFrameBeforeItsFirstCascade) {
