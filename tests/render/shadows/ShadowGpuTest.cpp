@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "engine/render/GlRenderDevice.h"
 #include "engine/render/RenderScene.h"
@@ -12,6 +14,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "render/shadows/CameraShadows.h"
+#include "render/shadows/ShadowLayout.h"
 #include "tests/support/engine/TestContext.h"
 
 namespace Oradun::Game::Shadows {
@@ -161,6 +164,29 @@ TEST_P(ShadowGpuTest, APointUnderACasterIsDarkerThanOneBeside) {
     EXPECT_NEAR(dark[0], 51, 4);
     EXPECT_NEAR(bright[0], 255, 3);
     EXPECT_EQ(rs_.TemporaryTargets().InUse(), 0);
+}
+
+TEST_P(ShadowGpuTest, EveryMaskVariantCompiles) {
+    // Each texture layout a cascade count can have, with each filtering.
+    const auto mask = rs_.FindShader("ShadowScreenMask");
+    const char* cascades[] = {"", "", "CUSTOM_SHADOWS_CASCADES_2", "CUSTOM_SHADOWS_CASCADES_3",
+                              "CUSTOM_SHADOWS_CASCADES_4"};
+    int compiled = 0;
+    for (int n = 1; n <= 4; ++n) {
+        for (const auto& e : EnumEntries(static_cast<const ShadowMapsVariant*>(nullptr))) {
+            const ShadowMapsVariant variant = e.value;
+            ShadowMapLayout layout;
+            if (!LayoutFor(n, variant, 8, 8, layout)) continue;
+            for (const char* pcf : {"", "CUSTOM_SHADOWS_PCF4", "CUSTOM_SHADOWS_PCF4_FAR"}) {
+                std::set<std::string> keywords{cascades[n], MapsKeyword(variant), pcf};
+                keywords.erase("");
+                EXPECT_NO_THROW(mask->Variant(*device_, keywords))
+                    << n << " cascades, " << e.name << " " << pcf;
+                ++compiled;
+            }
+        }
+    }
+    EXPECT_EQ(compiled, 15 * 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ShadowGpuTest, ::testing::Values(ShaderDialect::Gl33, ShaderDialect::Es30),
