@@ -597,6 +597,10 @@ void ShadowController::PrepareMask(const LOD& lod) {
     cam->GetTransform().SetPositionAndRotation(view->GetTransform().Position(),
                                                view->GetTransform().Rotation());
     cam->fieldOfView = view->fieldOfView;
+    // The mask is sized to the view's pixel rect: the camera covers all of it
+    // with the view's own aspect, so a mask texel lies under its view pixel.
+    cam->rect = {};
+    cam->SetAspect(view->Aspect());
     ReleaseMask();
     const int w = std::max(1, view->PixelWidth() >> lod.screenShadowHorizDownScale);
     const int h = std::max(1, view->PixelHeight() >> lod.screenShadowVertDownScale);

@@ -641,6 +641,19 @@ TEST_F(ShadowControllerTest, WithoutBlurTheMaskIsPublishedAsRenderedInTheFinalFo
     EXPECT_EQ(mask.backgroundColor.r, 1.0f);
     EXPECT_EQ(mask.fieldOfView, 90.0f);
     EXPECT_EQ(mask.ReplacementShader(), C().CurrentLOD()->screenShadowShader);
+    // A view on the right half of its target: the mask is that half's size
+    // and the mask camera fills it with the view's aspect.
+    view->rect = {0.5f, 0.0f, 0.5f, 1.0f};
+    view->SetAspect(1.25f);
+    TargetId during = 0;
+    auto probe = rs.beginCameraRendering.AddListener([&](Camera& cam) {
+        if (&cam == view) during = C().ScreenShadowTexture();
+    });
+    Frame();
+    EXPECT_EQ(device.TargetRect(during), (RectInt{0, 0, 25, 100}));
+    EXPECT_EQ(mask.rect, ViewportRect{});
+    EXPECT_EQ(mask.PixelRect(), (RectInt{0, 0, 25, 100}));
+    EXPECT_FLOAT_EQ(mask.Aspect(), 1.25f);
 
     // A device without R8 and RG16F targets: RGB565 for every mask.
     RenderCaps caps;
