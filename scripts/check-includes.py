@@ -87,6 +87,7 @@ RULES = {
     "battle/camera/": BELOW_BATTLE + ["render/", "battle/views/"],
     "battle/player/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
     "render/": ["base/", "engine/"],
+    "render/shadows/": ["base/", "engine/"],
     "screens/": ["screens/common/"] + BELOW_SCREENS,
     "roboclient/": PRODUCT,
     "tests/support/": ["tests/support/"] + PRODUCT,
