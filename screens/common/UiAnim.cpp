@@ -7,6 +7,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "screens/common/UiPlacement.h"
 
 namespace Utils::UiAnim {
@@ -17,12 +18,18 @@ namespace {
 double Now(const Component& c) {
     return c.GetScene().Context().Clock().TimeDouble();
 }
+// The world position of a node now: an inactive rect transform was left
+// out of the layout passes and may still sit where its parent once was.
+Vector3 LaidOutPosition(Transform& t) {
+    if (auto* rt = t.Object().GetComponent<RectTransform>()) rt->ForceUpdateRectTransforms();
+    return t.Position();
+}
 }  // namespace
 
 // ---- AnimPos
 
 void AnimPos::Awake() {
-    m_startPos = GetTransform().Position();
+    m_startPos = LaidOutPosition(GetTransform());
 }
 
 void AnimPos::OnEnable() {
@@ -117,7 +124,7 @@ Routine AnimFade::Run() {
 // ---- AnimBlink
 
 void AnimBlink::Awake() {
-    if (m_blink) m_startPos = m_blink->Position();
+    if (m_blink) m_startPos = LaidOutPosition(*m_blink);
 }
 
 void AnimBlink::Home() {

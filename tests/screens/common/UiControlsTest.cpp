@@ -66,18 +66,21 @@ protected:
             RectTransform& b = Box(std::string("Tab") + names[i], 200.0f * float(i), 0, 150, 50);
             b.Object().AddComponent<Image>();
             p.m_button = &b.Object().AddComponent<Button>();
-            b.Object().AddComponent<AnimatorComponent>().SetController(AnimatorControllerReader::Read(kPageGraph));
+            b.Object().AddComponent<AnimatorComponent>().SetController(
+                AnimatorControllerReader::Read(kPageGraph));
             RectTransform& sel = Box(std::string("Sel") + names[i], 200.0f * float(i), 60, 10, 10);
             sel.Object().AddComponent<Witness>().log = &log;
             sel.Object().SetActive(false);  // shown by the tabs only
             p.m_selector = &sel.GetTransform();
             RectTransform& page = Box(std::string("Page") + names[i], 0, 100, 300, 300);
-            page.Object().AddComponent<AnimatorComponent>().SetController(AnimatorControllerReader::Read(kPageGraph));
+            page.Object().AddComponent<AnimatorComponent>().SetController(
+                AnimatorControllerReader::Read(kPageGraph));
             p.m_page = &page.GetTransform();
             p.m_name = names[i];
             tabs->m_pages.push_back(p);
         }
-        events = tabs->onActivatePage.AddListener([this](Tabs::Page& p) { log.push_back("event " + p.m_name); });
+        events =
+            tabs->onActivatePage.AddListener([this](Tabs::Page& p) { log.push_back("event " + p.m_name); });
     }
     // The log goes before the scene, whose teardown disables the witnesses.
     void TearDown() override {
@@ -85,7 +88,9 @@ protected:
             if (p.m_selector) p.m_selector->Object().GetComponent<Witness>()->log = nullptr;
         events.Reset();
     }
-    AnimatorComponent* PageAnim(int i) { return tabs->m_pages[size_t(i)].m_page->Object().GetComponent<AnimatorComponent>(); }
+    AnimatorComponent* PageAnim(int i) {
+        return tabs->m_pages[size_t(i)].m_page->Object().GetComponent<AnimatorComponent>();
+    }
     AnimatorComponent* ButtonAnim(int i) {
         return tabs->m_pages[size_t(i)].m_button->Object().GetComponent<AnimatorComponent>();
     }
@@ -242,12 +247,12 @@ TEST(ScreensListModel, NearestPageRoundsClampsAndHasOnePageAtZero) {
         int children, collected, want;
     };
     const Case cases[] = {
-        {0.0f, 0, 0, -1},     // no pages
-        {0.7f, 1, 1, 0},      // one page: always 0
-        {0.0f, 5, 5, 0},      {0.124f, 5, 5, 0}, {0.126f, 5, 5, 1}, {0.5f, 5, 5, 2},
-        {1.0f, 5, 5, 4},      {-0.3f, 5, 5, 0},  // dragged past the first page (truncated toward zero)
-        {-2.0f, 5, 5, 0},     {1.4f, 5, 5, 4},   // past the last page
-        {1.0f, 5, 3, 2},      // pages added after start count for n but are not collected
+        {0.0f, 0, 0, -1},  // no pages
+        {0.7f, 1, 1, 0},   // one page: always 0
+        {0.0f, 5, 5, 0},  {0.124f, 5, 5, 0}, {0.126f, 5, 5, 1}, {0.5f, 5, 5, 2},
+        {1.0f, 5, 5, 4},  {-0.3f, 5, 5, 0},  // dragged past the first page (truncated toward zero)
+        {-2.0f, 5, 5, 0}, {1.4f, 5, 5, 4},   // past the last page
+        {1.0f, 5, 3, 2},                     // pages added after start count for n but are not collected
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScreensListModel::NearestPage(c.position, c.children, c.collected), c.want)
@@ -282,7 +287,7 @@ TEST(ScreensListModel, ASinglePageGivesNoGlide) {
     EXPECT_TRUE(std::isnan(m.target()));
     EXPECT_FALSE(m.Gliding());
     EXPECT_EQ(m.Step(0.3f, 1, 0, false), 0.3f);  // nor a snap with one page
-    m.SelectItem(1, 1);                           // 1 / 0 would glide to infinity
+    m.SelectItem(1, 1);                          // 1 / 0 would glide to infinity
     EXPECT_FALSE(m.Gliding());
 }
 
@@ -317,7 +322,8 @@ TEST(FitContentSize, ExtentOfCountedChildrenPlusMarginRaisedToTheMinimum) {
     FitSettings minimum{true, false, {200, 300}, {10, 5}};
     EXPECT_EQ(FitContentSize(children, {1, 2}, minimum), (Vector2{200, 300}));
     // Nothing counted: the margin raised to the minimum.
-    EXPECT_EQ(FitContentSize(std::vector<FitChild>{stretched, hidden}, {1, 2}, FitSettings{true, true, {12, 3}, {10, 5}}),
+    EXPECT_EQ(FitContentSize(std::vector<FitChild>{stretched, hidden}, {1, 2},
+                             FitSettings{true, true, {12, 3}, {10, 5}}),
               (Vector2{12, 5}));
 }
 
