@@ -18,6 +18,11 @@ namespace {
 double Now(const Component& c) {
     return c.GetScene().Context().Clock().TimeDouble();
 }
+// A duration as a run reads it: negative or NaN is 0, so every run waits
+// at least a frame (a back-and-forth fade never restarts within one).
+float RunTime(float t) {
+    return t >= 0.0f ? t : 0.0f;
+}
 // The world position of a node now: an inactive rect transform was left
 // out of the layout passes and may still sit where its parent once was.
 Vector3 LaidOutPosition(Transform& t) {
@@ -64,8 +69,9 @@ Routine AnimPos::Run(bool reverse) {
     const double start = Now(*this);
     for (;;) {
         const double elapsed = Now(*this) - start;
-        if (elapsed > m_animTime) break;
-        float t = m_animTime > 0.0f ? std::clamp(static_cast<float>(elapsed / m_animTime), 0.0f, 1.0f) : 1.0f;
+        const float time = RunTime(m_animTime);
+        if (elapsed > time) break;
+        float t = time > 0.0f ? std::clamp(static_cast<float>(elapsed / time), 0.0f, 1.0f) : 1.0f;
         if (reverse) t = 1.0f - t;
         Place(Vector3::Lerp(m_startPos, TargetPos(), t));
         co_await NextFrame{};
@@ -107,8 +113,9 @@ Routine AnimFade::Run() {
     const double start = Now(*this);
     for (;;) {
         const double elapsed = Now(*this) - start;
-        if (elapsed > m_animTime) break;
-        const float t = m_animTime > 0.0f ? static_cast<float>(elapsed / m_animTime) : 1.0f;
+        const float time = RunTime(m_animTime);
+        if (elapsed > time) break;
+        const float t = time > 0.0f ? static_cast<float>(elapsed / time) : 1.0f;
         if (group) group->alpha = reverse ? 1.0f - t : t;
         co_await NextFrame{};
     }

@@ -82,6 +82,14 @@ TEST_F(UiAnimTest, APingPongFadeRaisesOncePerDirection) {
     EXPECT_EQ(group.alpha, 0.0f);
     Step(9);
     EXPECT_EQ(ends, 5);
+
+    // No length (or a negative one): one run per frame, never a loop within one.
+    o.SetActive(false);
+    ends = 0;
+    fade.m_animTime = -1.0f;
+    o.SetActive(true);
+    Step(4);
+    EXPECT_EQ(ends, 4);
 }
 
 TEST_F(UiAnimTest, AFadeDisabledMidRunJumpsToTheEndAndIdleRaisesNothing) {
