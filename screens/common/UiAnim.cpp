@@ -23,10 +23,13 @@ double Now(const Component& c) {
 float RunTime(float t) {
     return t >= 0.0f ? t : 0.0f;
 }
-// The world position of a node now: an inactive rect transform was left
-// out of the layout passes and may still sit where its parent once was.
+// The world position of a node now. An inactive branch is left out of the
+// layout passes and may still sit where its parents were when it was made:
+// the branch is laid out afresh from the canvas's top-level node down.
 Vector3 LaidOutPosition(Transform& t) {
-    if (auto* rt = t.Object().GetComponent<RectTransform>()) rt->ForceUpdateRectTransforms();
+    RectTransform* top = t.Object().GetComponent<RectTransform>();
+    while (top && top->ParentRect() && top->ParentRect()->ParentRect()) top = top->ParentRect();
+    if (top) top->ForceUpdateRectTransforms();
     return t.Position();
 }
 }  // namespace

@@ -149,6 +149,29 @@ TEST_F(UiAnimTest, ASlideReachesItsMovingTargetOrReturnsWhereItBeganWhenCutShort
     EXPECT_FALSE(slide.InAnim());
 }
 
+TEST_F(UiAnimTest, ABlinkSweepsPastItsDistanceThenWaitsAtHome) {
+    SceneObject& o = Idle("Card");
+    RectTransform& shine = Box("Shine", 10, 10, 5, 50, &o);
+    auto& blink = o.AddComponent<AnimBlink>();
+    blink.m_blink = &shine.GetTransform();
+    blink.m_delay = 0.15f;
+    blink.m_speed = 100.0f;
+    blink.m_dist = 25.0f;
+    blink.m_playOnStart = true;
+    o.SetActive(true);
+    const float home = shine.GetTransform().Position().x;
+    std::vector<float> dx;
+    for (int i = 0; i < 8; ++i) {
+        Step();
+        dx.push_back(shine.GetTransform().Position().x - home);
+    }
+    // 0.15 s of delay (resumed in the second frame), a frame's wait, then 10
+    // a frame; past 25 it is home again and sweeps once the delay is over.
+    EXPECT_EQ(dx, (std::vector<float>{0, 0, 10, 20, 0, 0, 10, 20}));
+    o.SetActive(false);  // mid-sweep: home
+    EXPECT_EQ(shine.GetTransform().Position().x, home);
+}
+
 TEST_F(UiAnimTest, PriceShowsTheAmountThenRelaysOutAndFadesInOverTwelveFrames) {
     SceneObject& o = Idle("Price");
     auto& price = o.AddComponent<UI2::Price>();
