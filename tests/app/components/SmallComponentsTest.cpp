@@ -15,6 +15,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/support/engine/TestContext.h"
 #include "tests/support/ui/UiDriver.h"
 
@@ -221,6 +224,28 @@ TEST_F(SmallComponentsTest, KeysBlinksSelectorsAndTheDragThreshold) {
     Idle("Dpi330").AddComponent<DragTrash2DPI>().Object().SetActive(true);
     Step();
     EXPECT_EQ(es.pixelDragThreshold, 20);  // 330 x 10 / 160 = 20.6
+}
+
+TEST_F(SmallComponentsTest, DraggingOverTheRotatorTurnsItsTarget400DegreesPerScreenWidth) {
+    SceneObject& canvas = S().CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    canvas.AddComponent<RectTransform>();
+    SceneObject& pad = S().CreateObject("Pad", &canvas.GetTransform());
+    pad.AddComponent<RectTransform>().SetSizeDelta({400, 300});
+    pad.AddComponent<Image>();
+    auto& drag = pad.AddComponent<DragRotator>();
+    SceneObject& robot = S().CreateObject("Robot");
+    robot.GetTransform().SetRotation(Quaternion::Euler(0, 20, 0));
+    drag.m_rotateTarget = &robot.GetTransform();
+    Step();
+    ui.Down("Canvas/Pad");  // at the screen's centre, x 400 of 800
+    EXPECT_TRUE(drag.m_bInGrag);
+    ui.MoveTo({500, 300});  // an eighth of the width: -50 degrees
+    EXPECT_NEAR(robot.GetTransform().EulerAngles().y, 330.0f, 1e-2f);
+    ui.Up();
+    EXPECT_FALSE(drag.m_bInGrag);
+    ui.MoveTo({700, 300});
+    EXPECT_NEAR(robot.GetTransform().EulerAngles().y, 330.0f, 1e-2f);
 }
 
 TEST_F(SmallComponentsTest, LateUpdateParticlesStepsEachSystemOncePerFrame) {
