@@ -78,6 +78,7 @@ RULES = {
     "app/entry/": BELOW_APP + ["app/achievements/", "app/ads/", "app/analytics/"],
     "app/assets/": BELOW_APP + ["app/helpers/"],
     "app/game/": BELOW_APP + ["app/assets/", "app/entry/", "app/helpers/"],
+    "app/components/": BELOW_APP + ["app/game/"],
     "battle/": BELOW_BATTLE + ["render/"],
     "battle/tiles/": BELOW_BATTLE + ["render/"],
     "battle/content/": BELOW_BATTLE + ["render/"],
@@ -89,6 +90,7 @@ RULES = {
     "render/": ["base/", "engine/"],
     "render/shadows/": ["base/", "engine/"],
     "screens/": ["screens/common/"] + BELOW_SCREENS,
+    "screens/common/": BELOW_SCREENS,
     "roboclient/": PRODUCT,
     "tests/support/": ["tests/support/"] + PRODUCT,
     "tests/": ["tests/"] + PRODUCT,
@@ -314,6 +316,10 @@ SELF_TEST = [
     ("app/helpers/A.h", '#include "app/assets/Factory.h"', 1),
     ("app/assets/A.h", '#include "app/helpers/WPtr.h"', 0),
     ("app/settings/A.h", '#include "app/localisation/ELanguage.h"', 1),
+    ("app/components/A.cpp", '#include "app/game/Game.h"', 0),
+    ("app/game/A.cpp", '#include "app/components/SmallComponents.h"', 1),
+    ("screens/common/A.cpp", '#include "app/entry/AppEntry.h"', 0),
+    ("screens/common/A.cpp", '#include "screens/front/B.h"', 1),
 ]
 
 # Module lines that must be refused as a cycle.

@@ -9,6 +9,8 @@
 #include "app/analytics/AnalyticsManager.h"
 #include "app/entry/Connections.h"
 #include "app/entry/NetLoger.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/ClientAudio.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/services/ClientServices.h"
@@ -44,6 +46,50 @@ AppEntryState::AppEntryState(ClientServices& services) : m_restartOwner(services
 // No per-frame hook: the pumps are timed calls.
 AppEntry::AppEntry(ClientServices& services)
     : Component(0, Oradun::Engine::kPassNone), m_services(services) {}
+
+AppEntry::~AppEntry() {
+    // The sources go before the audio system they play on.
+    m_music.reset();
+    m_click.reset();
+}
+
+AppEntry* AppEntry::Find(Oradun::Engine::EngineContext& ctx) {
+    auto* state = ctx.FindModule<AppEntryState>();
+    return state ? state->s_appEntry : nullptr;
+}
+
+bool AppEntry::Sources() {
+    if (m_music) return true;
+    m_audio = Oradun::Engine::FindClientAudio(m_services.Context());
+    if (!m_audio) return false;
+    m_music = std::make_unique<Oradun::Engine::AudioSource>(*m_audio);
+    m_music->SetLoop(true);
+    m_music->SetClip(m_musicClip);
+    m_click = std::make_unique<Oradun::Engine::AudioSource>(*m_audio);
+    m_click->SetClip(m_clickClip);
+    return true;
+}
+
+bool AppEntry::EnableSound() const {
+    return m_music && m_music->isPlaying();
+}
+
+void AppEntry::SetEnableSound(bool on) {
+    if (!Sources()) return;
+    if (m_music->clip() != m_musicClip) m_music->SetClip(m_musicClip);
+    if (!on)
+        m_music->Stop();
+    else if (!m_music->isPlaying())
+        m_music->Play();
+}
+
+void AppEntry::PlayClickSound() {
+    if (!Sources()) return;
+    if (auto* audio = m_services.Context().FindModule<Oradun::Engine::ClientAudio>(); audio && audio->Muted())
+        return;
+    if (m_click->clip() != m_clickClip) m_click->SetClip(m_clickClip);
+    m_click->Play();
+}
 
 void AppEntry::OnDestroy() {
     // Looked up, not made: the services may have ended before the scene.

@@ -6,6 +6,7 @@
 // of their own), captures the log, and handles pause, resume and quit. A
 // later copy (every pass through the boot scene brings one) destroys itself
 // at start.
+#include <memory>
 #include <string>
 
 #include "app/entry/CapturedLog.h"
@@ -16,6 +17,10 @@
 #include "engine/scene/Component.h"
 
 namespace Oradun::Engine {
+class AudioClip;
+class AudioSource;
+class AudioSystem;
+class EngineContext;
 class Scene;
 class SceneObject;
 }  // namespace Oradun::Engine
@@ -37,12 +42,15 @@ public:
     static constexpr const char* kDefaultIpLocationUrl = "http://ip-api.com/json/?fields=countryCode,city";
 
     explicit AppEntry(Oradun::Engine::Services::ClientServices& services);
+    ~AppEntry() override;
 
     void Start() override;
     void OnDestroy() override;
 
     // The live entry object of the running client, or null.
     static AppEntry* Instance();
+    // The live entry object of ctx's client, or null.
+    static AppEntry* Find(Oradun::Engine::EngineContext& ctx);
     static std::string Version();
     // The captured log text of the running client.
     static std::string Log();
@@ -51,10 +59,18 @@ public:
     const IpLocation& GetIpLocation() const { return m_ipLocation; }
     void SetIpLocation(IpLocation location) { m_ipLocation = std::move(location); }
 
-    // No audio module yet: the music is a flag and the click a count.
-    bool EnableSound() const { return m_musicPlaying; }
-    void SetEnableSound(bool on) { m_musicPlaying = on; }
-    void PlayClickSound() { ++m_clicks; }
+    // The background music (looped) and the shared button click, scene
+    // content; they play through the client's audio (ClientAudio; without
+    // one the entry object is silent).
+    std::shared_ptr<Oradun::Engine::AudioClip> m_musicClip;
+    std::shared_ptr<Oradun::Engine::AudioClip> m_clickClip;
+    // Get: the music is playing. Set false stops it; true starts it unless
+    // it plays (while muted it starts held, and is heard once unmuted).
+    bool EnableSound() const;
+    void SetEnableSound(bool on);
+    // The click from its start. Nothing while the sound option mutes the
+    // client: a click held by the paused listener would sound late.
+    void PlayClickSound();
 
     // Destroys obj after delay game seconds of the current client's scene.
     static void DestroySceneObject(Oradun::Engine::SceneObject& obj, float delay);
@@ -74,11 +90,14 @@ private:
     void OnQuit();
     Oradun::Engine::Routine CountryLookup();
     Oradun::Engine::Scene& TheScene() const;
+    // Makes the two sources on first use; false without client audio.
+    bool Sources();
 
     Oradun::Engine::Services::ClientServices& m_services;
     IpLocation m_ipLocation;
-    bool m_musicPlaying = false;
-    int m_clicks = 0;
+    std::shared_ptr<Oradun::Engine::AudioSystem> m_audio;  // outlives the sources
+    std::unique_ptr<Oradun::Engine::AudioSource> m_music;
+    std::unique_ptr<Oradun::Engine::AudioSource> m_click;
     float m_pauseStartTime = 0;
     float m_pauseEndTime = 0;
     Oradun::Engine::Subscription m_logHook;

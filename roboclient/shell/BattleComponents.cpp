@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/assets/Factory.h"
+#include "app/components/SmallComponents.h"
 #include "base/JsonTreeBuilder.h"
 #include "battle/movement/RoboAnimationEffects.h"
 #include "battle/player/Player.h"
@@ -25,6 +26,9 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     LevelObjects::Player::Register(types);
     LevelObjects::RoboAnimationEffects::Register(types);
     Battle::Scenery::RegisterSceneryComponents(types);
+    // The small components templates carry (the module views' rotors spin
+    // with ConstRotation).
+    RegisterSmallComponents(types);
 }
 
 namespace {

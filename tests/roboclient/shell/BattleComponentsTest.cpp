@@ -20,10 +20,28 @@ namespace {
 TEST(BattleComponentsTest, AHeadlessClientRegistersTheBattleTypesAtStartUp) {
     Tests::ShellFixture t;
     const auto& types = t.client->Scene().Types();
-    for (const char* name :
-         {"TankView", "ItemView", "Weapon", "HatView", "InteractorJump", "ShieldInteractorView", "Player",
-          "RoboAnimationEffects", "FinalPos", "DestructibleEnv", "LightingArea", "EnamyRadarHideZone",
-          "AlignToDir", "AnimatorComponent", "BoxCollider", "Rigidbody", "ParticleSystemComponent"})
+    for (const char* name : {"TankView",
+                             "ItemView",
+                             "Weapon",
+                             "HatView",
+                             "InteractorJump",
+                             "ShieldInteractorView",
+                             "Player",
+                             "RoboAnimationEffects",
+                             "FinalPos",
+                             "DestructibleEnv",
+                             "LightingArea",
+                             "EnamyRadarHideZone",
+                             "AlignToDir",
+                             "AnimatorComponent",
+                             "BoxCollider",
+                             "Rigidbody",
+                             "ParticleSystemComponent",
+                             "ConstRotation",
+                             "AutoRemove",
+                             "LateUpdateParticles",
+                             "OpenUrlBtn",
+                             "DefineSelector"})
         EXPECT_NE(types.Find(name), nullptr) << name;
 }
 
