@@ -119,7 +119,7 @@ BACKENDS = {
     "AL/": ["engine/"],
     "vorbis/": ["engine/", "tests/engine/audio/"],
     "epoxy/": ["engine/", "tests/engine/window/"],
-    "stb_": ["engine/render/", "tests/engine/render/", "tests/roboclient/"],
+    "stb_": ["engine/render/", "tests/engine/render/", "tests/roboclient/", "tests/app/capture/"],
     "EGL/": ["engine/"],
     "curl/": ["engine/"],
     "ft2build": ["engine/text/"],
