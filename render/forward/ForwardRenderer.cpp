@@ -213,14 +213,14 @@ void ZEMForwardRenderer::SetupLights(RenderingData& data) {
     set(kAdditionalLightShadows, data.cameraData.additionalLightShadows);
 }
 
-void ZEMForwardRenderer::MakeCameraTextures(RenderingData& data, const CameraPlan& plan) {
+void ZEMForwardRenderer::MakeCameraTextures(RenderingData& data, const CameraPlan& plan, StackTargets& st) {
     ER::RenderDevice* device = data.scene.Device();
     if (!device) return;
     const ER::RectInt rect = data.cameraRect;
     const float scale = data.cameraData.isStereo ? 1.0f : std::max(0.01f, data.cameraData.renderScale);
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(rect.width) * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(rect.height) * scale)));
-    intermediateRect_ = {0, 0, w, h};
+    st.rect = {0, 0, w, h};
     const int samples = data.cameraData.samples;
     ER::ClearAction clear;
     const ER::Camera& cam = data.camera;
@@ -240,9 +240,9 @@ void ZEMForwardRenderer::MakeCameraTextures(RenderingData& data, const CameraPla
         desc.depth = ER::TextureFormat::Depth24;
         desc.samples = samples;
         desc.filter = ER::TextureFilter::Linear;
-        colorTarget_ = data.scene.TemporaryTargets().Get(*device, desc);
-        depthTarget_ = plan.createDepth ? colorTarget_ : 0;
-        device->BeginPass(colorTarget_, clear);
+        st.color = data.scene.TemporaryTargets().Get(*device, desc);
+        st.depth = plan.createDepth ? st.color : 0;
+        device->BeginPass(st.color, clear);
     } else if (plan.createDepth) {
         // Colour on the camera's target: the depth drawn with it is the
         // target's own; this target is where that depth is copied for
@@ -256,8 +256,8 @@ void ZEMForwardRenderer::MakeCameraTextures(RenderingData& data, const CameraPla
                           data.abilities.supportsMultisampledTextures;
         desc.samples = msaa ? samples : 1;
         desc.filter = ER::TextureFilter::Nearest;
-        depthTarget_ = data.scene.TemporaryTargets().Get(*device, desc);
-        device->BeginPass(depthTarget_, clear);
+        st.depth = data.scene.TemporaryTargets().Get(*device, desc);
+        device->BeginPass(st.depth, clear);
     }
 }
 
@@ -271,18 +271,17 @@ void ZEMForwardRenderer::Setup(ER::RenderPassQueue& queue, RenderingData& data) 
     }
     const CameraPlan plan = Plan(data.cameraData, data.abilities, featurePasses);
     if (data.cameraData.renderType == CameraRenderType::Base) {
-        if (plan.createColor || plan.createDepth) {
-            MakeCameraTextures(data, plan);
-        } else {
-            colorTarget_ = 0;
-            depthTarget_ = 0;
-        }
-    } else if (colorTarget_ && data.camera.clearFlags != ER::CameraClearFlags::Nothing &&
-               data.scene.Device()) {
+        // A base begins its stack: what an unfinished earlier one left goes.
+        FinishRendering(data.scene, data.stackBase);
+        StackTargets& st = stacks_[data.stackBase];
+        if (plan.createColor || plan.createDepth) MakeCameraTextures(data, plan, st);
+    } else if (auto it = stacks_.find(data.stackBase);
+               it != stacks_.end() && it->second.color &&
+               data.camera.clearFlags != ER::CameraClearFlags::Nothing && data.scene.Device()) {
         // An overlay draws on its base's picture with its own depth.
         ER::ClearAction depthOnly;
         depthOnly.clearColor = false;
-        data.scene.Device()->BeginPass(colorTarget_, depthOnly);
+        data.scene.Device()->BeginPass(it->second.color, depthOnly);
     }
     const RenderingData captured = data;
     for (const PlannedPass& pass : plan.passes) {
@@ -291,23 +290,28 @@ void ZEMForwardRenderer::Setup(ER::RenderPassQueue& queue, RenderingData& data) 
     }
 }
 
-void ZEMForwardRenderer::FinishRendering(ER::RenderScene& scene) {
+void ZEMForwardRenderer::FinishRendering(ER::RenderScene& scene, const ER::Camera* stackBase) {
+    auto it = stacks_.find(stackBase);
+    if (it == stacks_.end()) return;
+    StackTargets& st = it->second;
     ER::RenderTargetPool& pool = scene.TemporaryTargets();
-    if (colorTarget_) pool.Release(colorTarget_);
-    if (depthTarget_ && depthTarget_ != colorTarget_) pool.Release(depthTarget_);
-    colorTarget_ = 0;
-    depthTarget_ = 0;
-    for (TargetId t : copies_) pool.Release(t);
-    copies_.clear();
-    afterPost_ = 0;
+    if (st.color) pool.Release(st.color);
+    if (st.depth && st.depth != st.color) pool.Release(st.depth);
+    for (TargetId t : st.copies) pool.Release(t);
+    stacks_.erase(it);
+}
+
+void ZEMForwardRenderer::FinishRendering(ER::RenderScene& scene) {
+    while (!stacks_.empty()) FinishRendering(scene, stacks_.begin()->first);
 }
 
 void ZEMForwardRenderer::Execute(const PlannedPass& pass, ER::PassContext& p, const RenderingData& data) {
     using K = ForwardPassKind;
     ER::RenderDevice& device = p.device;
     ER::RenderScene& scene = p.scene;
-    const TargetId drawTarget = colorTarget_ ? colorTarget_ : data.cameraTarget;
-    const ER::RectInt drawRect = colorTarget_ ? intermediateRect_ : data.cameraRect;
+    StackTargets& st = stacks_[data.stackBase];
+    const TargetId drawTarget = st.color ? st.color : data.cameraTarget;
+    const ER::RectInt drawRect = st.color ? st.rect : data.cameraRect;
     auto bind = [&] {
         p.target = drawTarget;
         p.viewport = drawRect;
@@ -333,12 +337,12 @@ void ZEMForwardRenderer::Execute(const PlannedPass& pass, ER::PassContext& p, co
         desc.filter =
             color == ER::TextureFormat::None ? ER::TextureFilter::Nearest : ER::TextureFilter::Linear;
         const TargetId t = scene.TemporaryTargets().Get(device, desc);
-        copies_.push_back(t);
+        st.copies.push_back(t);
         return t;
     };
     // A picture of the source that can be blitted and sampled.
     auto colorSource = [&](const std::string& name) -> TargetId {
-        if (name == kAfterPostProcessTexture) return afterPost_;
+        if (name == kAfterPostProcessTexture) return st.afterPost;
         return drawTarget;
     };
     const int w = drawRect.width, h = drawRect.height;
@@ -378,7 +382,7 @@ void ZEMForwardRenderer::Execute(const PlannedPass& pass, ER::PassContext& p, co
             }
             break;
         case K::CopyDepth: {
-            const ER::TextureId source = depthTarget_ ? device.DepthTexture(depthTarget_) : 0;
+            const ER::TextureId source = st.depth ? device.DepthTexture(st.depth) : 0;
             if (!source || !m_CopyDepthMaterial) {
                 break;  // a multisampled or window depth cannot be sampled
             }
@@ -445,8 +449,8 @@ void ZEMForwardRenderer::Execute(const PlannedPass& pass, ER::PassContext& p, co
                 device.Blit(drawTarget, drawRect, data.cameraTarget, data.cameraRect,
                             ER::TextureFilter::Linear);
             } else {
-                afterPost_ = temporary(w, h, ER::TextureFormat::RGBA8, ER::TextureFormat::None);
-                device.Blit(drawTarget, drawRect, afterPost_, {0, 0, w, h}, ER::TextureFilter::Nearest);
+                st.afterPost = temporary(w, h, ER::TextureFormat::RGBA8, ER::TextureFormat::None);
+                device.Blit(drawTarget, drawRect, st.afterPost, {0, 0, w, h}, ER::TextureFilter::Nearest);
             }
             break;
         case K::Capture:
@@ -458,7 +462,7 @@ void ZEMForwardRenderer::Execute(const PlannedPass& pass, ER::PassContext& p, co
         case K::FinalBlit: {
             const TargetId source = colorSource(pass.source);
             if (source && source != data.cameraTarget) {
-                const ER::RectInt sourceRect = source == afterPost_ ? ER::RectInt{0, 0, w, h} : drawRect;
+                const ER::RectInt sourceRect = source == st.afterPost ? ER::RectInt{0, 0, w, h} : drawRect;
                 device.Blit(source, sourceRect, data.cameraTarget, data.cameraRect,
                             ER::TextureFilter::Linear);
             }
@@ -579,13 +583,15 @@ void ForwardPipeline::OnSetup(ER::Camera& camera, ER::RenderPassQueue& queue) {
     data.cameraRect = owner.PixelRect();
     data.skybox = skybox_;
     data.renderObjectCallbacks = &renderObject;
+    data.stackBase = &owner;
     renderer.SetupLights(data);
     renderer.Setup(queue, data);
 }
 
 void ForwardPipeline::OnPostRender(ER::Camera& camera) {
     if (DataOf(camera).isLastInStack) {
-        Renderer().FinishRendering(scene_);
+        ER::Camera* base = DataOf(camera).renderType == CameraRenderType::Base ? &camera : BaseOf(camera);
+        Renderer().FinishRendering(scene_, base ? base : &camera);
     }
 }
 

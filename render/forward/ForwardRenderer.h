@@ -11,6 +11,7 @@
 // passes and the camera's temporary targets.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,6 +261,8 @@ struct RenderingData {
     Engine::Render::TargetId cameraTarget = 0;
     Engine::Render::RectInt cameraRect;
     std::shared_ptr<Engine::Render::Material> skybox;
+    // The base camera of the stack drawn (its targets are kept per stack).
+    const Engine::Render::Camera* stackBase = nullptr;
     // Raised by the render-object callbacks pass.
     Engine::Event<Engine::Render::Camera&>* renderObjectCallbacks = nullptr;
 };
@@ -288,18 +291,27 @@ public:
     virtual void SetupLights(RenderingData& data);
     virtual CullingParameters SetupCullingParameters(const CameraData& camera,
                                                      const PipelineAbilities& abilities) const;
-    // At the end of a camera stack: releases the intermediate targets.
-    virtual void FinishRendering(Engine::Render::RenderScene& scene);
+    // At the end of a camera stack: releases its intermediate targets and
+    // copies (of every stack without one).
+    virtual void FinishRendering(Engine::Render::RenderScene& scene, const Engine::Render::Camera* stackBase);
+    void FinishRendering(Engine::Render::RenderScene& scene);
 
     uint64_t DataVersion() const { return dataVersion_; }
     const StencilStateData& DefaultStencilState() const { return m_DefaultStencilState; }
-    // The active attachments now (0: the camera's own target).
-    Engine::Render::TargetId ActiveColorTarget() const { return colorTarget_; }
-    Engine::Render::TargetId ActiveDepthTarget() const { return depthTarget_; }
     Engine::Render::Material* BlitMaterial() const { return m_BlitMaterial.get(); }
 
 private:
-    void MakeCameraTextures(RenderingData& data, const CameraPlan& plan);
+    // The intermediate targets of a stack (0: the camera's own) and the
+    // copies made for it, released at the stack's end. Kept per stack, so a
+    // camera of another stack drawn in between leaves them alone.
+    struct StackTargets {
+        Engine::Render::TargetId color = 0;
+        Engine::Render::TargetId depth = 0;
+        Engine::Render::RectInt rect;
+        Engine::Render::TargetId afterPost = 0;
+        std::vector<Engine::Render::TargetId> copies;
+    };
+    void MakeCameraTextures(RenderingData& data, const CameraPlan& plan, StackTargets& stack);
     void Execute(const PlannedPass& pass, Engine::Render::PassContext& p, const RenderingData& data);
 
     uint32_t opaqueMask_, transparentMask_, refractMask_;
@@ -309,13 +321,7 @@ private:
     std::shared_ptr<Engine::Render::Material> m_BlitMaterial, m_CopyDepthMaterial, m_SamplingMaterial,
         m_ScreenspaceShadowsMaterial;
     uint64_t dataVersion_;
-    // The intermediate targets of the stack being drawn (0: the camera's).
-    Engine::Render::TargetId colorTarget_ = 0;
-    Engine::Render::TargetId depthTarget_ = 0;
-    Engine::Render::RectInt intermediateRect_;
-    Engine::Render::TargetId afterPost_ = 0;
-    // Targets of copies made this camera (released at the stack's end).
-    std::vector<Engine::Render::TargetId> copies_;
+    std::map<const Engine::Render::Camera*, StackTargets> stacks_;
 };
 
 // The render pipeline's side for one render scene: it keeps the renderer

@@ -266,6 +266,28 @@ TEST_F(ForwardSetupTest, AStackSharesTheBaseIntermediateAndBlitsAtItsLastCamera)
     EXPECT_EQ(Frame("Base"), kPlain);
 }
 
+TEST_F(ForwardSetupTest, ACameraOfAnotherStackBetweenKeepsTheStackTargets) {
+    MakePipeline();
+    Camera& base = AddCamera("Base", 0.0f);
+    Camera& between = AddCamera("Between", 1.0f);
+    Camera& overlay = AddCamera("Overlay", 2.0f);
+    overlay.Object().AddComponent<ForwardCameraData>().renderType = CameraRenderType::Overlay;
+    base.Object().AddComponent<ForwardCameraData>().cameraStack = {&overlay};
+    between.Object().AddComponent<ForwardCameraData>().requiresOpaqueTexture = true;
+    between.targetTexture = device.CreateTarget({50, 50, TextureFormat::RGBA8, TextureFormat::Depth24});
+    device.ClearCalls();
+    t.ctx.Loop().Step(0.02f);
+    const auto made = device.CallsOf(RenderCall::CreateTarget);
+    ASSERT_EQ(made.size(), 3u);  // the stack's intermediate, the other's and its opaque copy
+    const auto blits = device.CallsOf(RenderCall::Blit);
+    ASSERT_FALSE(blits.empty());
+    // The overlay ends the stack from the base's picture into the window.
+    EXPECT_EQ(blits.back().id, made[0].id);
+    EXPECT_EQ(blits.back().otherId, 0u);
+    EXPECT_EQ(rs.TemporaryTargets().InUse(), 0);
+    EXPECT_FALSE(t.log.Contains("still taken"));
+}
+
 TEST_F(ForwardSetupTest, MultisampledIntermediateIsNotResolvedBeforeTheFinalBlit) {
     MakePipeline();
     Camera& c = AddCamera("Cam");
