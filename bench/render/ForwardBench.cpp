@@ -303,6 +303,10 @@ void PrintForwardSummary(const RcBench::RowSummary& rep) {
     rep.Print("forward renderer frame (opaque copy, refract, final blit)", "BM_ForwardFrame");
     rep.Print("the same device calls, bare loop", "BM_ForwardBareCalls");
     rep.PrintRatio("forward frame vs bare calls", "BM_ForwardFrame", "BM_ForwardBareCalls");
+    if (auto it = rep.medianReal.find("BM_ForwardFrame"); it != rep.medianReal.end()) {
+        // Each frame ends in a read-back, so the wall time holds llvmpipe's work.
+        std::printf("forward frame wall time (GPU included): %.2f ms\n", it->second);
+    }
     if (g_forward) {
         std::printf("forward frame: %zu draw calls, %zu blits\n", g_forward->device->draws,
                     g_forward->device->blits);
