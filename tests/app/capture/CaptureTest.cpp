@@ -174,6 +174,7 @@ TEST_F(CaptureTest, OnePressOfQWritesTheThreeStoreScreenshots) {
     SceneObject& eye = scene.CreateObject("Battle camera");
     eye.SetTag("MainCamera");
     Camera& cam = eye.AddComponent<Camera>();
+    cam.rect = {0.5f, 0.0f, 0.5f, 1.0f};  // a split view stays split
     auto& maker = eye.AddComponent<ScreenShotMaker>();
     EXPECT_EQ(maker.resWidth1 * 10000 + maker.resHeight1, 2208 * 10000 + 1242);
     EXPECT_EQ(maker.resWidth2 * 10000 + maker.resHeight2, 2732 * 10000 + 2048);
@@ -201,7 +202,7 @@ TEST_F(CaptureTest, OnePressOfQWritesTheThreeStoreScreenshots) {
                                (setup.dataPath / "screen_27x20_2026-12-28_14-05-09.png").string()));
     // The camera draws into its own target again; its render targets are gone.
     EXPECT_EQ(cam.targetTexture, 0u);
-    EXPECT_EQ(cam.rect, ViewportRect{});
+    EXPECT_EQ(cam.rect, (ViewportRect{0.5f, 0.0f, 0.5f, 1.0f}));
     EXPECT_EQ(device.LiveTargets(), 0u);
 }
 

@@ -395,6 +395,39 @@ TEST_F(ForwardSetupTest, LayerMasksAndStencilPickWhatEachObjectPassDraws) {
     }
 }
 
+TEST_F(ForwardSetupTest, TheDepthCopyWritesADepthTargetThatBecomesTheGlobalTexture) {
+    MakePipeline();
+    Camera& c = AddCamera("Cam");
+    c.Object().AddComponent<ForwardCameraData>().requiresDepthTexture = true;
+    int callbacks = 0;
+    auto cb = pipeline->renderObject.AddListener([&](Camera&) { ++callbacks; });
+    device.ClearCalls();
+    t.ctx.Loop().Step(0.02f);
+    EXPECT_EQ(callbacks, 1);
+    TargetId depthCopy = 0;
+    for (const RecordedCall& made : device.CallsOf(RenderCall::CreateTarget)) {
+        if (made.target.color == TextureFormat::None) depthCopy = made.id;
+    }
+    ASSERT_NE(depthCopy, 0u);
+    EXPECT_EQ(rs.Globals().FindTexture(kCameraDepthTexture), device.DepthTexture(depthCopy));
+    // The copy: into that target, writing depth only, whatever was there.
+    bool copied = false;
+    TargetId bound = 0;
+    PipelineState state;
+    for (const RecordedCall& call : device.Calls()) {
+        if (call.kind == RenderCall::BeginPass) bound = call.id;
+        if (call.kind == RenderCall::SetPipelineState) state = call.state;
+        if (call.kind == RenderCall::Draw && bound == depthCopy) {
+            copied = true;
+            EXPECT_EQ(call.draw.count, 3);
+            EXPECT_TRUE(state.depthWrite);
+            EXPECT_EQ(state.depthFunc, CompareFunc::Always);
+            EXPECT_FALSE(state.colorWrite);
+        }
+    }
+    EXPECT_TRUE(copied);
+}
+
 TEST(ForwardCulling, ShadowCastersLightsAndDistance) {
     ZEMForwardRendererData data;
     ZEMForwardRenderer r(data);
