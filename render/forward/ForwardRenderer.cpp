@@ -515,22 +515,23 @@ ER::Camera* ForwardPipeline::BaseOf(ER::Camera& camera) const {
 
 CameraData ForwardPipeline::DataOf(ER::Camera& camera) const {
     CameraData c;
-    static const ForwardCameraData kDefaults;
-    const ForwardCameraData* own = camera.Object().GetComponent<ForwardCameraData>();
-    const ForwardCameraData& fd = own ? *own : kDefaults;
-    c.renderType = fd.renderType;
-    c.postProcessEnabled = fd.renderPostProcessing;
-    c.antialiasing = fd.antialiasing;
-    c.requiresDepthTexture = fd.requiresDepthTexture;
-    c.requiresOpaqueTexture = fd.requiresOpaqueTexture;
-    c.samples = std::clamp(fd.msaaSamples, 1, 8);
-    c.renderScale = fd.renderScale;
-    c.isHdr = fd.allowHdr;
-    c.isSceneView = fd.isSceneView;
-    c.isPreview = fd.isPreview;
-    c.maxShadowDistance = fd.maxShadowDistance;
-    c.captureActions = !fd.captureActions.empty();
-    c.captureActionList = fd.captureActions;
+    // Without settings of its own a camera is a base with CameraData's
+    // defaults (the same as ForwardCameraData's).
+    if (const ForwardCameraData* fd = camera.Object().GetComponent<ForwardCameraData>()) {
+        c.renderType = fd->renderType;
+        c.postProcessEnabled = fd->renderPostProcessing;
+        c.antialiasing = fd->antialiasing;
+        c.requiresDepthTexture = fd->requiresDepthTexture;
+        c.requiresOpaqueTexture = fd->requiresOpaqueTexture;
+        c.samples = std::clamp(fd->msaaSamples, 1, 8);
+        c.renderScale = fd->renderScale;
+        c.isHdr = fd->allowHdr;
+        c.isSceneView = fd->isSceneView;
+        c.isPreview = fd->isPreview;
+        c.maxShadowDistance = fd->maxShadowDistance;
+        c.captureActions = !fd->captureActions.empty();
+        c.captureActionList = fd->captureActions;
+    }
 
     // The stack: a base and its active overlays, in order.
     ER::Camera* base = c.renderType == CameraRenderType::Base ? &camera : BaseOf(camera);

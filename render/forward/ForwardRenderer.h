@@ -326,7 +326,7 @@ private:
 
 // The render pipeline's side for one render scene: it keeps the renderer
 // (made anew when the settings change), hands each camera's queue to Setup,
-// and ends each camera stack.
+// and ends each camera stack. It goes before its render scene.
 class ForwardPipeline {
 public:
     ForwardPipeline(Engine::Render::RenderScene& scene, std::shared_ptr<ZEMForwardRendererData> data,
