@@ -384,7 +384,10 @@ void ZEMForwardRenderer::Execute(const PlannedPass& pass, ER::PassContext& p, co
         case K::CopyDepth: {
             const ER::TextureId source = st.depth ? device.DepthTexture(st.depth) : 0;
             if (!source || !m_CopyDepthMaterial) {
-                break;  // a multisampled or window depth cannot be sampled
+                // A multisampled or window depth cannot be sampled: no depth
+                // texture this camera, rather than an old one.
+                scene.Globals().SetTexture(kCameraDepthTexture, 0);
+                break;
             }
             const TargetId t = temporary(w, h, ER::TextureFormat::None, ER::TextureFormat::Depth24);
             ER::PipelineState state;
