@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/RowSummary.h"
+#include "bench/render/ForwardBench.h"
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/render/GlRenderDevice.h"
@@ -227,8 +228,10 @@ int main(int argc, char** argv) {
             rep.Print("the same draws, bare loop", "BM_BareDraws");
             rep.PrintRatio("scene frame vs bare draws", "BM_SceneFrame", "BM_BareDraws");
             std::printf("draw calls per frame: %zu\n", TheWorld().device->draws.size());
+            PrintForwardSummary(rep);
         });
     g_world = nullptr;
     world.reset();
+    ForwardBenchTeardown();
     return rc;
 }

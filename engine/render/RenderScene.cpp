@@ -152,6 +152,10 @@ void RenderPassQueue::Enqueue(int event, std::string name, std::function<void(Pa
     passes_.push_back({event, std::move(name), std::move(execute)});
 }
 
+size_t RenderPassQueue::Remove(int event, const std::string& name) {
+    return std::erase_if(passes_, [&](const Pass& p) { return p.event == event && p.name == name; });
+}
+
 std::vector<const RenderPassQueue::Pass*> RenderPassQueue::Ordered() const {
     std::vector<const Pass*> out;
     out.reserve(passes_.size());
@@ -179,7 +183,7 @@ void PassContext::DrawRenderers(const DrawFilter& filter) {
         return filter.backToFront ? a->distance > b->distance : a->distance < b->distance;
     });
     for (const RenderItem* item : chosen) {
-        scene.DrawItem(*item);
+        scene.DrawItem(*item, filter.stencil);
     }
 }
 
@@ -314,13 +318,21 @@ void RenderScene::Blit(TextureId source, TargetId dest, Material& material, int 
     if (!device_) {
         return;
     }
+    PipelineState state = material.State();
+    state.depthTest = false;
+    state.depthWrite = false;
+    DrawFullScreen(source, dest, material, pass, state);
+}
+
+void RenderScene::DrawFullScreen(TextureId source, TargetId dest, Material& material, int pass,
+                                 PipelineState state) {
+    if (!device_) {
+        return;
+    }
     ClearAction none;
     none.clearColor = false;
     none.clearDepth = false;
     device_->BeginPass(dest, none);
-    PipelineState state = material.State();
-    state.depthTest = false;
-    state.depthWrite = false;
     state.cull = CullMode::Off;
     const int first = pass < 0 ? 0 : pass;
     const int last = pass < 0 ? material.PassCount() - 1 : pass;
@@ -335,9 +347,11 @@ void RenderScene::Blit(TextureId source, TargetId dest, Material& material, int 
         for (const auto& [name, value] : material.Values()) {
             draw.uniforms.push_back({name, value});
         }
-        draw.textures.push_back({"_MainTex", source});
+        if (source) {
+            draw.textures.push_back({"_MainTex", source});
+        }
         for (const auto& [name, texture] : material.Textures()) {
-            if (name != "_MainTex") {
+            if (name != "_MainTex" || !source) {
                 draw.textures.push_back({name, texture});
             }
         }
@@ -630,7 +644,7 @@ void RenderScene::SweepMeshes() {
     }
 }
 
-void RenderScene::DrawItem(const RenderItem& item) {
+void RenderScene::DrawItem(const RenderItem& item, const StencilState* stencil) {
     GpuMesh* g = Upload(item.mesh);
     if (!g || item.subMesh >= static_cast<int>(g->indices.size()) ||
         g->indices[static_cast<size_t>(item.subMesh)] == 0) {
@@ -656,6 +670,9 @@ void RenderScene::DrawItem(const RenderItem& item) {
         draw.textures.push_back({name, texture});
     }
     PipelineState state = DeviceState(material.State());
+    if (stencil) {
+        state.stencil = *stencil;
+    }
     if (item.twoSided) {
         state.cull = CullMode::Off;
     }

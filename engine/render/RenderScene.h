@@ -78,6 +78,9 @@ public:
     };
     void Enqueue(int event, std::string name, std::function<void(PassContext&)> execute);
     void Clear() { passes_.clear(); }
+    // Removes the passes of that event and name (a renderer taking over the
+    // default passes); returns how many.
+    size_t Remove(int event, const std::string& name);
     // In execution order.
     std::vector<const Pass*> Ordered() const;
     size_t Size() const { return passes_.size(); }
@@ -110,6 +113,9 @@ struct DrawFilter {
     int queueMax = kQueueOpaqueMax;
     uint32_t layerMask = 0xFFFFFFFFu;
     bool backToFront = false;
+    // Replaces the materials' stencil state when set (a renderer's default
+    // stencil).
+    const StencilState* stencil = nullptr;
 };
 
 // One draw of a camera: a sub-mesh with its material at a place.
@@ -206,6 +212,9 @@ public:
     // Draws source into dest's whole area as a full-screen triangle of the
     // material's pass (-1: every pass in order), with source as "_MainTex".
     void Blit(TextureId source, TargetId dest, Material& material, int pass = -1);
+    // The same with the given depth, stencil, blend and colour-write state (a
+    // depth copy writes depth); faces are never culled.
+    void DrawFullScreen(TextureId source, TargetId dest, Material& material, int pass, PipelineState state);
     // Binds target with its whole area as the viewport and clears it.
     void SetActiveTarget(TargetId target, const ClearAction& clear);
 
@@ -264,7 +273,7 @@ private:
     void SetCameraGlobals(const Camera& camera);
     void ClearCamera(const Camera& camera, TargetId target, const RectInt& viewport);
     void CollectItems(Camera& camera, std::vector<RenderItem>& out);
-    void DrawItem(const RenderItem& item);
+    void DrawItem(const RenderItem& item, const StencilState* stencil = nullptr);
     ProgramId Program(const std::shared_ptr<Shader>& shader, const std::set<std::string>& local);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
     void ReleaseGpu();
