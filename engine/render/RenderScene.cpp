@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/QuotePrefix.h"
 #include "base/ScopeExit.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/FrameLoop.h"
@@ -251,6 +252,73 @@ std::shared_ptr<Shader> RenderScene::AddShader(ShaderSource source) {
     auto shader = std::make_shared<Shader>(std::move(source));
     shaders_.push_back(shader);
     return shader;
+}
+
+namespace {
+
+// Distinct looks kept; past it each request makes its own (no template set
+// has that many). [Limit]
+constexpr size_t kMaxBuiltinLooks = 4096;
+
+std::string LookKey(const std::string& name, std::initializer_list<float> values) {
+    std::string key = name;
+    for (float v : values) key += " " + std::to_string(v);
+    return key;
+}
+
+}  // namespace
+
+std::shared_ptr<Material> RenderScene::BuiltinMaterial(const std::string& name, const Color& color) {
+    if (shaderDir_.empty()) {
+        return nullptr;
+    }
+    const std::string key = LookKey(name, {color.r, color.g, color.b, color.a});
+    if (auto it = builtinMaterials_.find(key); it != builtinMaterials_.end()) {
+        return it->second;
+    }
+    std::shared_ptr<Material> m;
+    try {
+        if (name == "Lit") {
+            m = std::make_shared<Material>(FindShader("Lit"));
+        } else if (name == "Unlit") {
+            m = std::make_shared<Material>(FindShader("Unlit"));
+        } else if (name == "Particles" || name == "Glow") {
+            m = std::make_shared<Material>(FindShader("Unlit"));
+            m->EnableKeyword("VERTEX_COLOR");
+            m->MakeTransparent();
+            if (name == "Glow") m->State().blend.dst = BlendFactor::One;
+        } else {
+            ctx_.Log().LogErrorFormat("RenderScene: no built-in material \"{}\"", QuotePrefix(name));
+        }
+    } catch (const RenderError& e) {
+        ctx_.Log().LogErrorFormat("RenderScene: built-in material {}: {}", QuotePrefix(name), e.what());
+        m = nullptr;
+    }
+    if (m) {
+        m->SetName(name);
+        m->SetMainColor(color);
+    }
+    if (builtinMaterials_.size() < kMaxBuiltinLooks) builtinMaterials_.emplace(key, m);
+    return m;
+}
+
+std::shared_ptr<Mesh> RenderScene::PrimitiveMesh(const std::string& shape, const Vector3& size,
+                                                 const Vector3& center) {
+    const std::string key = LookKey(shape, {size.x, size.y, size.z, center.x, center.y, center.z});
+    if (auto it = primitiveMeshes_.find(key); it != primitiveMeshes_.end()) {
+        return it->second;
+    }
+    std::shared_ptr<Mesh> mesh;
+    if (shape == "Box") {
+        mesh = Mesh::Box(size);
+    } else if (shape == "Cylinder") {
+        mesh = Mesh::Cylinder(size);
+    } else {
+        ctx_.Log().LogErrorFormat("RenderScene: no primitive mesh \"{}\"", QuotePrefix(shape));
+    }
+    if (mesh && center != Vector3{}) mesh->Translate(center);
+    if (primitiveMeshes_.size() < kMaxBuiltinLooks) primitiveMeshes_.emplace(key, mesh);
+    return mesh;
 }
 
 ProgramId RenderScene::Program(const std::shared_ptr<Shader>& shader, const std::set<std::string>& local) {

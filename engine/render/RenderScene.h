@@ -163,6 +163,16 @@ public:
     // A shader from its source, kept for the release like the loaded ones.
     std::shared_ptr<Shader> AddShader(ShaderSource source);
 
+    // Shared looks for renderers from templates, one per name and colour or
+    // shape, size and centre. Materials: "Lit" and "Unlit" (colour under the
+    // lights, or flat), "Particles" (vertex colours blended over) and "Glow"
+    // (vertex colours added). Null without a shader directory (a scene that
+    // does not render); an unknown name or a shader that cannot be loaded is
+    // logged once and gives null. Meshes: "Box" and "Cylinder" (Mesh::Box,
+    // Mesh::Cylinder) moved to center; null for another shape (logged once).
+    std::shared_ptr<Material> BuiltinMaterial(const std::string& name, const Color& color);
+    std::shared_ptr<Mesh> PrimitiveMesh(const std::string& shape, const Vector3& size, const Vector3& center);
+
     ShaderGlobals& Globals() { return globals_; }
     RenderSettings& Settings() { return settings_; }
 
@@ -286,6 +296,8 @@ private:
     // Every shader this scene compiled variants of, released with the device.
     std::map<const Shader*, std::weak_ptr<Shader>> compiled_;
     std::map<const Mesh*, GpuMesh> gpuMeshes_;
+    std::map<std::string, std::shared_ptr<Material>> builtinMaterials_;
+    std::map<std::string, std::shared_ptr<Mesh>> primitiveMeshes_;
     Camera* current_ = nullptr;
     Matrix4x4 worldToClip_;  // of the camera rendering now
     int screenWidth_ = 0;
@@ -296,8 +308,9 @@ private:
 
 // Registers for templates "Camera" (depth, fieldOfView, orthographic,
 // orthographicSize, nearClipPlane, farClipPlane), "Light" (intensity, range),
-// "MeshRenderer", "ParticleSystemRenderer" and "LineRendererComponent" (no
-// fields: meshes and materials are set in code).
+// "MeshRenderer" (mesh, size, center: a primitive; material, color: a
+// built-in material), "ParticleSystemRenderer" (material, color) and
+// "LineRendererComponent" (no fields: its line and material are set in code).
 void RegisterRenderComponents(ComponentRegistry& types);
 
 }  // namespace Oradun::Engine::Render

@@ -582,5 +582,95 @@ TEST_F(RenderSceneTest, TemplatesMakeCamerasThatRender) {
     EXPECT_EQ(rs.Lights().size(), 1u);
 }
 
+// Objects made from templates draw with the render scene's shared looks: a
+// primitive mesh of the named shape, size and centre, a built-in material
+// of the named colour; equal looks share one mesh and one material.
+TEST_F(RenderSceneTest, TemplatesMakeRenderersWithSharedPrimitivesAndMaterials) {
+    RegisterRenderComponents(scene.Types());
+    RegisterEffectsComponents(scene.Types());
+    AddCamera("Cam", 0.0f);
+    const ObjectTemplate tmpl = ObjectTemplate::Parse(
+        R"({"name": "Part", "position": [0, 0, 6], "components": [{"type": "MeshRenderer", "fields": {
+            "mesh": "Box", "size": [1, 2, 3], "center": [0, 1, 0], "material": "Lit",
+            "color": [1, 0.5, 0]}}],
+            "children": [{"name": "Barrel", "components": [{"type": "MeshRenderer", "fields": {
+            "mesh": "Cylinder", "size": [0.2, 1, 0.2], "material": "Unlit"}}]},
+            {"name": "Flash", "components": [{"type": "ParticleSystemComponent"},
+            {"type": "ParticleSystemRenderer", "fields": {"material": "Glow"}}]}]})",
+        scene.Types(), "test");
+    SceneObject* a = Instantiate(scene, tmpl);
+    SceneObject* b = Instantiate(scene, tmpl);
+    ASSERT_TRUE(a && b);
+    auto* ra = a->GetComponent<MeshRenderer>();
+    auto* rb = b->GetComponent<MeshRenderer>();
+    ASSERT_TRUE(ra && rb && ra->GetMesh() && ra->SharedMaterial());
+    EXPECT_EQ(ra->GetMesh(), rb->GetMesh());
+    EXPECT_EQ(ra->SharedMaterial(), rb->SharedMaterial());
+    ExpectVec(ra->GetMesh()->LocalBounds().min, {-0.5f, 0.0f, -1.5f});
+    ExpectVec(ra->GetMesh()->LocalBounds().max, {0.5f, 2.0f, 1.5f});
+    const auto* barrel = a->GetTransform().Find("Barrel")->Object().GetComponent<MeshRenderer>();
+    ExpectVec(barrel->GetMesh()->LocalBounds().max, {0.1f, 0.5f, 0.1f});
+    const auto* flash = a->GetTransform().Find("Flash")->Object().GetComponent<ParticleSystemRenderer>();
+    ASSERT_TRUE(flash->SharedMaterial());
+    EXPECT_EQ(flash->SharedMaterial()->State().blend.dst, BlendFactor::One) << "glow adds";
+    EXPECT_EQ(flash->SharedMaterial()->Keywords().count("VERTEX_COLOR"), 1u);
+
+    t.ctx.Loop().Step(0.02f);
+    const auto draws = Draws();
+    ASSERT_EQ(draws.size(), 4u) << "two parts and two barrels; the flashes have no particles";
+    int lit = 0;
+    for (const RecordedCall& d : draws) {
+        if (device.FragmentText(d.draw.program).find("_MainLightDirection") == std::string::npos) continue;
+        ++lit;
+        EXPECT_EQ(ColorOf(d), (Vec4Value{1, 0.5f, 0, 1}));
+    }
+    EXPECT_EQ(lit, 2);
+
+    // Unknown names draw nothing and are logged once.
+    const ObjectTemplate odd = ObjectTemplate::Parse(
+        R"({"name": "Odd", "components": [{"type": "MeshRenderer", "fields": {"mesh": "Torus",
+            "material": "Chrome"}}]})",
+        scene.Types(), "test");
+    for (int i = 0; i < 3; ++i) ASSERT_NE(Instantiate(scene, odd), nullptr);
+    EXPECT_EQ(t.log.Count(ELogType::Error), 2u);
+    EXPECT_EQ(scene.FindByName("Odd")->GetComponent<MeshRenderer>()->GetMesh(), nullptr);
+}
+
+// A scene that does not render (no shader directory) makes no materials and
+// logs nothing: templates with looks instantiate anywhere.
+TEST(RenderSceneLooks, NoShaderDirectoryMeansNoMaterialAndNoError) {
+    RcTest::TestContext t;
+    Scene& scene = t.ctx.Module<Scene>();
+    RegisterRenderComponents(scene.Types());
+    const ObjectTemplate tmpl = ObjectTemplate::Parse(
+        R"({"name": "Part", "components": [{"type": "MeshRenderer", "fields": {"mesh": "Box",
+            "material": "Lit"}}]})",
+        scene.Types(), "test");
+    SceneObject* made = Instantiate(scene, tmpl);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->GetComponent<MeshRenderer>()->GetMesh(), nullptr);
+    EXPECT_EQ(made->GetComponent<MeshRenderer>()->SharedMaterial(), nullptr);
+    EXPECT_EQ(t.log.Count(ELogType::Error), 0u);
+}
+
+// Primitive meshes wind clockwise seen from outside (the engine's
+// convention) and their normals point out.
+TEST(RenderSceneLooks, PrimitivesFaceOutward) {
+    for (const auto& mesh : {Mesh::Box({1, 2, 3}), Mesh::Cylinder({1, 2, 0.5f}, 12)}) {
+        const auto& v = mesh->Vertices();
+        const auto& idx = mesh->Indices(0);
+        ASSERT_FALSE(idx.empty());
+        for (size_t i = 0; i < idx.size(); i += 3) {
+            const Vector3 a = v[idx[i]], b = v[idx[i + 1]], c = v[idx[i + 2]];
+            const Vector3 out = (a + b + c) * (1.0f / 3.0f);  // the centre is the origin
+            EXPECT_GT(Vector3::Dot(Vector3::Cross(b - a, c - a), out), 0.0f) << "triangle " << i / 3;
+            EXPECT_GT(Vector3::Dot(mesh->Normals()[idx[i]], out), 0.0f) << "triangle " << i / 3;
+        }
+    }
+    const auto cylinder = Mesh::Cylinder({1, 2, 0.5f}, 12);
+    ExpectVec(cylinder->LocalBounds().min, {-0.5f, -1.0f, -0.25f});
+    ExpectVec(cylinder->LocalBounds().max, {0.5f, 1.0f, 0.25f});
+}
+
 }  // namespace
 }  // namespace Oradun::Engine::Render
