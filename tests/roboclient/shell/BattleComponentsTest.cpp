@@ -22,7 +22,8 @@ TEST(BattleComponentsTest, AHeadlessClientRegistersTheBattleTypesAtStartUp) {
     for (const char* name :
          {"TankView", "ItemView", "Weapon", "HatView", "InteractorJump", "ShieldInteractorView", "Player",
           "FinalPos", "DestructibleEnv", "LightingArea", "EnamyRadarHideZone", "AlignToDir",
-          "AnimatorComponent", "BoxCollider", "Rigidbody", "ParticleSystemComponent"})
+          "AnimatorComponent", "BoxCollider", "Rigidbody", "ParticleSystemComponent", "MeshRenderer",
+          "ParticleSystemRenderer", "Camera"})
         EXPECT_NE(types.Find(name), nullptr) << name;
 }
 
