@@ -1,5 +1,6 @@
 // A lit colour: _Color under the main directional light, up to four point
-// lights and the ambient light, with linear fog (FOG_LINEAR).
+// lights and the ambient light (from the sky above, the ground below), with
+// linear fog (FOG_LINEAR).
 @keywords FOG_LINEAR
 @tag RenderType Opaque
 uniform mat4 _ObjectToClip;
@@ -22,6 +23,7 @@ void main() {
 uniform vec4 _MainLightDirection;
 uniform vec4 _MainLightColor;
 uniform vec4 _AmbientColor;
+uniform vec4 _AmbientGroundColor;
 uniform int _PointLightCount;
 uniform vec4 _PointLightPosition0;
 uniform vec4 _PointLightPosition1;
@@ -48,7 +50,8 @@ vec3 PointLight(vec3 n, vec4 position, vec4 color) {
 
 void main() {
     vec3 n = normalize(v_normal);
-    vec3 light = _AmbientColor.rgb + _MainLightColor.rgb * max(dot(n, -_MainLightDirection.xyz), 0.0);
+    vec3 ambient = mix(_AmbientGroundColor.rgb, _AmbientColor.rgb, n.y * 0.5 + 0.5);
+    vec3 light = ambient + _MainLightColor.rgb * max(dot(n, -_MainLightDirection.xyz), 0.0);
     if (_PointLightCount > 0) light += PointLight(n, _PointLightPosition0, _PointLightColor0);
     if (_PointLightCount > 1) light += PointLight(n, _PointLightPosition1, _PointLightColor1);
     if (_PointLightCount > 2) light += PointLight(n, _PointLightPosition2, _PointLightColor2);

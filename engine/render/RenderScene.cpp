@@ -561,6 +561,8 @@ void RenderScene::SetCameraGlobals(const Camera& camera) {
     globals_.SetMatrix("_WorldToClip", ToMat4Value(proj * view));
     globals_.SetVector("_CameraPosition", ToVec4(camera.GetTransform().Position(), 1.0f));
     globals_.SetVector("_AmbientColor", ToVec4(settings_.ambientLight));
+    globals_.SetVector("_AmbientGroundColor",
+                       ToVec4(settings_.ambientGroundLight.value_or(settings_.ambientLight)));
     if (Light* main = MainLight()) {
         globals_.SetVector("_MainLightDirection", ToVec4(main->GetTransform().Forward(), 0.0f));
         globals_.SetVector("_MainLightColor", ToVec4(main->color, main->intensity));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,7 +102,10 @@ struct RenderSettings {
     float fogStartDistance = 0.0f;  // [Units: wu]
     float fogEndDistance = 300.0f;  // [Units: wu]
     float fogDensity = 0.01f;
+    // Ambient light from above; surfaces facing down get ambientGroundLight
+    // (the sky's colour when unset), sideways ones the mean of the two.
     Color ambientLight{0.2f, 0.2f, 0.2f, 1.0f};
+    std::optional<Color> ambientGroundLight;
 };
 
 // Which objects a drawing pass takes.

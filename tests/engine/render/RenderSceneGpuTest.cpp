@@ -98,6 +98,10 @@ TEST_P(RenderSceneGpuTest, LitBoxAtItsProjectedCentreAndBackgroundBeside) {
     sun.GetTransform().SetRotation(Quaternion::Euler(0, 180, 0));
     t_.ctx.Loop().Step(0.02f);
     ExpectNear(PixelAt(cam, centre), {26, 0, 0}, 2, "box centre, unlit");
+    // A ground ambient of 0.3: a face looking sideways gets the mean, 0.2.
+    rs_.Settings().ambientGroundLight = Color{0.3f, 0.3f, 0.3f, 1};
+    t_.ctx.Loop().Step(0.02f);
+    ExpectNear(PixelAt(cam, centre), {51, 0, 0}, 2, "box centre, sky and ground ambient");
 }
 
 TEST_P(RenderSceneGpuTest, NearerBoxHidesTheFartherOne) {
