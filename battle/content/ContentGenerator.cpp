@@ -459,13 +459,13 @@ void ProjectileLook(J& root) {
     for (const J& c : root["components"]) rocket = rocket || c["type"] == "Rigidbody";
     if (J* view = Child(root, "View")) {
         Add(*view, "components",
-            rocket ? Mesh("Box", Vec(0.3, 0.3, 0.9), Vec(0.72, 0.72, 0.74), Vec(0, 0, 0))
-                   : Mesh("Box", Vec(0.22, 0.22, 1.0), Vec(1.0, 0.85, 0.3), Vec(0, 0, 0), "Unlit"));
+            rocket ? Mesh("Box", Vec(0.35, 0.35, 1.1), Vec(0.72, 0.72, 0.74), Vec(0, 0, 0))
+                   : Mesh("Box", Vec(0.3, 0.3, 1.4), Vec(1.0, 0.85, 0.3), Vec(0, 0, 0), "Unlit"));
     }
     if (J* trail = Child(root, "Trail")) {
         SetParticles(*trail, rocket
-                                 ? ParticleLook{"Glow", 1.0, 0.5, 0.15, 0.9, 0, 40, 0.05, 0, 0.5, 0.35, true}
-                                 : ParticleLook{"Glow", 1.0, 0.8, 0.3, 0.8, 0, 30, 0, 0, 0.2, 0.2, true});
+                                 ? ParticleLook{"Glow", 1.0, 0.5, 0.15, 0.9, 0, 60, 0.05, 0, 0.5, 0.45, true}
+                                 : ParticleLook{"Glow", 1.0, 0.8, 0.3, 0.8, 0, 120, 0, 0, 0.15, 0.3, true});
     }
 }
 
@@ -479,8 +479,8 @@ void InteractorLook(J& root) {
 void EffectLook(J& root, const std::string& name) {
     static const std::map<std::string, ParticleLook> kLooks = {
         {"Death", {"Glow", 1.0, 0.4, 0.1, 1.0, 60, 0, 1.0, 4.0, 1.5, 1.2, false}},
-        {"Explosion", {"Glow", 1.0, 0.55, 0.15, 1.0, 40, 0, 0.6, 3.0, 0.8, 1.0, false}},
-        {"Fire", {"Glow", 1.0, 0.9, 0.5, 1.0, 8, 0, 0.1, 1.5, 0.12, 0.6, false}},
+        {"Explosion", {"Glow", 1.0, 0.45, 0.1, 0.5, 40, 0, 0.6, 3.0, 0.8, 1.0, false}},
+        {"Fire", {"Particles", 1.0, 0.85, 0.35, 0.9, 6, 0, 0.1, 1.5, 0.12, 0.5, false}},
         {"FootDust", {"Particles", 0.55, 0.48, 0.38, 0.5, 6, 0, 0.2, 0.8, 0.6, 0.4, false}},
         {"Ground", {"Particles", 0.45, 0.38, 0.28, 0.7, 10, 0, 0.3, 2.0, 0.7, 0.35, false}},
         {"Hit", {"Glow", 1.0, 0.95, 0.7, 1.0, 10, 0, 0.1, 3.0, 0.25, 0.25, false}},
