@@ -1,7 +1,8 @@
 // A lit colour: _Color under the main directional light, up to four point
 // lights and the ambient light (from the sky above, the ground below), with
-// linear fog (FOG_LINEAR).
-@keywords FOG_LINEAR
+// linear fog (FOG_LINEAR); the object-to-world matrix per instance
+// (INSTANCED_TRANSFORM: batched draws).
+@keywords FOG_LINEAR INSTANCED_TRANSFORM
 @tag RenderType Opaque
 uniform mat4 _ObjectToClip;
 uniform mat4 _ObjectToWorld;
@@ -10,13 +11,27 @@ uniform vec4 _Color;
 @vertex
 layout(location = 0) in vec3 a_position;
 layout(location = 4) in vec3 a_normal;
+#ifdef INSTANCED_TRANSFORM
+layout(location = 5) in vec4 a_world0;
+layout(location = 6) in vec4 a_world1;
+layout(location = 7) in vec4 a_world2;
+layout(location = 8) in vec4 a_world3;
+uniform mat4 _WorldToClip;
+#endif
 out vec3 v_normal;
 out vec3 v_world;
 
 void main() {
-    v_normal = mat3(_ObjectToWorld) * a_normal;
-    v_world = (_ObjectToWorld * vec4(a_position, 1.0)).xyz;
-    gl_Position = _ObjectToClip * vec4(a_position, 1.0);
+#ifdef INSTANCED_TRANSFORM
+    mat4 world = mat4(a_world0, a_world1, a_world2, a_world3);
+    mat4 toClip = _WorldToClip * world;
+#else
+    mat4 world = _ObjectToWorld;
+    mat4 toClip = _ObjectToClip;
+#endif
+    v_normal = mat3(world) * a_normal;
+    v_world = (world * vec4(a_position, 1.0)).xyz;
+    gl_Position = toClip * vec4(a_position, 1.0);
 }
 
 @fragment

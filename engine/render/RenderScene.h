@@ -177,6 +177,17 @@ public:
     std::shared_ptr<Material> BuiltinMaterial(const std::string& name, const Color& color);
     std::shared_ptr<Mesh> PrimitiveMesh(const std::string& shape, const Vector3& size, const Vector3& center);
 
+    // Batching: draws of one mesh's sub-mesh with one material whose
+    // shaders all declare kInstancedTransform become one instanced draw
+    // (the object-to-world matrices as per-instance attributes 5..8, at most
+    // kMaxInstances each). Opaque batches take their nearest member's place
+    // in the front-to-back order; transparent draws batch only where equal
+    // ones follow each other back to front. On by default.
+    static constexpr const char* kInstancedTransform = "INSTANCED_TRANSFORM";
+    static constexpr size_t kMaxInstances = 1024;
+    void SetInstancing(bool on) { instancing_ = on; }
+    bool Instancing() const { return instancing_; }
+
     ShaderGlobals& Globals() { return globals_; }
     RenderSettings& Settings() { return settings_; }
 
@@ -275,7 +286,11 @@ private:
     void SetCameraGlobals(const Camera& camera);
     void ClearCamera(const Camera& camera, TargetId target, const RectInt& viewport);
     void CollectItems(Camera& camera, std::vector<RenderItem>& out);
-    void DrawItem(const RenderItem& item);
+    // instances > 1: an instanced draw of item's mesh and material with
+    // the per-instance matrices at instanceOffset of the instance buffer.
+    void DrawItem(const RenderItem& item, int instances = 1, int instanceOffset = 0);
+    bool CanInstance(const RenderItem& item) const;
+    void DrawSorted(std::vector<const RenderItem*>& sorted, bool regroup);
     ProgramId Program(const std::shared_ptr<Shader>& shader, const std::set<std::string>& local);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
     void ReleaseGpu();
@@ -302,6 +317,8 @@ private:
     std::map<const Mesh*, GpuMesh> gpuMeshes_;
     std::map<std::string, std::shared_ptr<Material>> builtinMaterials_;
     std::map<std::string, std::shared_ptr<Mesh>> primitiveMeshes_;
+    bool instancing_ = true;
+    BufferId instanceBuffer_ = 0;
     Camera* current_ = nullptr;
     Matrix4x4 worldToClip_;  // of the camera rendering now
     int screenWidth_ = 0;

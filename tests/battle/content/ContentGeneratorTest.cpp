@@ -352,8 +352,8 @@ TEST(ContentGenerator, TheTemplatesLoadAndTheFactoryFindsThem) {
 }
 
 // The generated parts draw: instantiated in a scene with a camera, a robot's
-// body, tower and legs, a weapon view, each projectile and each effect give
-// draws with their built-in looks (robots lit, bullets glowing, effects as
+// body, tower and legs, a weapon view, each projectile and each effect are
+// drawn with their built-in looks (robots lit, bullets glowing, effects as
 // particle quads once they have played a step).
 TEST(ContentGenerator, InstantiatedTemplatesDrawWithTheirLooks) {
     using namespace Oradun::Engine::Render;
@@ -373,7 +373,8 @@ TEST(ContentGenerator, InstantiatedTemplatesDrawWithTheirLooks) {
         made->GetTransform().SetPosition(at);
         device.ClearCalls();
         w.t.ctx.Loop().Step(0.05f);
-        const size_t n = device.CallsOf(RenderCall::Draw).size();
+        size_t n = 0;  // objects drawn: equal parts are batched into one instanced draw
+        for (const RecordedCall& d : device.CallsOf(RenderCall::Draw)) n += size_t(d.draw.instances);
         made->SetActive(false);
         return n;
     };
