@@ -119,6 +119,8 @@ struct World {
         rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
         target = device->CreateTarget({640, 360, TextureFormat::RGBA8, TextureFormat::Depth24});
         Build(rs, ctx->Module<Scene>());
+        // The baseline's draws are the scene's one by one.
+        rs.SetInstancing(false);
         device->capturing = true;
         rs.RenderFrame();
         device->capturing = false;
@@ -192,8 +194,9 @@ struct World {
 
     // Pixels of the bare loop's picture that differ from the scene's (the
     // same draws should make the same picture).
-    size_t BareDifference() {
+    size_t BareDifference(bool instancing) {
         std::vector<uint8_t> scene, bare;
+        RenderScene::Of(*ctx).SetInstancing(instancing);
         RenderScene::Of(*ctx).RenderFrame();
         device->ReadPixels(target, {0, 0, 640, 360}, scene);
         device->bare.Run(device->clearColor);
@@ -202,6 +205,13 @@ struct World {
         for (size_t i = 0; i + 3 < scene.size() && i + 3 < bare.size(); i += 4)
             differ += std::memcmp(&scene[i], &bare[i], 4) != 0;
         return differ + (scene.size() != bare.size() ? 1 : 0);
+    }
+
+    int DrawsPerFrame(bool instancing) {
+        RenderScene::Of(*ctx).SetInstancing(instancing);
+        const int before = device->drawCount;
+        RenderScene::Of(*ctx).RenderFrame();
+        return device->drawCount - before;
     }
 
     std::shared_ptr<Mesh> unit = Mesh::Box({1, 1, 1});
@@ -215,15 +225,17 @@ World& TheWorld() {
     return *g_world;
 }
 
+// Argument 1: equal draws batched into instanced draws.
 void BM_SceneFrame(benchmark::State& state) {
     World& w = TheWorld();
     RenderScene& rs = RenderScene::Of(*w.ctx);
+    rs.SetInstancing(state.range(0) != 0);
     for (auto _ : state) {
         rs.RenderFrame();
         w.Sync();
     }
 }
-BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BareGl(benchmark::State& state) {
     World& w = TheWorld();
@@ -256,17 +268,24 @@ int main(int argc, char** argv) {
     auto world = std::make_unique<World>();
     if (!world->Make()) return 0;
     g_world = world.get();
-    const size_t differ = world->BareDifference();
+    const size_t differ = world->BareDifference(false);
+    const size_t differBatched = world->BareDifference(true);
+    const int draws = world->DrawsPerFrame(false);
+    const int batchedDraws = world->DrawsPerFrame(true);
     const int rc = RcBench::RunWithTimes(
-        argc, argv, "medians of interleaved repetitions (range):", [differ](const RcBench::RowSummary& rep) {
-            rep.Print("render scene frame", "BM_SceneFrame");
+        argc, argv, "medians of interleaved repetitions (range):", [&](const RcBench::RowSummary& rep) {
+            rep.Print("render scene frame", "BM_SceneFrame/0");
+            rep.Print("render scene frame, batched", "BM_SceneFrame/1");
             rep.Print("the same draws, bare GL loop", "BM_BareGl");
             rep.Print("the same draws, device loop", "BM_DeviceDraws");
-            rep.PrintRatio("scene frame vs bare GL", "BM_SceneFrame", "BM_BareGl");
+            rep.PrintRatio("scene frame vs bare GL", "BM_SceneFrame/0", "BM_BareGl");
+            rep.PrintRatio("batched scene frame vs bare GL", "BM_SceneFrame/1", "BM_BareGl");
             rep.PrintRatio("device loop vs bare GL", "BM_DeviceDraws", "BM_BareGl");
-            std::printf("draw calls per frame: %zu (bare GL loop: %zu)\n", TheWorld().device->draws.size(),
+            std::printf("draw calls per frame: %d, batched %d (bare GL loop: %zu)\n", draws, batchedDraws,
                         TheWorld().device->bare.Size());
-            std::printf("bare GL picture: %zu of %d pixels differ from the scene's\n", differ, 640 * 360);
+            std::printf(
+                "bare GL picture: %zu of %d pixels differ from the scene's, %zu from the batched one\n",
+                differ, 640 * 360, differBatched);
         });
     g_world = nullptr;
     world.reset();
