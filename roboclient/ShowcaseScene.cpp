@@ -246,7 +246,7 @@ void AddSky(Builder& b, const Vector3& centre) {
     };
     const Ring rings[] = {{-60, {0.62f, 0.66f, 0.66f, 1}},
                           {0, kShowcaseBackground},
-                          {70, {0.58f, 0.72f, 0.90f, 1}},
+                          {50, {0.42f, 0.60f, 0.88f, 1}},
                           {420, {0.30f, 0.50f, 0.84f, 1}}};
     constexpr int kSides = 24;
     constexpr float kRadius = 450.0f;
