@@ -1,10 +1,11 @@
 #pragma once
 // The battle world as the client draws it before any battle: a tile level's
-// cells as lit boxes coloured by layer, a few generated robots (their hit
-// boxes, which follow the body's bones, as boxes), projectiles in flight and
-// one camera placed as the battle camera is, behind and above, looking at
-// the level. What --screenshot renders and what a window shows while not
-// connected.
+// cells as lit boxes coloured by layer under a sky, the generated robots
+// (their templates' looks, armed with weapon views, in team colours) on the
+// spawn points, projectiles in flight with their trails, a muzzle flash and
+// an explosion, and the generated battle camera placed as the battle places
+// it, behind the first robot. What --screenshot renders and what a window
+// shows while not connected.
 #include <filesystem>
 
 #include "engine/effects/Color.h"
@@ -22,11 +23,15 @@ namespace Roboclient {
 // The albedo of the level's ground cells: green, which no other part of the
 // scene is, so a picture's ground can be told apart.
 inline constexpr Oradun::Engine::Color kShowcaseFloorColour{0.32f, 0.62f, 0.28f, 1.0f};
-inline constexpr Oradun::Engine::Color kShowcaseBackground{0.12f, 0.16f, 0.22f, 1.0f};
+// The sky's colour at the horizon, also the camera's clear colour.
+inline constexpr Oradun::Engine::Color kShowcaseBackground{0.80f, 0.86f, 0.92f, 1.0f};
 
 // The level and the robots the showcase is made of, under contentDir.
 inline constexpr const char* kShowcaseLevel = "Levels/Split.json";
 inline constexpr int kShowcaseRobotTemplates = 3;  // Generated/Robots/1..3.json
+inline constexpr int kShowcaseRocket = 11;         // Generated/Bullets/11.json flies by physics
+// The battle camera's pitch when it starts following its robot. [Units: degrees]
+inline constexpr float kShowcaseCameraPitch = 20.0f;
 
 // Builds the scene into ctx's Scene and render scene (shaders from
 // contentDir/shaders); the camera draws into target (0: the window). Throws

@@ -121,7 +121,7 @@ BACKENDS = {
     "Detour": ["engine/navigation/", "tests/", "bench/navigation/"],
     "AL/": ["engine/"],
     "vorbis/": ["engine/", "tests/engine/audio/"],
-    "epoxy/": ["engine/", "tests/engine/window/"],
+    "epoxy/": ["engine/", "tests/engine/window/", "bench/render/"],
     "stb_": ["engine/render/", "tests/engine/render/", "tests/roboclient/", "tests/app/capture/"],
     "EGL/": ["engine/"],
     "curl/": ["engine/"],

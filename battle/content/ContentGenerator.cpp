@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "database/ContentRows.h"
@@ -376,6 +377,148 @@ J Camera() {
     return root;
 }
 
+// --- looks: what the renderer draws of the templates -------------------------------
+//
+// Primitive meshes with built-in materials on the parts (engine/render's
+// template fields) and particle settings on the effects; added to a
+// template after it is made, by the template's folder.
+
+J Mesh(const char* shape, J size, J color, J center, const char* material = "Lit") {
+    return Comp("MeshRenderer", {{"mesh", shape},
+                                 {"size", std::move(size)},
+                                 {"center", std::move(center)},
+                                 {"material", material},
+                                 {"color", std::move(color)}});
+}
+
+struct ParticleLook {
+    const char* material;  // "Glow" adds, "Particles" blends over
+    double r, g, b, alpha;
+    int burst;    // at time 0; 0 for none
+    double rate;  // per second; 0 for none
+    double radius, speed, life, size;
+    bool loop;
+};
+
+void SetParticles(J& object, const ParticleLook& l) {
+    J fields = {{"playOnAwake", true},
+                {"duration", 1.0},
+                {"loop", l.loop},
+                {"startLifetime", l.life},
+                {"startSpeed", l.speed},
+                {"startSize", l.size},
+                {"startColor", Vec(l.r, l.g, l.b)},
+                {"startAlpha", l.alpha},
+                {"maxParticles", int32_t(std::min(200.0, l.burst + l.rate * l.life * 2 + 8))},
+                {"rateOverTime", l.rate}};
+    if (l.burst > 0) fields["burstCount"] = l.burst;
+    if (l.radius > 0) fields["shapeRadius"] = l.radius;
+    for (J& c : object["components"])
+        if (c["type"] == "ParticleSystemComponent") c["fields"] = fields;
+    Add(object, "components",
+        Comp("ParticleSystemRenderer", {{"material", l.material}, {"color", Vec(1, 1, 1)}}));
+}
+
+J* Child(J& object, const std::string& name) {
+    if (!object.contains("children")) return nullptr;
+    for (J& c : object["children"])
+        if (c["name"] == name) return &c;
+    return nullptr;
+}
+
+// Robot colours by vehicle id; the legs are the same dark grey on all.
+void RobotLook(J& node, int64_t id) {
+    static constexpr double kPaint[][3] = {
+        {0.56, 0.60, 0.66}, {0.52, 0.57, 0.36}, {0.70, 0.60, 0.42}, {0.46, 0.50, 0.62}, {0.62, 0.44, 0.40}};
+    const auto& p = kPaint[size_t(id) % std::size(kPaint)];
+    const std::string name = node.value("name", "");
+    const bool turret = id == 0;
+    if (name == "Body") {
+        Add(node, "components",
+            Mesh("Box", turret ? Vec(1.2, 0.8, 1.2) : Vec(1.4, 1.0, 1.4), Vec(p[0], p[1], p[2]),
+                 Vec(0, 0, 0)));
+    } else if (name == "Tower") {
+        Add(node, "components",
+            Mesh("Box", turret ? Vec(0.9, 0.6, 0.9) : Vec(1.2, 0.8, 1.2),
+                 Vec(p[0] * 1.15, p[1] * 1.15, p[2] * 1.15), Vec(0, 0, 0)));
+    } else if (name.ends_with(".Thigh")) {
+        Add(node, "components",
+            Mesh("Cylinder", Vec(0.32, 0.7, 0.32), Vec(0.32, 0.33, 0.36), Vec(0, -0.3, 0.075)));
+    } else if (name.ends_with(".Shin")) {
+        Add(node, "components",
+            Mesh("Cylinder", Vec(0.28, 0.7, 0.28), Vec(0.32, 0.33, 0.36), Vec(0, -0.3, -0.075)));
+    } else if (name.ends_with(".Foot")) {
+        Add(node, "components",
+            Mesh("Box", Vec(0.45, 0.16, 0.75), Vec(0.24, 0.25, 0.27), Vec(0, 0.08, 0.12)));
+    }
+    if (node.contains("children"))
+        for (J& c : node["children"]) RobotLook(c, id);
+}
+
+void WeaponViewLook(J& root) {
+    Add(root, "components", Mesh("Box", Vec(0.32, 0.32, 0.6), Vec(0.22, 0.23, 0.25), Vec(0, 0, 0.1)));
+    if (J* barrel = Child(root, "Barrel"))
+        Add(*barrel, "components", Mesh("Box", Vec(0.12, 0.12, 0.7), Vec(0.15, 0.15, 0.16), Vec(0, 0, 0.15)));
+}
+
+// Rockets (the projectiles that fly by physics) are lit bodies with a
+// flame trail; bullets glow with a short one.
+void ProjectileLook(J& root) {
+    bool rocket = false;
+    for (const J& c : root["components"]) rocket = rocket || c["type"] == "Rigidbody";
+    if (J* view = Child(root, "View")) {
+        Add(*view, "components",
+            rocket ? Mesh("Box", Vec(0.35, 0.35, 1.1), Vec(0.72, 0.72, 0.74), Vec(0, 0, 0))
+                   : Mesh("Box", Vec(0.3, 0.3, 1.4), Vec(1.0, 0.85, 0.3), Vec(0, 0, 0), "Unlit"));
+    }
+    if (J* trail = Child(root, "Trail")) {
+        SetParticles(*trail, rocket
+                                 ? ParticleLook{"Glow", 1.0, 0.5, 0.15, 0.9, 0, 60, 0.05, 0, 0.5, 0.45, true}
+                                 : ParticleLook{"Glow", 1.0, 0.8, 0.3, 0.8, 0, 120, 0, 0, 0.15, 0.3, true});
+    }
+}
+
+void InteractorLook(J& root) {
+    if (J* start = Child(root, "StartEffect"))
+        SetParticles(*start, {"Glow", 0.3, 0.85, 1.0, 0.9, 30, 0, 0.8, 2.0, 0.6, 0.5, false});
+    if (J* loop = Child(root, "Loop"))
+        SetParticles(*loop, {"Particles", 0.3, 0.85, 1.0, 0.6, 0, 12, 1.2, 0.3, 1.0, 0.3, true});
+}
+
+void EffectLook(J& root, const std::string& name) {
+    static const std::map<std::string, ParticleLook> kLooks = {
+        {"Death", {"Glow", 1.0, 0.4, 0.1, 1.0, 60, 0, 1.0, 4.0, 1.5, 1.2, false}},
+        {"Explosion", {"Glow", 1.0, 0.45, 0.1, 0.5, 40, 0, 0.6, 3.0, 0.8, 1.0, false}},
+        {"Fire", {"Particles", 1.0, 0.85, 0.35, 0.9, 6, 0, 0.1, 1.5, 0.12, 0.5, false}},
+        {"FootDust", {"Particles", 0.55, 0.48, 0.38, 0.5, 6, 0, 0.2, 0.8, 0.6, 0.4, false}},
+        {"Ground", {"Particles", 0.45, 0.38, 0.28, 0.7, 10, 0, 0.3, 2.0, 0.7, 0.35, false}},
+        {"Hit", {"Glow", 1.0, 0.95, 0.7, 1.0, 10, 0, 0.1, 3.0, 0.25, 0.25, false}},
+        {"HitBody", {"Glow", 1.0, 0.7, 0.3, 1.0, 12, 0, 0.15, 3.0, 0.3, 0.3, false}},
+        {"HitHead", {"Glow", 1.0, 1.0, 1.0, 1.0, 16, 0, 0.15, 3.5, 0.3, 0.35, false}},
+        {"Launch", {"Particles", 0.8, 0.8, 0.8, 0.6, 12, 0, 0.15, 2.0, 0.4, 0.5, false}},
+        {"ShootDelay", {"Glow", 0.5, 0.7, 1.0, 0.8, 0, 20, 0.2, 0.5, 0.3, 0.2, true}},
+        {"InteractorStart", {"Glow", 0.3, 0.85, 1.0, 0.9, 30, 0, 1.0, 2.0, 0.8, 0.5, false}}};
+    if (auto it = kLooks.find(name); it != kLooks.end()) SetParticles(root, it->second);
+}
+
+// The template at rel with its looks.
+J WithLooks(const std::string& rel, J j) {
+    const auto folder = [&](std::string_view f) { return rel.starts_with(f); };
+    if (rel == "Robots/Turret")
+        RobotLook(j, 0);
+    else if (folder("Robots/"))
+        RobotLook(j, std::stoll(rel.substr(7)));
+    else if (folder("Weapons/") && rel.ends_with("View"))
+        WeaponViewLook(j);
+    else if (folder("Bullets/"))
+        ProjectileLook(j);
+    else if (folder("Interactors/"))
+        InteractorLook(j);
+    else if (folder("Effects/"))
+        EffectLook(j, rel.substr(8));
+    return j;
+}
+
 std::string Dump(const J& j) {
     return j.dump(1) + "\n";
 }
@@ -498,7 +641,9 @@ SlotPlacement PlaceSlot(const vehicle_slots& slot) {
 
 std::vector<GeneratedFile> GenerateContent(const Data& db) {
     std::map<std::string, std::string> files;
-    const auto put = [&](const std::string& rel, const J& j) { files[Path(rel) + ".json"] = Dump(j); };
+    const auto put = [&](const std::string& rel, const J& j) {
+        files[Path(rel) + ".json"] = Dump(WithLooks(rel, j));
+    };
     const auto ref = [](const std::string& rel) { return Path(rel); };
 
     // Robots: one per vehicle row, its mounts from its slot rows in id order.

@@ -1,18 +1,22 @@
 // The render scene's cost per frame on llvmpipe at 640x360: a battle-like
 // scene (a 20 x 20 tile floor with walls, 16 robots of 6 parts, 100
 // projectiles, 4 particle systems, 4 lines) drawn by RenderScene, against
-// the same draws (captured from one frame) issued by a bare loop of device
-// calls. Each frame ends with a one-pixel read-back, so the GPU work is
-// inside both rows; the CPU time is the main thread's. Prints the medians,
-// their ratio and the draw calls per frame.
+// the same draws (captured from one frame: programs, buffers, uniform
+// values) issued by a bare loop of GL calls, and, between the two, by a loop
+// of device calls. Each frame ends with a one-pixel read-back, so the GPU
+// work is inside every row; the CPU time is the main thread's. Prints the
+// medians, their ratios and the draw calls per frame.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/RowSummary.h"
+#include "bench/render/BareGlDraws.h"
 #include "bench/render/ForwardBench.h"
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
@@ -27,7 +31,8 @@ using namespace Oradun::Engine::Render;
 
 namespace {
 
-// Forwards to the GL device and keeps the draws of a frame while capturing.
+// Forwards to the GL device and keeps the draws of a frame while capturing,
+// as device calls and as what GL was given.
 class CaptureDevice : public RenderDevice {
 public:
     explicit CaptureDevice(RenderDevice& inner) : inner_(inner) { caps_ = inner.Caps(); }
@@ -37,6 +42,8 @@ public:
     };
     bool capturing = false;
     std::vector<Draw> draws;
+    RcBench::BareGlDraws bare;
+    std::array<float, 4> clearColor{};
     int drawCount = 0;
 
     ShaderDialect Dialect() const override { return inner_.Dialect(); }
@@ -60,7 +67,10 @@ public:
     void DestroyBuffer(BufferId id) override { inner_.DestroyBuffer(id); }
     ProgramId CreateProgram(const ProgramDesc& d) override { return inner_.CreateProgram(d); }
     void DestroyProgram(ProgramId p) override { inner_.DestroyProgram(p); }
-    void BeginPass(TargetId t, const ClearAction& c) override { inner_.BeginPass(t, c); }
+    void BeginPass(TargetId t, const ClearAction& c) override {
+        if (capturing && draws.empty()) clearColor = c.color;
+        inner_.BeginPass(t, c);
+    }
     void SetViewport(const RectInt& v) override { inner_.SetViewport(v); }
     void SetPipelineState(const PipelineState& s) override {
         state_ = s;
@@ -68,8 +78,11 @@ public:
     }
     void Draw(const DrawCall& d, const ShaderGlobals& g) override {
         ++drawCount;
-        if (capturing) draws.push_back({state_, d});
         inner_.Draw(d, g);
+        if (capturing) {
+            draws.push_back({state_, d});
+            bare.Capture(d);
+        }
     }
     void Blit(TargetId s, const RectInt& sr, TargetId d, const RectInt& dr, TextureFilter f) override {
         inner_.Blit(s, sr, d, dr, f);
@@ -107,6 +120,11 @@ struct World {
         rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
         target = device->CreateTarget({640, 360, TextureFormat::RGBA8, TextureFormat::Depth24});
         Build(rs, ctx->Module<Scene>());
+        // The baseline's draws are the scene's one by one.
+        rs.SetInstancing(false);
+        device->capturing = true;
+        rs.RenderFrame();
+        device->capturing = false;
         return true;
     }
 
@@ -175,6 +193,28 @@ struct World {
 
     void Sync() { device->ReadPixels(target, {0, 0, 1, 1}, pixel); }
 
+    // Pixels of the bare loop's picture that differ from the scene's (the
+    // same draws should make the same picture).
+    size_t BareDifference(bool instancing) {
+        std::vector<uint8_t> scene, bare;
+        RenderScene::Of(*ctx).SetInstancing(instancing);
+        RenderScene::Of(*ctx).RenderFrame();
+        device->ReadPixels(target, {0, 0, 640, 360}, scene);
+        device->bare.Run(device->clearColor);
+        device->ReadPixels(target, {0, 0, 640, 360}, bare);
+        size_t differ = 0;
+        for (size_t i = 0; i + 3 < scene.size() && i + 3 < bare.size(); i += 4)
+            differ += std::memcmp(&scene[i], &bare[i], 4) != 0;
+        return differ + (scene.size() != bare.size() ? 1 : 0);
+    }
+
+    int DrawsPerFrame(bool instancing) {
+        RenderScene::Of(*ctx).SetInstancing(instancing);
+        const int before = device->drawCount;
+        RenderScene::Of(*ctx).RenderFrame();
+        return device->drawCount - before;
+    }
+
     std::shared_ptr<Mesh> unit = Mesh::Box({1, 1, 1});
 };
 
@@ -186,25 +226,32 @@ World& TheWorld() {
     return *g_world;
 }
 
+// Argument 1: equal draws batched into instanced draws.
 void BM_SceneFrame(benchmark::State& state) {
     World& w = TheWorld();
     RenderScene& rs = RenderScene::Of(*w.ctx);
+    rs.SetInstancing(state.range(0) != 0);
     for (auto _ : state) {
         rs.RenderFrame();
         w.Sync();
     }
 }
-BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_BareDraws(benchmark::State& state) {
+void BM_BareGl(benchmark::State& state) {
+    World& w = TheWorld();
+    for (auto _ : state) {
+        w.device->bare.Run(w.device->clearColor);
+        w.Sync();
+    }
+}
+BENCHMARK(BM_BareGl)->Unit(benchmark::kMillisecond);
+
+void BM_DeviceDraws(benchmark::State& state) {
     World& w = TheWorld();
     RenderScene& rs = RenderScene::Of(*w.ctx);
-    if (w.device->draws.empty()) {
-        w.device->capturing = true;
-        rs.RenderFrame();
-        w.device->capturing = false;
-    }
     ClearAction clear;
+    clear.color = w.device->clearColor;
     for (auto _ : state) {
         w.device->BeginPass(w.target, clear);
         for (const auto& d : w.device->draws) {
@@ -214,7 +261,7 @@ void BM_BareDraws(benchmark::State& state) {
         w.Sync();
     }
 }
-BENCHMARK(BM_BareDraws)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceDraws)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -222,12 +269,24 @@ int main(int argc, char** argv) {
     auto world = std::make_unique<World>();
     if (!world->Make()) return 0;
     g_world = world.get();
+    const size_t differ = world->BareDifference(false);
+    const size_t differBatched = world->BareDifference(true);
+    const int draws = world->DrawsPerFrame(false);
+    const int batchedDraws = world->DrawsPerFrame(true);
     const int rc = RcBench::RunWithTimes(
-        argc, argv, "medians of interleaved repetitions (range):", [](const RcBench::RowSummary& rep) {
-            rep.Print("render scene frame", "BM_SceneFrame");
-            rep.Print("the same draws, bare loop", "BM_BareDraws");
-            rep.PrintRatio("scene frame vs bare draws", "BM_SceneFrame", "BM_BareDraws");
-            std::printf("draw calls per frame: %zu\n", TheWorld().device->draws.size());
+        argc, argv, "medians of interleaved repetitions (range):", [&](const RcBench::RowSummary& rep) {
+            rep.Print("render scene frame", "BM_SceneFrame/0");
+            rep.Print("render scene frame, batched", "BM_SceneFrame/1");
+            rep.Print("the same draws, bare GL loop", "BM_BareGl");
+            rep.Print("the same draws, device loop", "BM_DeviceDraws");
+            rep.PrintRatio("scene frame vs bare GL", "BM_SceneFrame/0", "BM_BareGl");
+            rep.PrintRatio("batched scene frame vs bare GL", "BM_SceneFrame/1", "BM_BareGl");
+            rep.PrintRatio("device loop vs bare GL", "BM_DeviceDraws", "BM_BareGl");
+            std::printf("draw calls per frame: %d, batched %d (bare GL loop: %zu)\n", draws, batchedDraws,
+                        TheWorld().device->bare.Size());
+            std::printf(
+                "bare GL picture: %zu of %d pixels differ from the scene's, %zu from the batched one\n",
+                differ, 640 * 360, differBatched);
             PrintForwardSummary(rep);
         });
     g_world = nullptr;

@@ -1,7 +1,8 @@
 // A flat colour: _Color times the vertex colour (VERTEX_COLOR) and the
 // texture _MainTex (TEXTURED), each instance moved by its own offset
-// (INSTANCED).
-@keywords VERTEX_COLOR INSTANCED TEXTURED
+// (INSTANCED), or by its own object-to-world matrix (INSTANCED_TRANSFORM:
+// batched draws).
+@keywords VERTEX_COLOR INSTANCED TEXTURED INSTANCED_TRANSFORM
 uniform mat4 _ObjectToClip;
 uniform vec4 _Color;
 
@@ -16,6 +17,13 @@ layout(location = 2) in vec2 a_offset;
 #ifdef TEXTURED
 layout(location = 3) in vec2 a_uv;
 out vec2 v_uv;
+#endif
+#ifdef INSTANCED_TRANSFORM
+layout(location = 5) in vec4 a_world0;
+layout(location = 6) in vec4 a_world1;
+layout(location = 7) in vec4 a_world2;
+layout(location = 8) in vec4 a_world3;
+uniform mat4 _WorldToClip;
 #endif
 out vec4 v_color;
 
@@ -32,7 +40,11 @@ void main() {
 #ifdef TEXTURED
     v_uv = a_uv;
 #endif
+#ifdef INSTANCED_TRANSFORM
+    gl_Position = _WorldToClip * mat4(a_world0, a_world1, a_world2, a_world3) * vec4(p, 1.0);
+#else
     gl_Position = _ObjectToClip * vec4(p, 1.0);
+#endif
 }
 
 @fragment

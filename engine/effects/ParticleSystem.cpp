@@ -40,10 +40,21 @@ void ParticleSystem::Stop(ParticleSystemStopBehavior behavior) {
 
 void ParticleSystem::EmitOne(const EmitParams* params) {
     Particle p;
-    p.position = params && params->position ? *params->position : emitterPosition;
-    p.velocity = params && params->velocity
-                     ? *params->velocity
-                     : emitterForward * (Draw(main.startSpeed) * main.startSpeedMultiplier);
+    Vector3 start = emitterPosition;
+    Vector3 direction = emitterForward;
+    if (shape.enabled) {
+        // A uniform direction (z and the angle about it), at a uniform depth in the ball.
+        const float z = m_random.Range(-1.0f, 1.0f);
+        const float angle = m_random.Range(0.0f, 6.2831853f);
+        const float ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        const Vector3 out{ring * std::cos(angle), ring * std::sin(angle), z};
+        const float radius = std::max(0.0f, Finite(shape.radius, 0.0f));
+        start = start + out * (radius * std::cbrt(m_random.Value()));
+        if (shape.randomDirection) direction = out;
+    }
+    p.position = params && params->position ? *params->position : start;
+    p.velocity = params && params->velocity ? *params->velocity
+                                            : direction * (Draw(main.startSpeed) * main.startSpeedMultiplier);
     p.startLifetime = params && params->startLifetime
                           ? *params->startLifetime
                           : Draw(main.startLifetime) * main.startLifetimeMultiplier;

@@ -63,8 +63,18 @@ public:
         ParticleSystemSimulationSpace space = ParticleSystemSimulationSpace::Local;
     };
 
+    // New particles start inside a sphere about the emitter and, with
+    // randomDirection, leave outward from its centre instead of along the
+    // emitter's forward.
+    struct ShapeModule {
+        bool enabled = false;
+        float radius = 1.0f;  // [Units: wu] [Limit: >= 0]
+        bool randomDirection = true;
+    };
+
     MainModule main;
     EmissionModule emission;
+    ShapeModule shape;
     VelocityOverLifetimeModule velocityOverLifetime;
     // Where new particles start and the direction they leave in (set by the
     // owning object from its transform). [Units: wu]

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "engine/render/RenderTypes.h"
@@ -138,6 +139,70 @@ std::shared_ptr<Mesh> Mesh::Box(const Vector3& size) {
     mesh->SetUVs(std::move(uv));
     mesh->SetIndices(std::move(idx));
     return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::Cylinder(const Vector3& size, int sides) {
+    const int n = std::clamp(sides, 3, 256);
+    const float rx = size.x * 0.5f, rz = size.z * 0.5f, h = size.y * 0.5f;
+    std::vector<Vector3> pos;
+    std::vector<Vector3> nrm;
+    std::vector<Vector2> uv;
+    std::vector<uint16_t> idx;
+    auto at = [&](int i) {
+        const float a = 6.2831853f * static_cast<float>(i % n) / static_cast<float>(n);
+        return Vector2{std::cos(a), std::sin(a)};
+    };
+    auto u16 = [](size_t i) { return static_cast<uint16_t>(i); };
+    // Sides: bottom i, top i per column; (bottom i, top i, top i+1) turns
+    // clockwise seen from outside as a grows.
+    for (int i = 0; i < n; ++i) {
+        const Vector2 d = at(i);
+        Vector3 out{d.x * rz, 0, d.y * rx};  // the ellipse's normal direction
+        out = out.Normalized();
+        pos.insert(pos.end(), {{d.x * rx, -h, d.y * rz}, {d.x * rx, h, d.y * rz}});
+        nrm.insert(nrm.end(), 2, out);
+        const float u = static_cast<float>(i) / static_cast<float>(n);
+        uv.insert(uv.end(), {{u, 0}, {u, 1}});
+    }
+    for (int i = 0; i < n; ++i) {
+        const size_t b0 = size_t(i) * 2, b1 = size_t((i + 1) % n) * 2;
+        idx.insert(idx.end(), {u16(b0), u16(b0 + 1), u16(b1 + 1), u16(b0), u16(b1 + 1), u16(b1)});
+    }
+    // Caps: a centre and a rim each; the top winds against the angle, the
+    // bottom with it.
+    for (const float y : {h, -h}) {
+        const size_t centre = pos.size();
+        const Vector3 normal{0, y > 0 ? 1.0f : -1.0f, 0};
+        pos.push_back({0, y, 0});
+        nrm.push_back(normal);
+        uv.push_back({0.5f, 0.5f});
+        for (int i = 0; i < n; ++i) {
+            const Vector2 d = at(i);
+            pos.push_back({d.x * rx, y, d.y * rz});
+            nrm.push_back(normal);
+            uv.push_back({0.5f + d.x * 0.5f, 0.5f + d.y * 0.5f});
+        }
+        for (int i = 0; i < n; ++i) {
+            const size_t a = centre + 1 + size_t(i), b = centre + 1 + size_t((i + 1) % n);
+            if (y > 0)
+                idx.insert(idx.end(), {u16(centre), u16(b), u16(a)});
+            else
+                idx.insert(idx.end(), {u16(centre), u16(a), u16(b)});
+        }
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(std::move(pos));
+    mesh->SetNormals(std::move(nrm));
+    mesh->SetUVs(std::move(uv));
+    mesh->SetIndices(std::move(idx));
+    return mesh;
+}
+
+void Mesh::Translate(const Vector3& offset) {
+    for (Vector3& p : positions_) p = p + offset;
+    bounds_.min = bounds_.min + offset;
+    bounds_.max = bounds_.max + offset;
+    Changed();
 }
 
 std::shared_ptr<Mesh> Mesh::Quad(float width, float height) {

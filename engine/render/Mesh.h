@@ -54,6 +54,12 @@ public:
 
     // A box centred at the origin with outward normals, 24 vertices.
     static std::shared_ptr<Mesh> Box(const Vector3& size);
+    // A cylinder along y centred at the origin: size.x and size.z are the
+    // diameters, size.y the height; smooth sides of `sides` faces and flat
+    // caps.
+    static std::shared_ptr<Mesh> Cylinder(const Vector3& size, int sides = 16);
+    // Every vertex moved by offset (the bounds follow).
+    void Translate(const Vector3& offset);
     // A quad in the xy plane facing -z (towards a camera looking along +z).
     static std::shared_ptr<Mesh> Quad(float width, float height);
 

@@ -4,7 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <tuple>
 
+#include "base/QuotePrefix.h"
 #include "base/ScopeExit.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/FrameLoop.h"
@@ -182,9 +185,7 @@ void PassContext::DrawRenderers(const DrawFilter& filter) {
         }
         return filter.backToFront ? a->distance > b->distance : a->distance < b->distance;
     });
-    for (const RenderItem* item : chosen) {
-        scene.DrawItem(*item, filter.stencil);
-    }
+    scene.DrawSorted(chosen, !filter.backToFront, filter.stencil);
 }
 
 void PassContext::RestoreTarget() {
@@ -231,6 +232,8 @@ void RenderScene::ReleaseGpu() {
         }
     }
     gpuMeshes_.clear();
+    if (instanceBuffer_) device_->DestroyBuffer(instanceBuffer_);
+    instanceBuffer_ = 0;
     for (const auto& [key, weak] : compiled_) {
         if (auto shader = weak.lock()) {
             shader->Release(*device_);
@@ -255,6 +258,73 @@ std::shared_ptr<Shader> RenderScene::AddShader(ShaderSource source) {
     auto shader = std::make_shared<Shader>(std::move(source));
     shaders_.push_back(shader);
     return shader;
+}
+
+namespace {
+
+// Distinct looks kept; past it each request makes its own (no template set
+// has that many). [Limit]
+constexpr size_t kMaxBuiltinLooks = 4096;
+
+std::string LookKey(const std::string& name, std::initializer_list<float> values) {
+    std::string key = name;
+    for (float v : values) key += " " + std::to_string(v);
+    return key;
+}
+
+}  // namespace
+
+std::shared_ptr<Material> RenderScene::BuiltinMaterial(const std::string& name, const Color& color) {
+    if (shaderDir_.empty()) {
+        return nullptr;
+    }
+    const std::string key = LookKey(name, {color.r, color.g, color.b, color.a});
+    if (auto it = builtinMaterials_.find(key); it != builtinMaterials_.end()) {
+        return it->second;
+    }
+    std::shared_ptr<Material> m;
+    try {
+        if (name == "Lit") {
+            m = std::make_shared<Material>(FindShader("Lit"));
+        } else if (name == "Unlit") {
+            m = std::make_shared<Material>(FindShader("Unlit"));
+        } else if (name == "Particles" || name == "Glow") {
+            m = std::make_shared<Material>(FindShader("Unlit"));
+            m->EnableKeyword("VERTEX_COLOR");
+            m->MakeTransparent();
+            if (name == "Glow") m->State().blend.dst = BlendFactor::One;
+        } else {
+            ctx_.Log().LogErrorFormat("RenderScene: no built-in material \"{}\"", QuotePrefix(name));
+        }
+    } catch (const RenderError& e) {
+        ctx_.Log().LogErrorFormat("RenderScene: built-in material {}: {}", QuotePrefix(name), e.what());
+        m = nullptr;
+    }
+    if (m) {
+        m->SetName(name);
+        m->SetMainColor(color);
+    }
+    if (builtinMaterials_.size() < kMaxBuiltinLooks) builtinMaterials_.emplace(key, m);
+    return m;
+}
+
+std::shared_ptr<Mesh> RenderScene::PrimitiveMesh(const std::string& shape, const Vector3& size,
+                                                 const Vector3& center) {
+    const std::string key = LookKey(shape, {size.x, size.y, size.z, center.x, center.y, center.z});
+    if (auto it = primitiveMeshes_.find(key); it != primitiveMeshes_.end()) {
+        return it->second;
+    }
+    std::shared_ptr<Mesh> mesh;
+    if (shape == "Box") {
+        mesh = Mesh::Box(size);
+    } else if (shape == "Cylinder") {
+        mesh = Mesh::Cylinder(size);
+    } else {
+        ctx_.Log().LogErrorFormat("RenderScene: no primitive mesh \"{}\"", QuotePrefix(shape));
+    }
+    if (mesh && center != Vector3{}) mesh->Translate(center);
+    if (primitiveMeshes_.size() < kMaxBuiltinLooks) primitiveMeshes_.emplace(key, mesh);
+    return mesh;
 }
 
 ProgramId RenderScene::Program(const std::shared_ptr<Shader>& shader, const std::set<std::string>& local) {
@@ -507,6 +577,8 @@ void RenderScene::SetCameraGlobals(const Camera& camera) {
     globals_.SetMatrix("_WorldToClip", ToMat4Value(proj * view));
     globals_.SetVector("_CameraPosition", ToVec4(camera.GetTransform().Position(), 1.0f));
     globals_.SetVector("_AmbientColor", ToVec4(settings_.ambientLight));
+    globals_.SetVector("_AmbientGroundColor",
+                       ToVec4(settings_.ambientGroundLight.value_or(settings_.ambientLight)));
     if (Light* main = MainLight()) {
         globals_.SetVector("_MainLightDirection", ToVec4(main->GetTransform().Forward(), 0.0f));
         globals_.SetVector("_MainLightColor", ToVec4(main->color, main->intensity));
@@ -644,7 +716,8 @@ void RenderScene::SweepMeshes() {
     }
 }
 
-void RenderScene::DrawItem(const RenderItem& item, const StencilState* stencil) {
+void RenderScene::DrawItem(const RenderItem& item, int instances, int instanceOffset,
+                           const StencilState* stencil) {
     GpuMesh* g = Upload(item.mesh);
     if (!g || item.subMesh >= static_cast<int>(g->indices.size()) ||
         g->indices[static_cast<size_t>(item.subMesh)] == 0) {
@@ -661,8 +734,17 @@ void RenderScene::DrawItem(const RenderItem& item, const StencilState* stencil) 
         draw.attributes.push_back({3, 2, AttributeType::Float, g->vertices, 8, g->offsetUVs, 0});
     if (g->offsetNormals >= 0)
         draw.attributes.push_back({4, 3, AttributeType::Float, g->vertices, 12, g->offsetNormals, 0});
-    draw.uniforms.push_back({"_ObjectToWorld", ToMat4Value(item.objectToWorld)});
-    draw.uniforms.push_back({"_ObjectToClip", ToMat4Value(worldToClip_ * item.objectToWorld)});
+    if (instances > 1) {
+        // The object-to-world matrix per instance, its columns at 5..8.
+        for (int c = 0; c < 4; ++c) {
+            draw.attributes.push_back(
+                {5 + c, 4, AttributeType::Float, instanceBuffer_, 64, instanceOffset + 16 * c, 1});
+        }
+        draw.instances = instances;
+    } else {
+        draw.uniforms.push_back({"_ObjectToWorld", ToMat4Value(item.objectToWorld)});
+        draw.uniforms.push_back({"_ObjectToClip", ToMat4Value(worldToClip_ * item.objectToWorld)});
+    }
     for (const auto& [name, value] : material.Values()) {
         draw.uniforms.push_back({name, value});
     }
@@ -676,10 +758,98 @@ void RenderScene::DrawItem(const RenderItem& item, const StencilState* stencil) 
     if (item.twoSided) {
         state.cull = CullMode::Off;
     }
+    std::set<std::string> keywords = material.Keywords();
+    if (instances > 1) keywords.insert(kInstancedTransform);
     for (const auto& shader : material.Passes()) {
-        draw.program = Program(shader, material.Keywords());
+        draw.program = Program(shader, keywords);
         device_->SetPipelineState(state);
         device_->Draw(draw, globals_);
+    }
+}
+
+bool RenderScene::CanInstance(const RenderItem& item) const {
+    if (!instancing_ || !item.mesh || item.mesh->IsDynamic() || item.material->Passes().empty()) {
+        return false;
+    }
+    for (const auto& shader : item.material->Passes()) {
+        const auto& declared = shader->Source().keywords;
+        if (!std::binary_search(declared.begin(), declared.end(), std::string(kInstancedTransform))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RenderScene::DrawSorted(std::vector<const RenderItem*>& sorted, bool regroup,
+                             const StencilState* stencil) {
+    struct Key {
+        const Mesh* mesh;
+        const Material* material;
+        int subMesh;
+        bool twoSided;
+        bool operator<(const Key& o) const {
+            return std::tie(mesh, material, subMesh, twoSided) <
+                   std::tie(o.mesh, o.material, o.subMesh, o.twoSided);
+        }
+        bool operator==(const Key& o) const = default;
+    };
+    auto keyOf = [](const RenderItem* i) {
+        return Key{i->mesh.get(), i->material.get(), i->subMesh, i->twoSided};
+    };
+    // Opaque draws: each batch goes where its nearest member stood in the
+    // front-to-back order (and within a queue). Transparent ones keep their
+    // back-to-front order and batch only where equal draws follow each other.
+    if (regroup && instancing_) {
+        std::vector<std::vector<const RenderItem*>> groups;
+        std::map<std::pair<int, Key>, size_t> groupOf;
+        for (const RenderItem* item : sorted) {
+            if (!CanInstance(*item)) {
+                groups.push_back({item});
+                continue;
+            }
+            auto [it, fresh] =
+                groupOf.try_emplace({item->material->RenderQueue(), keyOf(item)}, groups.size());
+            if (fresh) groups.emplace_back();
+            groups[it->second].push_back(item);
+        }
+        sorted.clear();
+        for (const auto& g : groups) sorted.insert(sorted.end(), g.begin(), g.end());
+    }
+    // Runs of equal draws, each one instanced draw; their matrices in one buffer.
+    std::vector<std::pair<size_t, size_t>> runs;  // first, count
+    std::vector<float> matrices;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t n = 1;
+        if (CanInstance(*sorted[i])) {
+            while (i + n < sorted.size() && n < kMaxInstances && keyOf(sorted[i + n]) == keyOf(sorted[i]))
+                ++n;
+        }
+        runs.push_back({i, n});
+        if (n > 1) {
+            for (size_t k = i; k < i + n; ++k) {
+                const Mat4Value m = ToMat4Value(sorted[k]->objectToWorld);
+                matrices.insert(matrices.end(), m.begin(), m.end());
+            }
+        }
+        i += n;
+    }
+    if (!matrices.empty()) {
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(matrices.data()),
+                                             matrices.size() * sizeof(float));
+        if (instanceBuffer_ == 0) {
+            instanceBuffer_ = device_->CreateBuffer(BufferKind::Vertex, bytes);
+        } else {
+            device_->UpdateBuffer(instanceBuffer_, bytes);
+        }
+    }
+    int offset = 0;
+    for (const auto& [first, count] : runs) {
+        if (count == 1) {
+            DrawItem(*sorted[first], 1, 0, stencil);
+            continue;
+        }
+        DrawItem(*sorted[first], static_cast<int>(count), offset, stencil);
+        offset += static_cast<int>(count) * 64;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,7 +105,10 @@ struct RenderSettings {
     float fogStartDistance = 0.0f;  // [Units: wu]
     float fogEndDistance = 300.0f;  // [Units: wu]
     float fogDensity = 0.01f;
+    // Ambient light from above; surfaces facing down get ambientGroundLight
+    // (the sky's colour when unset), sideways ones the mean of the two.
     Color ambientLight{0.2f, 0.2f, 0.2f, 1.0f};
+    std::optional<Color> ambientGroundLight;
 };
 
 // Which objects a drawing pass takes.
@@ -168,6 +172,27 @@ public:
     std::shared_ptr<Shader> FindShader(const std::string& name);
     // A shader from its source, kept for the release like the loaded ones.
     std::shared_ptr<Shader> AddShader(ShaderSource source);
+
+    // Shared looks for renderers from templates, one per name and colour or
+    // shape, size and centre. Materials: "Lit" and "Unlit" (colour under the
+    // lights, or flat), "Particles" (vertex colours blended over) and "Glow"
+    // (vertex colours added). Null without a shader directory (a scene that
+    // does not render); an unknown name or a shader that cannot be loaded is
+    // logged once and gives null. Meshes: "Box" and "Cylinder" (Mesh::Box,
+    // Mesh::Cylinder) moved to center; null for another shape (logged once).
+    std::shared_ptr<Material> BuiltinMaterial(const std::string& name, const Color& color);
+    std::shared_ptr<Mesh> PrimitiveMesh(const std::string& shape, const Vector3& size, const Vector3& center);
+
+    // Batching: draws of one mesh's sub-mesh with one material whose
+    // shaders all declare kInstancedTransform become one instanced draw
+    // (the object-to-world matrices as per-instance attributes 5..8, at most
+    // kMaxInstances each). Opaque batches take their nearest member's place
+    // in the front-to-back order; transparent draws batch only where equal
+    // ones follow each other back to front. On by default.
+    static constexpr const char* kInstancedTransform = "INSTANCED_TRANSFORM";
+    static constexpr size_t kMaxInstances = 1024;
+    void SetInstancing(bool on) { instancing_ = on; }
+    bool Instancing() const { return instancing_; }
 
     ShaderGlobals& Globals() { return globals_; }
     RenderSettings& Settings() { return settings_; }
@@ -273,7 +298,14 @@ private:
     void SetCameraGlobals(const Camera& camera);
     void ClearCamera(const Camera& camera, TargetId target, const RectInt& viewport);
     void CollectItems(Camera& camera, std::vector<RenderItem>& out);
-    void DrawItem(const RenderItem& item, const StencilState* stencil = nullptr);
+    // instances > 1: an instanced draw of item's mesh and material with
+    // the per-instance matrices at instanceOffset of the instance buffer;
+    // stencil, when given, replaces the material's stencil state.
+    void DrawItem(const RenderItem& item, int instances = 1, int instanceOffset = 0,
+                  const StencilState* stencil = nullptr);
+    bool CanInstance(const RenderItem& item) const;
+    void DrawSorted(std::vector<const RenderItem*>& sorted, bool regroup,
+                    const StencilState* stencil = nullptr);
     ProgramId Program(const std::shared_ptr<Shader>& shader, const std::set<std::string>& local);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
     void ReleaseGpu();
@@ -299,6 +331,10 @@ private:
     // Every shader this scene compiled variants of, released with the device.
     std::map<const Shader*, std::weak_ptr<Shader>> compiled_;
     std::map<const Mesh*, GpuMesh> gpuMeshes_;
+    std::map<std::string, std::shared_ptr<Material>> builtinMaterials_;
+    std::map<std::string, std::shared_ptr<Mesh>> primitiveMeshes_;
+    bool instancing_ = true;
+    BufferId instanceBuffer_ = 0;
     Camera* current_ = nullptr;
     Matrix4x4 worldToClip_;  // of the camera rendering now
     int screenWidth_ = 0;
@@ -309,8 +345,9 @@ private:
 
 // Registers for templates "Camera" (depth, fieldOfView, orthographic,
 // orthographicSize, nearClipPlane, farClipPlane), "Light" (intensity, range),
-// "MeshRenderer", "ParticleSystemRenderer" and "LineRendererComponent" (no
-// fields: meshes and materials are set in code).
+// "MeshRenderer" (mesh, size, center: a primitive; material, color: a
+// built-in material), "ParticleSystemRenderer" (material, color) and
+// "LineRendererComponent" (no fields: its line and material are set in code).
 void RegisterRenderComponents(ComponentRegistry& types);
 
 }  // namespace Oradun::Engine::Render

@@ -56,7 +56,21 @@ Matrix4x4 Renderer::ObjectToWorld() const {
 }
 
 void Renderer::OnEnable() {
-    RenderScene::Of(GetScene().Context()).AddRenderer(*this);
+    RenderScene& scene = RenderScene::Of(GetScene().Context());
+    if (materials_.empty() && !materialName.empty()) {
+        if (auto m =
+                scene.BuiltinMaterial(materialName, {materialColor.x, materialColor.y, materialColor.z, 1}))
+            SetSharedMaterial(std::move(m));
+    }
+    scene.AddRenderer(*this);
+}
+
+void MeshRenderer::OnEnable() {
+    if (!mesh_ && !primitive.empty()) {
+        mesh_ =
+            RenderScene::Of(GetScene().Context()).PrimitiveMesh(primitive, primitiveSize, primitiveCenter);
+    }
+    Renderer::OnEnable();
 }
 
 void Renderer::OnDisable() {

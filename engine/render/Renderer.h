@@ -3,6 +3,7 @@
 // particle system or a line. A renderer draws its mesh's sub-mesh i with its
 // material i (the last material for the sub-meshes past the list).
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Matrix4x4.h"
@@ -39,6 +40,11 @@ public:
     // the scale, z, w the offset).
     int lightmapIndex = -1;
     Vec4Value lightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
+    // Set by templates: a renderer enabled with no material takes the render
+    // scene's shared built-in one of this name and colour (rgb):
+    // RenderScene::BuiltinMaterial.
+    std::string materialName;
+    Vector3 materialColor{1.0f, 1.0f, 1.0f};
 
 protected:
     Renderer() : Component(0, kPassNone) {}
@@ -55,6 +61,16 @@ public:
     void SetMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
     const std::shared_ptr<Mesh>& GetMesh() const { return mesh_; }
     std::shared_ptr<const Mesh> MeshFor(const Camera&) override { return mesh_; }
+
+    // Set by templates: enabled with no mesh, the renderer takes the render
+    // scene's shared primitive of this shape, size and centre
+    // (RenderScene::PrimitiveMesh).
+    std::string primitive;
+    Vector3 primitiveSize{1.0f, 1.0f, 1.0f};
+    Vector3 primitiveCenter;
+
+protected:
+    void OnEnable() override;
 
 private:
     std::shared_ptr<Mesh> mesh_;

@@ -16,12 +16,14 @@
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderScene.h"
 #include "engine/scene/ComponentRegistry.h"
 
 void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     Oradun::Engine::RegisterAnimationComponents(types);
     Oradun::Physics::RegisterPhysicsComponents(types);
     Oradun::Engine::RegisterEffectsComponents(types);
+    Oradun::Engine::Render::RegisterRenderComponents(types);
     LevelObjects::RegisterItemViews(types);
     LevelObjects::Player::Register(types);
     LevelObjects::RoboAnimationEffects::Register(types);

@@ -1,6 +1,6 @@
 #pragma once
 // The component types a client's templates may name: the engine's
-// animation, physics and effects components and the battle's views, scenery
+// animation, physics, effects and render components and the battle's views, scenery
 // and local player. Registered once per client, before any template is
 // parsed, since a template names its types when it is read.
 namespace Oradun::Engine {

@@ -100,9 +100,10 @@ TEST(ScreenshotProcessTest, WritesAPngOfTheRequestedSizeWithTheLevelsFloorAtTheC
             << "centre " << int(picture.At(picture.width / 2, picture.height / 2)[0]) << ","
             << int(picture.At(picture.width / 2, picture.height / 2)[1]) << ","
             << int(picture.At(picture.width / 2, picture.height / 2)[2]);
-        // The corners above the level show the background.
+        // The corners above the level show the sky: blue, not green.
         const unsigned char* corner = picture.At(1, 1);
         EXPECT_FALSE(corner[1] > corner[0] + 30 && corner[1] > corner[2] + 30);
+        EXPECT_GT(int(corner[2]), int(corner[0]) + 30) << int(corner[0]) << "," << int(corner[2]);
         // The UI drawn over it: the white title in the upper left, the
         // yellow bar in the lower left (the picture's first row is its top).
         auto count = [&](int x0, int y0, int x1, int y1, auto&& match) {

@@ -22,7 +22,11 @@
 #include "engine/animation/AnimatorControllerReader.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RecordingRenderDevice.h"
+#include "engine/render/RenderScene.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
 #include "tests/app/assets/PoolFixture.h"
 
 using namespace Battle::Content;
@@ -75,6 +79,7 @@ struct ContentWorld : RcTest::PoolWorld {
         Oradun::Engine::RegisterAnimationComponents(scene.Types());
         Oradun::Engine::RegisterEffectsComponents(scene.Types());
         LevelObjects::RoboAnimationEffects::Register(scene.Types());
+        Oradun::Engine::Render::RegisterRenderComponents(scene.Types());
         store.SetContentRoot(RC_CONTENT_DIR);
     }
     ObjectTemplate Parse(const std::string& rel) {
@@ -350,6 +355,50 @@ TEST(ContentGenerator, TheTemplatesLoadAndTheFactoryFindsThem) {
         EXPECT_EQ(tank->GetWeaponSlot(slot)->IsRight(), slot == 102) << slot;
     }
     EXPECT_EQ(w.t.log.Count(Oradun::Engine::ELogType::Error), 0u);
+}
+
+// The generated parts draw: instantiated in a scene with a camera, a robot's
+// body, tower and legs, a weapon view, each projectile and each effect are
+// drawn with their built-in looks (robots lit, bullets glowing, effects as
+// particle quads once they have played a step).
+TEST(ContentGenerator, InstantiatedTemplatesDrawWithTheirLooks) {
+    using namespace Oradun::Engine::Render;
+    RecordingRenderDevice device;
+    device.SetDefaultFramebufferSize(64, 64);
+    ContentWorld w;
+    RenderScene& rs = RenderScene::Of(w.t.ctx);
+    rs.SetDevice(&device);
+    rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
+    Oradun::Engine::SceneObject& eye = w.scene.CreateObject("Eye");
+    eye.GetTransform().SetPosition({0, 1, -8});
+    eye.AddComponent<Camera>();
+    auto drawsOf = [&](const std::string& name, Vector3 at = {0, 1, 0}) {
+        Oradun::Engine::SceneObject* made = Instantiate(w.scene, *w.store.LoadTemplate("Generated/" + name));
+        EXPECT_NE(made, nullptr) << name;
+        if (!made) return size_t{0};
+        made->GetTransform().SetPosition(at);
+        device.ClearCalls();
+        w.t.ctx.Loop().Step(0.05f);
+        size_t n = 0;  // objects drawn: equal parts are batched into one instanced draw
+        for (const RecordedCall& d : device.CallsOf(RenderCall::Draw)) n += size_t(d.draw.instances);
+        made->SetActive(false);
+        return n;
+    };
+    for (const auto& [key, row] : *Db().vehicle) {
+        const std::string name = "Robots/" + std::to_string(row->id->Value());
+        EXPECT_EQ(drawsOf(name, {0, 0, 0}), 8u) << name << ": body, tower, two legs of three parts";
+    }
+    EXPECT_EQ(drawsOf("Robots/Turret", {0, 0, 0}), 2u);
+    EXPECT_EQ(drawsOf("Weapons/1View"), 2u) << "housing and barrel";
+    for (const auto& [key, row] : *Db().bullet) {
+        const std::string name = "Bullets/" + std::to_string(row->id->Value());
+        EXPECT_EQ(drawsOf(name), 2u) << name << ": its body and its trail";
+    }
+    for (const char* effect : {"Death", "Explosion", "Fire", "FootDust", "Ground", "Hit", "HitBody",
+                               "HitHead", "Launch", "ShootDelay", "InteractorStart"})
+        EXPECT_EQ(drawsOf(std::string("Effects/") + effect), 1u) << effect;
+    EXPECT_EQ(w.t.log.Count(Oradun::Engine::ELogType::Error), 0u);
+    rs.SetDevice(nullptr);
 }
 
 TEST(ContentGenerator, TheRobotGraphWalksDiesAndWeighsTheFeet) {

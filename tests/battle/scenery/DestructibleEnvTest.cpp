@@ -8,6 +8,7 @@
 #include "engine/core/Quaternion.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderScene.h"
 #include "tests/app/assets/PoolFixture.h"
 
 using Battle::Scenery::DestructibleEnv;
@@ -22,6 +23,7 @@ struct PropWorld : RcTest::PoolWorld {
     PropWorld() {
         RegisterPhysicsComponents(scene.Types());
         Oradun::Engine::RegisterEffectsComponents(scene.Types());
+        Oradun::Engine::Render::RegisterRenderComponents(scene.Types());
         Battle::Scenery::RegisterSceneryComponents(scene.Types());
         store.SetContentRoot(RC_CONTENT_DIR);
         factory = &t.ctx.Module<Battle::Factory>();

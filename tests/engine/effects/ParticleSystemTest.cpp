@@ -154,6 +154,38 @@ TEST(ParticleSystemTest, MotionFromStartSpeedAndVelocityOverLifetime) {
     EXPECT_EQ(p.position, (Vector3{1.0f, 1.0f, 1.0f}));
 }
 
+// The sphere shape: starts inside the ball about the emitter, leaving
+// outward from its centre (or along the emitter's forward without random
+// directions), and spread over every side.
+TEST(ParticleSystemTest, SphereShapeStartsInsideTheBallAndLeavesOutward) {
+    for (bool random : {true, false}) {
+        ParticleSystem ps = Quiet();
+        ps.emitterPosition = {5.0f, 0.0f, 0.0f};
+        ps.main.startSpeed = {2.0f, 2.0f};
+        ps.shape.enabled = true;
+        ps.shape.radius = 0.5f;
+        ps.shape.randomDirection = random;
+        ps.Emit(200);
+        std::vector<Particle> live(200);
+        ASSERT_EQ(ps.GetParticles(live), 200);
+        std::set<int> octants;
+        for (const Particle& p : live) {
+            const Vector3 off = p.position - ps.emitterPosition;
+            EXPECT_LE(off.Magnitude(), 0.5f + 1e-4f);
+            EXPECT_NEAR(p.velocity.Magnitude(), 2.0f, 1e-4f);
+            if (random) {
+                // Outward: the velocity is the offset's direction.
+                EXPECT_GT(Vector3::Dot(p.velocity, off), 0.0f);
+                EXPECT_LT((p.velocity.Normalized() - off.Normalized()).Magnitude(), 1e-3f);
+            } else {
+                EXPECT_EQ(p.velocity, (Vector3{0.0f, 0.0f, 2.0f}));
+            }
+            octants.insert((off.x > 0) + 2 * (off.y > 0) + 4 * (off.z > 0));
+        }
+        EXPECT_EQ(octants.size(), 8u);
+    }
+}
+
 TEST(ParticleSystemTest, EmitWithParametersOverridesStartValues) {
     ParticleSystem ps = Quiet();
     EmitParams ep;

@@ -98,6 +98,10 @@ TEST_P(RenderSceneGpuTest, LitBoxAtItsProjectedCentreAndBackgroundBeside) {
     sun.GetTransform().SetRotation(Quaternion::Euler(0, 180, 0));
     t_.ctx.Loop().Step(0.02f);
     ExpectNear(PixelAt(cam, centre), {26, 0, 0}, 2, "box centre, unlit");
+    // A ground ambient of 0.3: a face looking sideways gets the mean, 0.2.
+    rs_.Settings().ambientGroundLight = Color{0.3f, 0.3f, 0.3f, 1};
+    t_.ctx.Loop().Step(0.02f);
+    ExpectNear(PixelAt(cam, centre), {51, 0, 0}, 2, "box centre, sky and ground ambient");
 }
 
 TEST_P(RenderSceneGpuTest, NearerBoxHidesTheFartherOne) {
@@ -134,6 +138,45 @@ TEST_P(RenderSceneGpuTest, TwoCamerasDrawIntoTheirViewportRects) {
     ExpectNear(Pixel(61, 61), {0, 255, 0}, 0, "right background");
     // The left view's box is as wide as its half: the projection takes its aspect.
     EXPECT_FLOAT_EQ(left.Aspect(), 0.5f);
+}
+
+// Batched boxes (one mesh, one material: one instanced draw) make the
+// picture they make drawn one by one: each at its place and turn, lit by
+// its own normals.
+TEST_P(RenderSceneGpuTest, InstancedBoxesDrawAsTheSeparateOnes) {
+    Camera& cam = AddCamera("Cam", {0, 0, 0, 1});
+    Light& sun = scene_.CreateObject("Sun").AddComponent<Light>();
+    sun.GetTransform().SetRotation(Quaternion::Euler(30, 20, 0));
+    auto lit = std::make_shared<Material>(rs_.FindShader("Lit"));
+    lit->SetMainColor({0.2f, 0.8f, 0.4f, 1});
+    const Vector3 at[] = {{-1.2f, 0.5f, 5}, {0, -0.6f, 6}, {1.3f, 0.4f, 7}};
+    const auto box = Mesh::Box({0.9f, 0.9f, 0.9f});
+    for (int i = 0; i < 3; ++i) {
+        MeshRenderer& r = AddBox(at[i], 0.9f, lit);
+        r.SetMesh(box);
+        r.GetTransform().SetRotation(Quaternion::Euler(10.0f * i, 35.0f * i, 0));
+    }
+    auto frame = [&](bool instancing) {
+        rs_.SetInstancing(instancing);
+        t_.ctx.Loop().Step(0.02f);
+        std::vector<uint8_t> px;
+        EXPECT_TRUE(device_->ReadPixels(target_, {0, 0, 64, 64}, px));
+        return px;
+    };
+    const std::vector<uint8_t> batched = frame(true);
+    const std::vector<uint8_t> separate = frame(false);
+    ASSERT_EQ(batched.size(), separate.size());
+    int differ = 0, lit_ = 0;
+    for (size_t i = 0; i < batched.size(); i += 4) {
+        bool same = true;
+        for (size_t c = 0; c < 3; ++c)
+            same = same && std::abs(int(batched[i + c]) - int(separate[i + c])) <= 2;
+        differ += same ? 0 : 1;
+        lit_ += separate[i + 1] > 0 ? 1 : 0;
+    }
+    EXPECT_GT(lit_, 150) << "the boxes cover part of the picture";
+    EXPECT_LE(differ, 8) << "at most a few edge pixels";
+    for (const Vector3& p : at) EXPECT_GT(PixelAt(cam, p)[1], 60) << "a box at its place";
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, RenderSceneGpuTest,

@@ -582,5 +582,164 @@ TEST_F(RenderSceneTest, TemplatesMakeCamerasThatRender) {
     EXPECT_EQ(rs.Lights().size(), 1u);
 }
 
+// Equal draws (one mesh's sub-mesh, one material, a shader declaring
+// INSTANCED_TRANSFORM) become one instanced draw with the matrices as
+// per-instance attributes. An opaque batch stands where its nearest member
+// stood front to back; transparent draws batch only when they follow each
+// other back to front; other materials, dynamic meshes and shaders without
+// the keyword draw alone; switched off, every object draws by itself.
+TEST_F(RenderSceneTest, EqualDrawsBatchIntoInstancedDraws) {
+    AddCamera("Cam", 0.0f);
+    auto red = Unlit({1, 0, 0, 1});
+    auto green = Unlit({0, 1, 0, 1});
+    AddBox("R1", {0, 0, 3}, red);
+    AddBox("G1", {0, 0, 4}, green);
+    AddBox("R2", {0, 0, 5}, red);
+    AddBox("R3", {1, 0, 9}, red);
+    AddBox("G2", {0, 0, 6}, green);
+    auto glass = Unlit({0, 0, 1, 0.5f});
+    glass->MakeTransparent();
+    auto smoke = Unlit({1, 1, 1, 0.5f});
+    smoke->MakeTransparent();
+    AddBox("T1", {0, 0, 10}, glass);
+    AddBox("T2", {0, 0, 11}, smoke);  // between the two glasses back to front
+    AddBox("T3", {0, 0, 12}, glass);
+    AddBox("T4", {0, 0, 13}, glass);
+    auto plain = std::make_shared<Material>(rs.AddShader(ShaderSource::Parse(
+        "uniform mat4 _ObjectToClip;\n@vertex\nlayout(location = 0) in vec3 a_position;\n"
+        "void main() { gl_Position = _ObjectToClip * vec4(a_position, 1.0); }\n@fragment\n"
+        "layout(location = 0) out vec4 o_color;\nvoid main() { o_color = vec4(1.0); }\n",
+        "Plain")));
+    AddBox("P1", {0, 0, 7}, plain);
+    AddBox("P2", {0, 0, 8}, plain);
+    t.ctx.Loop().Step(0.02f);
+    std::vector<std::pair<Vec4Value, int>> seen;
+    for (const RecordedCall& d : Draws()) seen.push_back({ColorOf(d), d.draw.instances});
+    const Vec4Value none{-1, -1, -1, -1};
+    EXPECT_EQ(seen, (std::vector<std::pair<Vec4Value, int>>{{{1, 0, 0, 1}, 3},
+                                                            {{0, 1, 0, 1}, 2},
+                                                            {none, 1},
+                                                            {none, 1},
+                                                            {{0, 0, 1, 0.5f}, 2},
+                                                            {{1, 1, 1, 0.5f}, 1},
+                                                            {{0, 0, 1, 0.5f}, 1}}));
+    // The instanced draws read their matrices at 5..8, one per instance,
+    // one after the other in one buffer, with the keyword's variant.
+    const auto draws = Draws();
+    const DrawCall& reds = draws[0].draw;
+    const DrawCall& greens = draws[1].draw;
+    ASSERT_EQ(reds.attributes.size(), 7u) << "position, uv, normal and four matrix columns";
+    for (int c = 0; c < 4; ++c) {
+        const VertexAttribute& a = reds.attributes[size_t(3 + c)];
+        EXPECT_EQ(a.location, 5 + c);
+        EXPECT_EQ(a.divisor, 1);
+        EXPECT_EQ(a.stride, 64);
+        EXPECT_EQ(a.offset, 16 * c);
+        EXPECT_EQ(greens.attributes[size_t(3 + c)].offset, 3 * 64 + 16 * c);
+        EXPECT_EQ(greens.attributes[size_t(3 + c)].buffer, a.buffer);
+    }
+    EXPECT_EQ(FindUniform(draws[0], "_ObjectToClip"), nullptr);
+    EXPECT_NE(device.VertexText(reds.program).find("#define INSTANCED_TRANSFORM"), std::string::npos);
+    EXPECT_EQ(device.VertexText(draws[5].draw.program).find("#define INSTANCED_TRANSFORM"),
+              std::string::npos);
+
+    rs.SetInstancing(false);
+    device.ClearCalls();
+    t.ctx.Loop().Step(0.02f);
+    EXPECT_EQ(Draws().size(), 11u);
+    for (const RecordedCall& d : Draws()) EXPECT_EQ(d.draw.instances, 1);
+}
+
+// Objects made from templates draw with the render scene's shared looks: a
+// primitive mesh of the named shape, size and centre, a built-in material
+// of the named colour; equal looks share one mesh and one material.
+TEST_F(RenderSceneTest, TemplatesMakeRenderersWithSharedPrimitivesAndMaterials) {
+    RegisterRenderComponents(scene.Types());
+    RegisterEffectsComponents(scene.Types());
+    AddCamera("Cam", 0.0f);
+    const ObjectTemplate tmpl = ObjectTemplate::Parse(
+        R"({"name": "Part", "position": [0, 0, 6], "components": [{"type": "MeshRenderer", "fields": {
+            "mesh": "Box", "size": [1, 2, 3], "center": [0, 1, 0], "material": "Lit",
+            "color": [1, 0.5, 0]}}],
+            "children": [{"name": "Barrel", "components": [{"type": "MeshRenderer", "fields": {
+            "mesh": "Cylinder", "size": [0.2, 1, 0.2], "material": "Unlit"}}]},
+            {"name": "Flash", "components": [{"type": "ParticleSystemComponent"},
+            {"type": "ParticleSystemRenderer", "fields": {"material": "Glow"}}]}]})",
+        scene.Types(), "test");
+    SceneObject* a = Instantiate(scene, tmpl);
+    SceneObject* b = Instantiate(scene, tmpl);
+    ASSERT_TRUE(a && b);
+    auto* ra = a->GetComponent<MeshRenderer>();
+    auto* rb = b->GetComponent<MeshRenderer>();
+    ASSERT_TRUE(ra && rb && ra->GetMesh() && ra->SharedMaterial());
+    EXPECT_EQ(ra->GetMesh(), rb->GetMesh());
+    EXPECT_EQ(ra->SharedMaterial(), rb->SharedMaterial());
+    ExpectVec(ra->GetMesh()->LocalBounds().min, {-0.5f, 0.0f, -1.5f});
+    ExpectVec(ra->GetMesh()->LocalBounds().max, {0.5f, 2.0f, 1.5f});
+    const auto* barrel = a->GetTransform().Find("Barrel")->Object().GetComponent<MeshRenderer>();
+    ExpectVec(barrel->GetMesh()->LocalBounds().max, {0.1f, 0.5f, 0.1f});
+    const auto* flash = a->GetTransform().Find("Flash")->Object().GetComponent<ParticleSystemRenderer>();
+    ASSERT_TRUE(flash->SharedMaterial());
+    EXPECT_EQ(flash->SharedMaterial()->State().blend.dst, BlendFactor::One) << "glow adds";
+    EXPECT_EQ(flash->SharedMaterial()->Keywords().count("VERTEX_COLOR"), 1u);
+
+    t.ctx.Loop().Step(0.02f);
+    const auto draws = Draws();
+    ASSERT_EQ(draws.size(), 2u) << "the parts and the barrels, batched; the flashes have no particles";
+    int lit = 0;
+    for (const RecordedCall& d : draws) {
+        EXPECT_EQ(d.draw.instances, 2);
+        if (device.FragmentText(d.draw.program).find("_MainLightDirection") == std::string::npos) continue;
+        ++lit;
+        EXPECT_EQ(ColorOf(d), (Vec4Value{1, 0.5f, 0, 1}));
+    }
+    EXPECT_EQ(lit, 1);
+
+    // Unknown names draw nothing and are logged once.
+    const ObjectTemplate odd = ObjectTemplate::Parse(
+        R"({"name": "Odd", "components": [{"type": "MeshRenderer", "fields": {"mesh": "Torus",
+            "material": "Chrome"}}]})",
+        scene.Types(), "test");
+    for (int i = 0; i < 3; ++i) ASSERT_NE(Instantiate(scene, odd), nullptr);
+    EXPECT_EQ(t.log.Count(ELogType::Error), 2u);
+    EXPECT_EQ(scene.FindByName("Odd")->GetComponent<MeshRenderer>()->GetMesh(), nullptr);
+}
+
+// A scene that does not render (no shader directory) makes no materials and
+// logs nothing: templates with looks instantiate anywhere.
+TEST(RenderSceneLooks, NoShaderDirectoryMeansNoMaterialAndNoError) {
+    RcTest::TestContext t;
+    Scene& scene = t.ctx.Module<Scene>();
+    RegisterRenderComponents(scene.Types());
+    const ObjectTemplate tmpl = ObjectTemplate::Parse(
+        R"({"name": "Part", "components": [{"type": "MeshRenderer", "fields": {"mesh": "Box",
+            "material": "Lit"}}]})",
+        scene.Types(), "test");
+    SceneObject* made = Instantiate(scene, tmpl);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->GetComponent<MeshRenderer>()->GetMesh(), nullptr);
+    EXPECT_EQ(made->GetComponent<MeshRenderer>()->SharedMaterial(), nullptr);
+    EXPECT_EQ(t.log.Count(ELogType::Error), 0u);
+}
+
+// Primitive meshes wind clockwise seen from outside (the engine's
+// convention) and their normals point out.
+TEST(RenderSceneLooks, PrimitivesFaceOutward) {
+    for (const auto& mesh : {Mesh::Box({1, 2, 3}), Mesh::Cylinder({1, 2, 0.5f}, 12)}) {
+        const auto& v = mesh->Vertices();
+        const auto& idx = mesh->Indices(0);
+        ASSERT_FALSE(idx.empty());
+        for (size_t i = 0; i < idx.size(); i += 3) {
+            const Vector3 a = v[idx[i]], b = v[idx[i + 1]], c = v[idx[i + 2]];
+            const Vector3 out = (a + b + c) * (1.0f / 3.0f);  // the centre is the origin
+            EXPECT_GT(Vector3::Dot(Vector3::Cross(b - a, c - a), out), 0.0f) << "triangle " << i / 3;
+            EXPECT_GT(Vector3::Dot(mesh->Normals()[idx[i]], out), 0.0f) << "triangle " << i / 3;
+        }
+    }
+    const auto cylinder = Mesh::Cylinder({1, 2, 0.5f}, 12);
+    ExpectVec(cylinder->LocalBounds().min, {-0.5f, -1.0f, -0.25f});
+    ExpectVec(cylinder->LocalBounds().max, {0.5f, 1.0f, 0.25f});
+}
+
 }  // namespace
 }  // namespace Oradun::Engine::Render

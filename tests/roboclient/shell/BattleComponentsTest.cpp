@@ -41,7 +41,10 @@ TEST(BattleComponentsTest, AHeadlessClientRegistersTheBattleTypesAtStartUp) {
                              "AutoRemove",
                              "LateUpdateParticles",
                              "OpenUrlBtn",
-                             "DefineSelector"})
+                             "DefineSelector",
+                             "MeshRenderer",
+                             "ParticleSystemRenderer",
+                             "Camera"})
         EXPECT_NE(types.Find(name), nullptr) << name;
 }
 

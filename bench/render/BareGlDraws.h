@@ -1,0 +1,41 @@
+#pragma once
+// The baseline of bench_render: a frame's draws replayed as a bare loop of
+// GL calls. Right after the device issues a draw, Capture reads back from GL
+// what it was given (program, vertex inputs, index buffer, every active
+// uniform's value, bound textures, the fixed-function state) and keeps it in
+// a vertex array of its own; Run then issues glUseProgram, glBindVertexArray,
+// glUniform* and glDrawElements per draw with nothing in between but state
+// toggles where two draws differ. The GL context of the device must be
+// current for all calls.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/render/RenderTypes.h"
+
+namespace RcBench {
+
+class BareGlDraws {
+public:
+    BareGlDraws();
+    ~BareGlDraws();
+    BareGlDraws(const BareGlDraws&) = delete;
+    BareGlDraws& operator=(const BareGlDraws&) = delete;
+
+    // The draw GL has just been given by the device (its shape comes from call).
+    void Capture(const Oradun::Engine::Render::DrawCall& call);
+    size_t Size() const;
+
+    // Binds the framebuffer and viewport current at the first capture,
+    // clears colour and depth, and issues every captured draw in order. GL's
+    // state afterwards is the last draw's (as after the device's frame),
+    // with the vertex array current at the first capture bound again.
+    void Run(const std::array<float, 4>& clearColor);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace RcBench
