@@ -94,6 +94,22 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     LayOutTree();
 }
 
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+    if (!std::isfinite(inset) || !std::isfinite(size)) return;
+    const int axis = edge == Edge::Top || edge == Edge::Bottom ? 1 : 0;
+    const bool far = edge == Edge::Top || edge == Edge::Right;
+    const float anchor = far ? 1.0f : 0.0f;
+    Vector2 amin = m_anchorMin, amax = m_anchorMax, sd = m_sizeDelta, ap = m_anchoredPosition;
+    float& pivot = axis == 0 ? m_pivot.x : m_pivot.y;
+    (axis == 0 ? amin.x : amin.y) = anchor;
+    (axis == 0 ? amax.x : amax.y) = anchor;
+    (axis == 0 ? sd.x : sd.y) = size;
+    (axis == 0 ? ap.x : ap.y) = far ? -inset - size * (1.0f - pivot) : inset + size * pivot;
+    if (amin == m_anchorMin && amax == m_anchorMax && sd == m_sizeDelta && ap == m_anchoredPosition) return;
+    m_anchorMin = amin, m_anchorMax = amax, m_sizeDelta = sd, m_anchoredPosition = ap;
+    LayOutTree();
+}
+
 RectTransform* RectTransform::ParentRect() const {
     Transform* parent = GetTransform().Parent();
     return parent ? parent->Object().GetComponent<RectTransform>() : nullptr;

@@ -41,6 +41,7 @@ public:
 class RectTransform : public Component {
 public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
+    enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
     RectTransform() : Component(0, kPassNone) {}
 
@@ -63,6 +64,10 @@ public:
     void SetOffsetMax(Vector2 v);
     // Sets sizeDelta so that the size along the axis is `size`.
     void SetSizeWithCurrentAnchors(Axis axis, float size);
+    // Anchors the node to one edge of its parent along that edge's axis, its
+    // near side `inset` from the edge and `size` long (how the layout groups
+    // place children). Lays out only when something changed.
+    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
 
     // In the node's own pivot space.
     UiRect rect() const { return m_rect; }

@@ -100,6 +100,16 @@ public:
     // (the Input phase hook).
     void ProcessEvents();
 
+    // The selected control: keys and typed text go to it. A pointer down
+    // selects the control it went to (a Selectable), or clears the
+    // selection when it went to none. Null: none.
+    SceneObject* SelectedObject() const;
+    void SetSelectedObject(SceneObject* object);
+
+    // Layout groups and fitters count themselves while enabled; trees are
+    // laid out by them only while any is (Layout.h).
+    void CountLayoutController(int delta) { m_layoutControllers += delta; }
+
 private:
     friend class Canvas;
     class SlotHandler;
@@ -126,6 +136,8 @@ private:
         int id = 0;
         int hoverSlot = -1;  // -1: none, -2: the physics target
         ObjectHandle hover, press;
+        ObjectHandle pressHit;  // the object the press hit
+        ObjectHandle drag;      // the handler that took the drag
     };
     enum class Kind { Enter, Exit, Down, Up, BeginDrag, Drag, EndDrag };
 
@@ -139,6 +151,8 @@ private:
     ObjectHandle HolderOf(ObjectHandle hit) const;
     ObjectHandle HolderAt(Vector2 screenPoint) const;
     UiPointerHandler* HandlerOn(ObjectHandle holder) const;
+    // The first object at hit or above whose handler takes drags.
+    ObjectHandle DragHolderOf(ObjectHandle hit) const;
     void Send(ObjectHandle holder, Kind kind, const PointerEventData& e);
     void SendClick(ObjectHandle holder, const PointerEventData& e);
     PointerState& Pointer(int id);
@@ -163,6 +177,9 @@ private:
     std::vector<Slot> m_slots;
     std::vector<PointerState> m_pointers;
     Subscription m_inputHook, m_renderHook;
+    ObjectHandle m_selected;
+    bool m_downSeen = false;  // a down reached a target in this frame's events
+    int m_layoutControllers = 0;
 };
 
 }  // namespace Oradun::Engine
