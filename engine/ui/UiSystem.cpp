@@ -12,6 +12,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiAudioSource.h"
 
 namespace Oradun::Engine {
 
@@ -62,7 +63,17 @@ UiSystem::UiSystem(EngineContext& ctx) : m_ctx(ctx), m_scene(ctx.Module<Scene>()
         EFramePhase::Render, [this] { BuildDrawList(); }, kRenderHookOrder);
 }
 
-UiSystem::~UiSystem() = default;
+UiSystem::~UiSystem() {
+    SetAudio(nullptr);
+}
+
+void UiSystem::SetAudio(AudioSystem* audio) {
+    if (audio == m_audio) return;
+    const std::vector<UiAudioSource*> sources = m_audioSources;
+    for (UiAudioSource* s : sources) s->Release();
+    m_audioSources.clear();
+    m_audio = audio;
+}
 
 void UiSystem::SetPhysicsRaycaster(std::shared_ptr<const IPhysicsPointerRaycaster> raycaster) {
     m_physics = std::move(raycaster);

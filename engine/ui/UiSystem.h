@@ -35,11 +35,13 @@
 
 namespace Oradun::Engine {
 
+class AudioSystem;
 class EngineContext;
 class RectTransform;
 class Scene;
 class SceneObject;
 class Selectable;
+class UiAudioSource;
 class UiPointerHandler;
 
 // Finds the 3D object under a screen point (the physics module's raycast
@@ -105,6 +107,14 @@ public:
     // selection when it went to none. Null: none.
     SceneObject* SelectedObject() const;
     void SetSelectedObject(SceneObject* object);
+
+    // Where UiAudioSource components play (the client's audio); null: they
+    // stay silent. Changing it lets every UI source's voice go first, so
+    // set it to null before that audio system is destroyed.
+    void SetAudio(AudioSystem* audio);
+    AudioSystem* Audio() const { return m_audio; }
+    void AddAudioSource(UiAudioSource& source) { m_audioSources.push_back(&source); }
+    void RemoveAudioSource(UiAudioSource& source) { std::erase(m_audioSources, &source); }
 
     // Layout groups and fitters count themselves while enabled; trees are
     // laid out by them only while any is (Layout.h).
@@ -180,6 +190,8 @@ private:
     ObjectHandle m_selected;
     bool m_downSeen = false;  // a down reached a target in this frame's events
     int m_layoutControllers = 0;
+    AudioSystem* m_audio = nullptr;
+    std::vector<UiAudioSource*> m_audioSources;
 };
 
 }  // namespace Oradun::Engine
