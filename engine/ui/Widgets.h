@@ -191,6 +191,11 @@ public:
     void SetValue(int index);
     void SetValueWithoutNotify(int index);
     Event<int> onValueChanged;
+    // The chosen option's text; empty without options.
+    std::string selectedText() const {
+        return m_value >= 0 && m_value < static_cast<int>(options.size()) ? options[size_t(m_value)].text
+                                                                          : std::string();
+    }
     // The caption again after the options changed.
     void RefreshShownValue();
 

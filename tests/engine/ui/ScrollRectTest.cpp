@@ -69,6 +69,15 @@ TEST_F(ScrollRectTest, ViewportMasksTheContent) {
     EXPECT_FALSE(ui.IsVisible("Row"));  // 400 below the view's top: cut away
     ui.ScrollTo("View", {0, 0});
     EXPECT_TRUE(ui.IsVisible("Row"));
+    // Cut in part (20 of its 40 below the view): drawn in a batch clipped to
+    // the view, the renderer's scissor; the view's own image is not clipped.
+    ui.ScrollTo("View", {0, 0.05f});
+    EXPECT_FLOAT_EQ(ui.Get("Row").GetComponent<RectTransform>()->WorldRect().yMin(), 80.0f);
+    const UiDrawList& l = ui.Ui().BuildDrawList();
+    ASSERT_EQ(l.batches.size(), 2u);
+    EXPECT_FALSE(l.batches[0].clipped);
+    EXPECT_TRUE(l.batches[1].clipped);
+    EXPECT_EQ(l.batches[1].clip, (UiRect{100, 100, 200, 200}));
 }
 
 TEST_F(ScrollRectTest, ClampedDragStopsAtTheEdges) {

@@ -196,6 +196,7 @@ TEST_F(WidgetTest, DropdownChoiceThroughItsListAndTheBlocker) {
 
     ui.ChooseOption("D", "High");
     EXPECT_EQ(dropdown.value(), 2);
+    EXPECT_EQ(dropdown.selectedText(), "High");
     EXPECT_EQ(events, (std::vector<int>{2}));
     EXPECT_EQ(ui.ReadText("Canvas/D/Label"), "High");
     EXPECT_FALSE(dropdown.IsExpanded());
@@ -220,6 +221,8 @@ TEST_F(WidgetTest, DropdownChoiceThroughItsListAndTheBlocker) {
     dropdown.SetValueWithoutNotify(0);
     EXPECT_EQ(ui.ReadText("Canvas/D/Label"), "Low");
     EXPECT_EQ(events.size(), 1u);
+    ui.Click("D");  // left open: the scene's teardown takes the list with it
+    EXPECT_TRUE(dropdown.IsExpanded());
 }
 
 }  // namespace
