@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "tests/engine/ui/UiFixture.h"
 
@@ -180,6 +181,32 @@ TEST_F(ScrollRectTest, RecyclingListKeepsOnlyTheShownRowsAlive) {
     EXPECT_EQ(list.ItemFor(503), nullptr);
     EXPECT_EQ(made, 6);
     EXPECT_EQ(list.pooledItems(), 6);
+}
+
+TEST_F(ScrollRectTest, ContentSizedByAFittedColumnScrollsOverItsRows) {
+    // The usual list: a column of ten 50-tall rows that a fitter sizes.
+    auto& col = content->Object().AddComponent<VerticalLayoutGroup>();
+    col.childForceExpandHeight = false;
+    content->Object().AddComponent<ContentSizeFitter>().verticalFit =
+        ContentSizeFitter::FitMode::PreferredSize;
+    ui.Get("Row").SetActive(false);
+    for (int i = 0; i < 10; ++i)
+        Box("R" + std::to_string(i), 0, 0, 10, 10, &content->Object())
+            .Object()
+            .AddComponent<LayoutElement>()
+            .m_preferredHeight = 50;
+    ui.Step();
+    EXPECT_FLOAT_EQ(content->rect().height, 500.0f);
+    EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1.0f);
+    ui.ScrollTo("View", {0, 0});
+    EXPECT_FLOAT_EQ(Y(), 300.0f);
+    EXPECT_FLOAT_EQ(ui.Get("R9").GetComponent<RectTransform>()->WorldRect().yMin(), 100.0f);
+    // Five rows fewer: the content shrinks and the clamped view springs back to the new bottom.
+    for (int i = 5; i < 10; ++i) ui.Get("R" + std::to_string(i)).SetActive(false);
+    scroll->movementType = ScrollRect::MovementType::Clamped;
+    ui.Step(2);
+    EXPECT_FLOAT_EQ(content->rect().height, 250.0f);
+    EXPECT_FLOAT_EQ(Y(), 50.0f);
 }
 
 }  // namespace
