@@ -32,10 +32,8 @@ float Read(ILayoutElement& e, Property p, int axis) {
 float LayoutProperty(RectTransform& rect, Property p, int axis) {
     float value = 0.0f;
     int best = std::numeric_limits<int>::min();
-    for (const auto& c : rect.Object().Components()) {
+    for (const auto& [c, e] : rect.UiParts().layoutElements) {
         if (!c->IsActiveAndEnabled()) continue;
-        auto* e = dynamic_cast<ILayoutElement*>(c.get());
-        if (!e) continue;
         const int priority = e->layoutPriority();
         if (priority < best) continue;
         const float v = Read(*e, p, axis);
@@ -54,11 +52,9 @@ float Axis(Vector2 v, int axis) {
     return axis == 0 ? v.x : v.y;
 }
 
-bool IgnoresLayout(const SceneObject& o) {
-    for (const auto& c : o.Components())
-        if (c->IsActiveAndEnabled())
-            if (auto* le = dynamic_cast<const LayoutElement*>(c.get()); le && le->ignoreLayout) return true;
-    return false;
+bool IgnoresLayout(RectTransform& rt) {
+    const LayoutElement* le = rt.UiParts().layoutElement;
+    return le && le->IsActiveAndEnabled() && le->ignoreLayout;
 }
 
 }  // namespace
@@ -94,8 +90,8 @@ void LayoutGroup::CollectChildren() {
     m_children.clear();
     for (Transform* t : GetTransform().Children()) {
         SceneObject& o = t->Object();
-        if (!o.ActiveInHierarchy() || IgnoresLayout(o)) continue;
-        if (auto* rt = o.GetComponent<RectTransform>()) m_children.push_back(rt);
+        if (!o.ActiveInHierarchy()) continue;
+        if (auto* rt = o.GetComponent<RectTransform>(); rt && !IgnoresLayout(*rt)) m_children.push_back(rt);
     }
 }
 
@@ -257,12 +253,10 @@ struct Controllers {
 void Collect(RectTransform& rt, std::vector<Controllers>& out) {
     SceneObject& o = rt.Object();
     if (!o.ActiveInHierarchy()) return;
+    const RectTransform::Parts& parts = rt.UiParts();
     Controllers c{&rt, nullptr, nullptr};
-    for (const auto& comp : o.Components()) {
-        if (!comp->IsActiveAndEnabled()) continue;
-        if (auto* f = dynamic_cast<ContentSizeFitter*>(comp.get()); f && !c.fitter) c.fitter = f;
-        if (auto* g = dynamic_cast<LayoutGroup*>(comp.get()); g && !c.group) c.group = g;
-    }
+    if (parts.fitter && parts.fitter->IsActiveAndEnabled()) c.fitter = parts.fitter;
+    if (parts.layoutGroup && parts.layoutGroup->IsActiveAndEnabled()) c.group = parts.layoutGroup;
     if (c.fitter || c.group) out.push_back(c);
     for (Transform* child : rt.GetTransform().Children())
         if (auto* crt = child->Object().GetComponent<RectTransform>()) Collect(*crt, out);
