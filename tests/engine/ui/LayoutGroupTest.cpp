@@ -4,6 +4,7 @@
 // out), a fitter sizing a vertical group of texts, and nested groups.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/ui/Layout.h"
@@ -174,6 +175,39 @@ TEST_F(LayoutGroupTest, FitterSizesAColumnOfTextsAndANestedRow) {
     fit.verticalFit = ContentSizeFitter::FitMode::MinSize;
     ui.Step();
     EXPECT_FLOAT_EQ(colRt.rect().height, 10.0f);  // 4 + 0 + 2 + 0 + 4
+}
+
+TEST_F(LayoutGroupTest, FitterOnASingleGraphicTakesItsSizeOrItsElementsOverride) {
+    // A sprite of 64 x 32 sizes its image; a text of three code points at
+    // size 20 is 30 x 20; an enabled LayoutElement (priority 1) wins over
+    // both, and turned off leaves them to their own sizes again.
+    auto sprite = std::make_shared<UiSprite>();
+    sprite->size = {64, 32};
+    RectTransform& pic = Box("Pic", 0, 0, 10, 10);
+    pic.Object().AddComponent<Image>().SetSprite(sprite);
+    auto& picFit = pic.Object().AddComponent<ContentSizeFitter>();
+    picFit.horizontalFit = picFit.verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    RectTransform& label = Box("Label", 0, 100, 10, 10);
+    Text& text = label.Object().AddComponent<Text>();
+    text.fontSize = 20;
+    text.SetText("abc");
+    auto& labelFit = label.Object().AddComponent<ContentSizeFitter>();
+    labelFit.horizontalFit = labelFit.verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    auto& over = pic.Object().AddComponent<LayoutElement>();
+    over.m_preferredWidth = 100;  // the height stays the sprite's: the element has no say there
+    ui.Step();
+    EXPECT_EQ(pic.rect().size(), (Vector2{100, 32}));
+    EXPECT_EQ(label.rect().size(), (Vector2{30, 20}));
+    over.SetEnabled(false);
+    ui.Step();
+    EXPECT_EQ(pic.rect().size(), (Vector2{64, 32}));
+    over.SetEnabled(true);
+    ui.Step();
+    EXPECT_EQ(pic.rect().size(), (Vector2{100, 32}));
+    // MinSize: an image and a text ask for nothing.
+    labelFit.horizontalFit = ContentSizeFitter::FitMode::MinSize;
+    ui.Step();
+    EXPECT_FLOAT_EQ(label.rect().width, 0.0f);
 }
 
 }  // namespace
