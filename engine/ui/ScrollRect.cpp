@@ -269,9 +269,11 @@ void RecyclingList::Refresh() {
     RectTransform* view =
         scroll ? (scroll->viewport() ? scroll->viewport() : Object().GetComponent<RectTransform>()) : nullptr;
     if (!c || !view) return;
-    const float size = std::max(itemSize, 1.0f);
-    const float stride = size + std::max(spacing, 0.0f);
-    const float total = m_count > 0 ? static_cast<float>(m_count) * stride - std::max(spacing, 0.0f) : 0.0f;
+    // Bad sizes fall back to 1 and no spacing: the index sums below stay finite.
+    const float size = std::isfinite(itemSize) && itemSize >= 1.0f ? itemSize : 1.0f;
+    const float gap = std::isfinite(spacing) && spacing > 0.0f ? spacing : 0.0f;
+    const float stride = size + gap;
+    const float total = m_count > 0 ? static_cast<float>(m_count) * stride - gap : 0.0f;
     const auto a = verticalList ? RectTransform::Axis::Vertical : RectTransform::Axis::Horizontal;
     if ((verticalList ? c->rect().height : c->rect().width) != total) c->SetSizeWithCurrentAnchors(a, total);
     // The view's extent in the content's space, measured from the edge the items start at.
@@ -283,10 +285,13 @@ void RecyclingList::Refresh() {
         d0 = std::min(d0, d), d1 = std::max(d1, d);
     }
     int first = 0, last = -1;
-    if (m_count > 0 && d1 > 0.0f && d0 < total) {
+    if (m_count > 0 && d1 > 0.0f && d0 < total && std::isfinite(d0) && std::isfinite(d1)) {
         // Shown: the items that start before the view's far side and end after its near side.
-        first = std::clamp(static_cast<int>(std::floor((d0 - size) / stride)) + 1, 0, m_count - 1);
-        last = std::clamp(static_cast<int>(std::ceil(d1 / stride)) - 1, 0, m_count - 1);
+        const auto index = [&](float at) {
+            return static_cast<int>(std::clamp(at, 0.0f, static_cast<float>(m_count - 1)));
+        };
+        first = index(std::floor((d0 - size) / stride) + 1.0f);
+        last = std::min(index(std::ceil(d1 / stride) - 1.0f), first + kMaxShownItems - 1);
     }
     Scene& scene = GetScene();
     for (Item& i : m_items)

@@ -117,6 +117,9 @@ private:
 // size across. Runs after the scroll view's movement each frame.
 class RecyclingList : public Component {
 public:
+    // Items shown at once at most, whatever the view and item sizes say.
+    static constexpr int kMaxShownItems = 1024;
+
     RecyclingList() : Component(1, kPassLateUpdate) {}
 
     bool verticalList = true;

@@ -495,7 +495,7 @@ void Dropdown::Show() {
     lrt.SetAnchors({0, 0}, {1, 0});
     lrt.SetPivot({0.5f, 1.0f});
     lrt.SetAnchoredPosition({0, 0});
-    const float h = std::max(itemHeight, 1.0f);
+    const float h = std::isfinite(itemHeight) && itemHeight >= 1.0f ? itemHeight : 1.0f;
     lrt.SetSizeDelta({0, h * static_cast<float>(options.size())});
     auto& lcv = list.AddComponent<Canvas>();
     lcv.overrideSorting = true;

@@ -5,6 +5,7 @@
 // and a recycling list of a thousand rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,12 @@ TEST_F(ScrollRectTest, RecyclingListKeepsOnlyTheShownRowsAlive) {
     EXPECT_EQ(list.ItemFor(503), nullptr);
     EXPECT_EQ(made, 6);
     EXPECT_EQ(list.pooledItems(), 6);
+    // Sizes that make no sense fall back to 1 and no spacing; the items shown stay bounded.
+    list.itemSize = NAN;
+    list.spacing = INFINITY;
+    list.Refresh();
+    EXPECT_FLOAT_EQ(content->rect().height, 1000.0f);
+    EXPECT_LE(list.pooledItems(), RecyclingList::kMaxShownItems);
 }
 
 TEST_F(ScrollRectTest, ContentSizedByAFittedColumnScrollsOverItsRows) {
