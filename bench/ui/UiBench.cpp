@@ -5,7 +5,9 @@
 // as interleaved repetitions; the summary prints medians with ranges and
 // the ratio. A second pair: text layout of 1,000 short lines through the
 // shipped fonts (UiTextLayout, atlas warm) against a plain loop writing the
-// same glyph quads.
+// same glyph quads. A third row: the same screen with its rows placed by a
+// vertical layout group (same geometry), against the rows placed by hand:
+// what the automatic layout pass costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiSystem.h"
@@ -53,7 +56,9 @@ struct Screen {
         return rt;
     }
 
-    Screen() {
+    // grouped: the rows in a column whose group places them where the
+    // other form puts them by hand (6 apart, 10 in from either side).
+    explicit Screen(bool grouped = false) {
         ctx.Module<Input>().SetScreen({1280, 720, 0});
         ui.SetTextLayout(std::make_shared<RcTest::FixedAdvanceTextLayout>());
         SceneObject& root = ctx.Module<Scene>().CreateObject("Canvas");
@@ -69,9 +74,19 @@ struct Screen {
             panelSprite->borderBottom = 8;
         auto icon = std::make_shared<UiSprite>();
         icon->texture = 3;
+        Transform* parent = &root.GetTransform();
+        if (grouped) {
+            RectTransform& list = Node("List", root.GetTransform(), {0, 0}, {1, 1}, {}, {});
+            auto& g = list.Object().AddComponent<VerticalLayoutGroup>();
+            g.padding = {10, 10, 0, 0};
+            g.spacing = -54;
+            g.childForceExpandHeight = false;
+            parent = &list.GetTransform();
+        }
         for (int i = 0; i < kRows; ++i) {
             const float y = -6.0f * float(i % 100);
-            RectTransform& row = Node("Row", root.GetTransform(), {0, 1}, {1, 1}, {0, y}, {-20, 60});
+            RectTransform& row = Node("Row", *parent, {0, 1}, {1, 1}, {0, y}, {-20, 60});
+            if (grouped) row.Object().AddComponent<LayoutElement>().m_preferredHeight = 60;
             auto& bg = row.Object().AddComponent<Image>();
             bg.SetSprite(panelSprite);
             bg.type = Image::Type::Sliced;
@@ -93,6 +108,18 @@ struct Screen {
 
 void BM_UiLayoutAndDrawList(benchmark::State& state) {
     Screen s;
+    size_t vertices = 0;
+    for (auto _ : state) {
+        const UiDrawList& l = s.ui.BuildDrawList();
+        vertices = l.vertices.size();
+        benchmark::DoNotOptimize(l.vertices.data());
+    }
+    state.counters["nodes"] = double(s.ui.Entries().size());
+    state.counters["vertices"] = double(vertices);
+}
+
+void BM_UiLayoutGroupAndDrawList(benchmark::State& state) {
+    Screen s(true);
     size_t vertices = 0;
     for (auto _ : state) {
         const UiDrawList& l = s.ui.BuildDrawList();
@@ -211,6 +238,7 @@ void BM_TextPlainQuadLoop(benchmark::State& state) {
 
 BENCHMARK(BM_UiLayoutAndDrawList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainQuadLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiLayoutGroupAndDrawList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextLayout1000Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextPlainQuadLoop)->Unit(benchmark::kMicrosecond);
 
@@ -223,6 +251,9 @@ int main(int argc, char** argv) {
             t.Print("layout + draw list", "BM_UiLayoutAndDrawList");
             t.Print("plain quad loop", "BM_PlainQuadLoop");
             std::printf("ratio: %.2f\n", t.Ratio("BM_UiLayoutAndDrawList", "BM_PlainQuadLoop"));
+            t.Print("rows by a layout group", "BM_UiLayoutGroupAndDrawList");
+            std::printf("layout group ratio: %.2f\n",
+                        t.Ratio("BM_UiLayoutGroupAndDrawList", "BM_UiLayoutAndDrawList"));
             t.Print("text layout, 1,000 lines", "BM_TextLayout1000Lines");
             t.Print("plain glyph quad loop", "BM_TextPlainQuadLoop");
             std::printf("text ratio: %.2f\n", t.Ratio("BM_TextLayout1000Lines", "BM_TextPlainQuadLoop"));

@@ -190,6 +190,31 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
     return Info(m_layers[layer], layer);
 }
 
+const AnimationClipData* Animator::GetCurrentClip(int layer) const {
+    if (layer < 0 || layer >= layerCount()) return nullptr;
+    const AnimatorState& s =
+        m_controller->layers[size_t(layer)].states[size_t(m_layers[size_t(layer)].state)];
+    return s.clip >= 0 ? &m_controller->clips[size_t(s.clip)] : nullptr;
+}
+
+bool Animator::Play(std::string_view stateName, int layer) {
+    if (layer < 0 || layer >= layerCount()) return false;
+    const int32_t hash = StringToHash(stateName);
+    const auto& states = m_controller->layers[size_t(layer)].states;
+    for (size_t i = 0; i < states.size(); ++i) {
+        if (states[i].nameHash != hash) continue;
+        LayerState& ls = m_layers[size_t(layer)];
+        const bool wasEntered = ls.entered;
+        if (wasEntered && ls.behaviourCount) Notify(layer, Call::Exit);
+        Enter(ls, layer, int(i));
+        ls.normalizedTime = 0.0f;
+        ls.entered = true;
+        if (ls.behaviourCount) Notify(layer, Call::Enter);
+        return true;
+    }
+    return false;
+}
+
 void Animator::Rebind() {
     const auto& ps = m_controller->parameters;
     for (size_t i = 0; i < ps.size(); ++i)

@@ -105,6 +105,13 @@ public:
     float GetLayerWeight(int layer) const;
     void SetLayerWeight(int layer, float weight);  // [Limit: 0..1] clamped; NaN ignored
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
+    // The clip of the layer's current state; null for a state without one.
+    const AnimationClipData* GetCurrentClip(int layer) const;
+
+    // Jumps the layer to the state of that name at normalised time 0 now:
+    // the old state's behaviours get their exit, the new one's their enter.
+    // False (nothing changes) when the layer has no such state.
+    bool Play(std::string_view stateName, int layer = 0);
 
     // Jumps the layer straight to the named state at time 0 (exit and enter
     // calls as for a transition). False: no such layer or state.

@@ -1,5 +1,8 @@
 #include "engine/animation/AnimatorController.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Oradun::Engine {
 
 int AnimatorController::FindParameter(int32_t nameHash) const {
@@ -12,6 +15,12 @@ const AnimationClipData* AnimatorController::FindClip(const std::string& name) c
     for (const auto& c : clips)
         if (c.name == name) return &c;
     return nullptr;
+}
+
+float AnimationClipData::TimeAt(float normalizedTime) const {
+    if (!std::isfinite(normalizedTime) || normalizedTime < 0.0f) normalizedTime = 0.0f;
+    const float phase = loop ? normalizedTime - std::floor(normalizedTime) : std::min(normalizedTime, 1.0f);
+    return phase * length;
 }
 
 }  // namespace Oradun::Engine

@@ -44,13 +44,26 @@ struct ClipParameterCurve {
     AnimationCurve curve;
 };
 
-// A clip as far as the logic needs it: its length and its parameter curves
-// (poses come with the renderer).
+// A curve that drives a named property of an object of the animated tree
+// while its clip plays; the binding that applies it gives the names meaning
+// (the UI's alpha, position, scale and colour: engine/ui/UiAnimation.h).
+struct ClipPropertyCurve {
+    std::string path;      // from the animated object: "" itself, "Icon/Glow" below it
+    std::string property;  // e.g. "alpha", "position.x", "color.a"
+    AnimationCurve curve;
+};
+
+// A clip as far as the logic needs it: its length, its parameter curves and
+// its property curves (poses come with the renderer).
 struct AnimationClipData {
     std::string name;
     float length = 1.0f;  // [Limit: > 0] [Units: s]
     bool loop = false;
     std::vector<ClipParameterCurve> curves;
+    std::vector<ClipPropertyCurve> properties;
+    // The clip's own time for a state's normalised time: clamped to the end,
+    // or wrapped when looping. [Units: s]
+    float TimeAt(float normalizedTime) const;
 };
 
 struct AnimatorCondition {

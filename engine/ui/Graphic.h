@@ -48,7 +48,8 @@ private:
     std::shared_ptr<UiMaterial> m_material;
 };
 
-class Image : public Graphic {
+// Lays out at its sprite's size (0 without one); flexible says nothing.
+class Image : public Graphic, public ILayoutElement {
 public:
     enum class Type : int32_t { Simple = 0, Sliced = 1, Filled = 2 };
     enum class FillMethod : int32_t { Horizontal = 0, Vertical = 1, Radial360 = 4 };
@@ -74,6 +75,11 @@ public:
     void SetFillAmount(float amount);
 
     void PopulateMesh(UiMeshBuilder& builder, const UiRect& rect) override;
+
+    float minWidth() override { return 0.0f; }
+    float minHeight() override { return 0.0f; }
+    float preferredWidth() override { return activeSprite() ? activeSprite()->size.x : 0.0f; }
+    float preferredHeight() override { return activeSprite() ? activeSprite()->size.y : 0.0f; }
 
 private:
     void Sliced(UiMeshBuilder& b, const UiRect& r, const UiSprite& s, Color c);
@@ -141,7 +147,9 @@ public:
                         UiTextLayoutResult& out) const = 0;
 };
 
-class Text : public Graphic {
+// Lays out at its text's size: the unwrapped width, and the height of the
+// lines at the rect's current width.
+class Text : public Graphic, public ILayoutElement {
 public:
     Text() { raycastTarget = false; }
 
@@ -159,8 +167,10 @@ public:
     bool supportRichText = false;
 
     // Through the UI system's layout; 0 without one.
-    float preferredWidth();
-    float preferredHeight();
+    float preferredWidth() override;
+    float preferredHeight() override;
+    float minWidth() override { return 0.0f; }
+    float minHeight() override { return 0.0f; }
     // The last layout (relaid out when text, settings or size change).
     const UiTextLayoutResult& LayoutResult() { return Laid(SystemLayout(), OwnExtent()); }
 

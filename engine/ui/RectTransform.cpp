@@ -7,6 +7,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Selectable.h"
 
 namespace Oradun::Engine {
@@ -91,6 +92,22 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
         m_sizeDelta.x = size - parentSize.x * (m_anchorMax.x - m_anchorMin.x);
     else
         m_sizeDelta.y = size - parentSize.y * (m_anchorMax.y - m_anchorMin.y);
+    LayOutTree();
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+    if (!std::isfinite(inset) || !std::isfinite(size)) return;
+    const int axis = edge == Edge::Top || edge == Edge::Bottom ? 1 : 0;
+    const bool far = edge == Edge::Top || edge == Edge::Right;
+    const float anchor = far ? 1.0f : 0.0f;
+    Vector2 amin = m_anchorMin, amax = m_anchorMax, sd = m_sizeDelta, ap = m_anchoredPosition;
+    float& pivot = axis == 0 ? m_pivot.x : m_pivot.y;
+    (axis == 0 ? amin.x : amin.y) = anchor;
+    (axis == 0 ? amax.x : amax.y) = anchor;
+    (axis == 0 ? sd.x : sd.y) = size;
+    (axis == 0 ? ap.x : ap.y) = far ? -inset - size * (1.0f - pivot) : inset + size * pivot;
+    if (amin == m_anchorMin && amax == m_anchorMax && sd == m_sizeDelta && ap == m_anchoredPosition) return;
+    m_anchorMin = amin, m_anchorMax = amax, m_sizeDelta = sd, m_anchoredPosition = ap;
     LayOutTree();
 }
 
@@ -181,14 +198,20 @@ bool Gone(T* c) {
 
 const RectTransform::Parts& RectTransform::UiParts() {
     const auto& comps = Object().Components();
-    if (comps.size() == m_partsComponents && !Gone(m_parts.graphic) && !Gone(m_parts.group) &&
-        !Gone(m_parts.canvas) && !Gone(m_parts.mask) && !Gone(m_parts.selectable))
-        return m_parts;
+    bool fresh = comps.size() == m_partsComponents && !Gone(m_parts.graphic) && !Gone(m_parts.group) &&
+                 !Gone(m_parts.canvas) && !Gone(m_parts.mask) && !Gone(m_parts.selectable) &&
+                 !Gone(m_parts.fitter) && !Gone(m_parts.layoutGroup) && !Gone(m_parts.layoutElement);
+    for (size_t i = 0; fresh && i < m_parts.layoutElements.size(); ++i)
+        fresh = !m_parts.layoutElements[i].first->Destroyed();
+    if (fresh) return m_parts;
+    m_parts.layoutElements.clear();
+    std::vector<std::pair<Component*, ILayoutElement*>> elements = std::move(m_parts.layoutElements);
     m_parts = {};
     m_partsComponents = comps.size();
     for (const auto& c : comps) {
         Component* comp = c.get();
         if (comp->Destroyed()) continue;
+        if (auto* e = dynamic_cast<ILayoutElement*>(comp)) elements.emplace_back(comp, e);
         if (auto* g = dynamic_cast<Graphic*>(comp)) {
             if (!m_parts.graphic) m_parts.graphic = g;
         } else if (auto* cg = dynamic_cast<CanvasGroup*>(comp)) {
@@ -199,8 +222,15 @@ const RectTransform::Parts& RectTransform::UiParts() {
             if (!m_parts.mask) m_parts.mask = m;
         } else if (auto* sel = dynamic_cast<Selectable*>(comp)) {
             if (!m_parts.selectable) m_parts.selectable = sel;
+        } else if (auto* f = dynamic_cast<ContentSizeFitter*>(comp)) {
+            if (!m_parts.fitter) m_parts.fitter = f;
+        } else if (auto* lg = dynamic_cast<LayoutGroup*>(comp)) {
+            if (!m_parts.layoutGroup) m_parts.layoutGroup = lg;
+        } else if (auto* le = dynamic_cast<LayoutElement*>(comp)) {
+            if (!m_parts.layoutElement) m_parts.layoutElement = le;
         }
     }
+    m_parts.layoutElements = std::move(elements);
     return m_parts;
 }
 

@@ -14,6 +14,7 @@
 // every canvas again each frame (reparenting and sibling moves show there).
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -26,7 +27,11 @@ namespace Oradun::Engine {
 
 class Canvas;
 class CanvasGroup;
+class ContentSizeFitter;
 class Graphic;
+class ILayoutElement;
+class LayoutElement;
+class LayoutGroup;
 class RectMask2D;
 class Selectable;
 
@@ -41,6 +46,7 @@ public:
 class RectTransform : public Component {
 public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
+    enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
     RectTransform() : Component(0, kPassNone) {}
 
@@ -63,6 +69,10 @@ public:
     void SetOffsetMax(Vector2 v);
     // Sets sizeDelta so that the size along the axis is `size`.
     void SetSizeWithCurrentAnchors(Axis axis, float size);
+    // Anchors the node to one edge of its parent along that edge's axis, its
+    // near side `inset` from the edge and `size` long (how the layout groups
+    // place children). Lays out only when something changed.
+    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
 
     // In the node's own pivot space.
     UiRect rect() const { return m_rect; }
@@ -88,6 +98,22 @@ public:
     // The layout pass's world matrix (parent's times the local pose).
     const Matrix4x4& CachedWorld() const { return m_world; }
 
+    // What the layout passes read of this object, found by type once and
+    // again when the object's components change.
+    struct Parts {
+        Graphic* graphic = nullptr;
+        CanvasGroup* group = nullptr;
+        Canvas* canvas = nullptr;
+        RectMask2D* mask = nullptr;
+        Selectable* selectable = nullptr;
+        ContentSizeFitter* fitter = nullptr;
+        LayoutGroup* layoutGroup = nullptr;
+        LayoutElement* layoutElement = nullptr;
+        // Every component that has a say in the layout sizes, with its component.
+        std::vector<std::pair<Component*, ILayoutElement*>> layoutElements;
+    };
+    const Parts& UiParts();
+
 private:
     friend class UiSystem;
     void LayOut();                                   // from the parent's rect
@@ -96,17 +122,6 @@ private:
     // Compares the children with the last pass; notifies on a change.
     // Keeps the children's rect transforms at hand too.
     void CheckChildren();
-
-    // What the layout pass reads of this object, found by type once and
-    // again when the object's components change.
-    struct Parts {
-        Graphic* graphic = nullptr;
-        CanvasGroup* group = nullptr;
-        Canvas* canvas = nullptr;
-        RectMask2D* mask = nullptr;
-        Selectable* selectable = nullptr;
-    };
-    const Parts& UiParts();
 
     Vector2 m_anchorMin{0.5f, 0.5f}, m_anchorMax{0.5f, 0.5f};
     Vector2 m_anchoredPosition;

@@ -16,9 +16,14 @@ namespace Oradun::Engine {
 
 class Graphic;
 
+// Drags go to the first handler on the pressed object or above it that
+// takes drags (a scroll view under its buttons, a slider); when there is
+// none, to the handler that took the press. When the drag goes elsewhere
+// than the press, the pressed handler gets its up at once and no click.
 class UiPointerHandler : public PointerHandler {
 public:
     virtual void OnPointerClick(const PointerEventData& /*eventData*/) {}
+    virtual bool TakesDrag() const { return false; }
 };
 
 class Selectable : public Component, public UiPointerHandler {
@@ -70,6 +75,8 @@ public:
     void OnPointerExit(const PointerEventData& eventData) override;
 
 protected:
+    // For controls that join per-frame passes (keys, typed text).
+    explicit Selectable(uint8_t passes) : Component(0, passes) {}
     void OnEnable() override { RefreshState(); }
     void OnDisable() override;
     virtual void DoStateTransition(SelectionState state);

@@ -9,8 +9,10 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiAudioSource.h"
 
 namespace Oradun::Engine {
 
@@ -61,7 +63,17 @@ UiSystem::UiSystem(EngineContext& ctx) : m_ctx(ctx), m_scene(ctx.Module<Scene>()
         EFramePhase::Render, [this] { BuildDrawList(); }, kRenderHookOrder);
 }
 
-UiSystem::~UiSystem() = default;
+UiSystem::~UiSystem() {
+    SetAudio(nullptr);
+}
+
+void UiSystem::SetAudio(AudioSystem* audio) {
+    if (audio == m_audio) return;
+    const std::vector<UiAudioSource*> sources = m_audioSources;
+    for (UiAudioSource* s : sources) s->Release();
+    m_audioSources.clear();
+    m_audio = audio;
+}
 
 void UiSystem::SetPhysicsRaycaster(std::shared_ptr<const IPhysicsPointerRaycaster> raycaster) {
     m_physics = std::move(raycaster);
@@ -122,6 +134,10 @@ void UiSystem::LayOut() {
         if (!(t.LocalPosition() == at)) t.SetLocalPosition(at);
         if (!(t.LocalScale() == Vector3{s, s, 1.0f})) t.SetLocalScale({s, s, 1.0f});
         if (!(t.LocalRotation() == Quaternion::Identity())) t.SetLocalRotation(Quaternion::Identity());
+        if (m_layoutControllers > 0) {
+            rt->LayOutTree();  // the groups read their current rects
+            RunLayoutPass(*rt);
+        }
         if (m_segmentsUsed == m_segments.size()) m_segments.emplace_back();
         Segment& seg = m_segments[m_segmentsUsed];
         seg.root = c;
@@ -245,7 +261,13 @@ const UiSystem::Entry* UiSystem::Raycast(Vector2 p) const {
 void UiSystem::ProcessEvents() {
     LayOut();
     SyncTargets();
-    m_ctx.Module<EventSystem>().Process(m_ctx.Module<Input>());
+    const Input& input = m_ctx.Module<Input>();
+    m_downSeen = false;
+    m_ctx.Module<EventSystem>().Process(input);
+    // A press on no target at all clears the selection too.
+    bool pressed = input.mousePresent() && input.GetMouseButtonDown(0);
+    for (const Touch& t : input.touches()) pressed = pressed || t.phase == TouchPhase::Began;
+    if (pressed && !m_downSeen) m_selected = {};
 }
 
 void UiSystem::SyncTargets() {
@@ -306,6 +328,24 @@ ObjectHandle UiSystem::HolderOf(ObjectHandle hit) const {
         o = parent ? &parent->Object() : nullptr;
     }
     return {};
+}
+
+ObjectHandle UiSystem::DragHolderOf(ObjectHandle hit) const {
+    for (SceneObject* o = m_scene.Find(hit); o;) {
+        if (const UiPointerHandler* h = HandlerOn(o->Handle()); h && h->TakesDrag()) return o->Handle();
+        Transform* parent = o->GetTransform().Parent();
+        o = parent ? &parent->Object() : nullptr;
+    }
+    return {};
+}
+
+SceneObject* UiSystem::SelectedObject() const {
+    SceneObject* o = m_scene.Find(m_selected);
+    return o && o->ActiveInHierarchy() ? o : nullptr;
+}
+
+void UiSystem::SetSelectedObject(SceneObject* object) {
+    m_selected = object ? object->Handle() : ObjectHandle{};
 }
 
 ObjectHandle UiSystem::HolderAt(Vector2 p) const {
@@ -386,26 +426,45 @@ void UiSystem::OnEvent(int slot, Kind kind, const PointerEventData& e) {
             p.hoverSlot = -1;
             Send(std::exchange(p.hover, ObjectHandle{}), Kind::Exit, e);
             break;
-        case Kind::Down:
-            p.press = target();
+        case Kind::Down: {
+            const ObjectHandle hit =
+                slot == kPhysicsSlot
+                    ? (m_physics ? m_physics->Raycast(e.position).value_or(ObjectHandle{}) : ObjectHandle{})
+                    : (slot < static_cast<int>(m_slots.size()) ? m_slots[slot].bound : ObjectHandle{});
+            m_downSeen = true;
+            p.pressHit = hit;
+            p.press = HolderOf(hit);
+            p.drag = {};
+            SceneObject* pressed = m_scene.Find(p.press);
+            const Selectable* sel = pressed ? pressed->GetComponent<Selectable>() : nullptr;
+            m_selected = sel && sel->IsActiveAndEnabled() ? p.press : ObjectHandle{};
             Send(p.press, Kind::Down, e);
             break;
+        }
         case Kind::Up: {
-            // A drag's end comes after the up: it keeps the press until then.
-            const ObjectHandle pressed = e.dragging ? p.press : std::exchange(p.press, ObjectHandle{});
+            const ObjectHandle pressed = std::exchange(p.press, ObjectHandle{});
             Send(pressed, Kind::Up, e);
             if (!pressed.Empty() && HolderAt(e.position) == pressed) SendClick(pressed, e);
             break;
         }
-        case Kind::EndDrag:
-            Send(std::exchange(p.press, ObjectHandle{}), kind, e);
+        case Kind::BeginDrag: {
+            ObjectHandle d = DragHolderOf(p.pressHit);
+            if (d.Empty()) d = p.press;
+            if (d != p.press && !p.press.Empty()) Send(std::exchange(p.press, ObjectHandle{}), Kind::Up, e);
+            p.drag = d;
+            Send(d, Kind::BeginDrag, e);
             break;
-        case Kind::BeginDrag:
+        }
         case Kind::Drag:
-            Send(p.press, kind, e);
+            Send(p.drag, kind, e);
+            break;
+        case Kind::EndDrag:
+            Send(std::exchange(p.drag, ObjectHandle{}), kind, e);
             break;
     }
-    std::erase_if(m_pointers, [](const PointerState& s) { return s.hoverSlot == -1 && s.press.Empty(); });
+    std::erase_if(m_pointers, [](const PointerState& s) {
+        return s.hoverSlot == -1 && s.press.Empty() && s.drag.Empty();
+    });
 }
 
 }  // namespace Oradun::Engine

@@ -35,11 +35,13 @@
 
 namespace Oradun::Engine {
 
+class AudioSystem;
 class EngineContext;
 class RectTransform;
 class Scene;
 class SceneObject;
 class Selectable;
+class UiAudioSource;
 class UiPointerHandler;
 
 // Finds the 3D object under a screen point (the physics module's raycast
@@ -100,6 +102,24 @@ public:
     // (the Input phase hook).
     void ProcessEvents();
 
+    // The selected control: keys and typed text go to it. A pointer down
+    // selects the control it went to (a Selectable), or clears the
+    // selection when it went to none. Null: none.
+    SceneObject* SelectedObject() const;
+    void SetSelectedObject(SceneObject* object);
+
+    // Where UiAudioSource components play (the client's audio); null: they
+    // stay silent. Changing it lets every UI source's voice go first, so
+    // set it to null before that audio system is destroyed.
+    void SetAudio(AudioSystem* audio);
+    AudioSystem* Audio() const { return m_audio; }
+    void AddAudioSource(UiAudioSource& source) { m_audioSources.push_back(&source); }
+    void RemoveAudioSource(UiAudioSource& source) { std::erase(m_audioSources, &source); }
+
+    // Layout groups and fitters count themselves while enabled; trees are
+    // laid out by them only while any is (Layout.h).
+    void CountLayoutController(int delta) { m_layoutControllers += delta; }
+
 private:
     friend class Canvas;
     class SlotHandler;
@@ -126,6 +146,8 @@ private:
         int id = 0;
         int hoverSlot = -1;  // -1: none, -2: the physics target
         ObjectHandle hover, press;
+        ObjectHandle pressHit;  // the object the press hit
+        ObjectHandle drag;      // the handler that took the drag
     };
     enum class Kind { Enter, Exit, Down, Up, BeginDrag, Drag, EndDrag };
 
@@ -139,6 +161,8 @@ private:
     ObjectHandle HolderOf(ObjectHandle hit) const;
     ObjectHandle HolderAt(Vector2 screenPoint) const;
     UiPointerHandler* HandlerOn(ObjectHandle holder) const;
+    // The first object at hit or above whose handler takes drags.
+    ObjectHandle DragHolderOf(ObjectHandle hit) const;
     void Send(ObjectHandle holder, Kind kind, const PointerEventData& e);
     void SendClick(ObjectHandle holder, const PointerEventData& e);
     PointerState& Pointer(int id);
@@ -163,6 +187,11 @@ private:
     std::vector<Slot> m_slots;
     std::vector<PointerState> m_pointers;
     Subscription m_inputHook, m_renderHook;
+    ObjectHandle m_selected;
+    bool m_downSeen = false;  // a down reached a target in this frame's events
+    int m_layoutControllers = 0;
+    AudioSystem* m_audio = nullptr;
+    std::vector<UiAudioSource*> m_audioSources;
 };
 
 }  // namespace Oradun::Engine

@@ -80,4 +80,20 @@ struct UiMaterial {
     bool HasProperty(std::string_view name) const { return floats.find(name) != floats.end(); }
 };
 
+// What a node asks of the layout along each axis (the layout groups and the
+// content size fitter read these). A negative value means "no say": the
+// component with the highest priority that has a say wins, equal priorities
+// the largest value. [Units: canvas units; flexible: relative weight]
+class ILayoutElement {
+public:
+    virtual ~ILayoutElement() = default;
+    virtual float minWidth() { return -1.0f; }
+    virtual float preferredWidth() { return -1.0f; }
+    virtual float flexibleWidth() { return -1.0f; }
+    virtual float minHeight() { return -1.0f; }
+    virtual float preferredHeight() { return -1.0f; }
+    virtual float flexibleHeight() { return -1.0f; }
+    virtual int layoutPriority() { return 0; }
+};
+
 }  // namespace Oradun::Engine

@@ -268,4 +268,21 @@ TEST_F(AnimatorTest, IndexFormsMatchTheFormsById) {
     EXPECT_EQ(State(a), "Dead");
 }
 
+TEST_F(AnimatorTest, PlayJumpsToAStateByNameWithItsBehaviours) {
+    a.Update(0.3f);
+    EXPECT_TRUE(a.Play("Shoot"));
+    EXPECT_EQ(State(a), "Shoot");
+    EXPECT_FLOAT_EQ(a.GetCurrentAnimatorStateInfo(0).normalizedTime, 0.0f);
+    ASSERT_NE(a.GetCurrentClip(0), nullptr);
+    EXPECT_EQ(a.GetCurrentClip(0)->name, "Shoot");
+    a.Update(0.1f);  // time runs from the jump: 0.1 of 0.5 s
+    EXPECT_NEAR(a.GetCurrentAnimatorStateInfo(0).normalizedTime, 0.2f, 1e-6f);
+    EXPECT_TRUE(a.Play("Walk"));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter 0.00", "update 0.20", "exit 0.20"}));
+    EXPECT_FALSE(a.Play("Nowhere"));
+    EXPECT_FALSE(a.Play("Walk", 5));
+    EXPECT_EQ(State(a), "Walk");
+    EXPECT_EQ(a.GetCurrentClip(1), nullptr);  // Aim has no clip
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The UI pass drawn by the GL device on headless EGL, both dialects, over a
-// camera's background in a 256 x 256 target: a panel, a half-filled bar and
-// a line of text.
+// camera's background in a 256 x 256 target: a panel, a half-filled bar, a
+// line of text, and the widgets' images: a scrolled list cut to its view and
+// a slider's fill.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Widgets.h"
 #include "engine/uitext/UiRenderer.h"
 #include "tests/support/engine/TestContext.h"
 #include "tests/support/ui/UiDriver.h"
@@ -159,6 +162,37 @@ TEST_P(UiRendererGpuTest, ALineOfTextInksInsideItsRectOnly) {
         if (Inked(20, y, 236, y + 1) > 0) top = std::max(top, y), bottom = std::min(bottom, y);
     ASSERT_GT(top - bottom, 8);
     EXPECT_GT(Inked(20, top - 1, 236, top + 1), 3 * Inked(20, bottom, 236, bottom + 2));
+}
+
+TEST_P(UiRendererGpuTest, ScrolledListDrawsInsideItsViewAndASliderFillShowsItsValue) {
+    // A 128 x 128 view at (64, 64) over a red content three views tall, half scrolled.
+    RectTransform& view = Box("View", 64, 64, 128, 128);
+    view.Object().AddComponent<Image>().SetColor({0, 0, 0, 0});
+    auto& scroll = view.Object().AddComponent<ScrollRect>();
+    SceneObject& content = scene.CreateObject("Content", &view.Object().GetTransform());
+    auto& crt = content.AddComponent<RectTransform>();
+    crt.SetAnchors({0, 1}, {0, 1});
+    crt.SetPivot({0, 1});
+    crt.SetSizeDelta({128, 384});
+    content.AddComponent<Image>().SetColor({1, 0, 0, 1});
+    scroll.SetContent(&crt);
+    scroll.SetVerticalNormalizedPosition(0.5f);
+    // A slider along the bottom 256 x 32 at a quarter: its green fill ends at x 64.
+    RectTransform& s = Box("Slider", 0, 0, 256, 32);
+    auto& slider = s.Object().AddComponent<Slider>();
+    SceneObject& fill = scene.CreateObject("Fill", &s.Object().GetTransform());
+    auto& frt = fill.AddComponent<RectTransform>();
+    frt.SetSizeDelta({0, 0});
+    fill.AddComponent<Image>().SetColor({0, 1, 0, 1});
+    slider.SetFillRect(&frt);
+    slider.SetValue(0.25f);
+    Frame();
+    EXPECT_EQ(Pixel(128, 128), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(128, 66), (Rgba{255, 0, 0, 255}));
+    for (auto [x, y] : {std::array{128, 200}, std::array{128, 60}, std::array{40, 128}, std::array{200, 128}})
+        EXPECT_EQ(Pixel(x, y), kBackground) << x << "," << y;
+    EXPECT_EQ(Pixel(32, 16), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(Pixel(100, 16), kBackground);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, UiRendererGpuTest,

@@ -3,7 +3,11 @@
 // path ("Canvas/Panel/Ok"), presses buttons with the mouse at their centre
 // (a click, or down and up apart for hold buttons), reads texts, visibility,
 // interactability, fill, sprite and alpha, and steps frames on the virtual
-// clock. The context must run on virtual time (RcTest::TestContext).
+// clock. The widget verbs go through the pointer and the keyboard as a
+// player would: typing into an input field, choosing a drop-down option,
+// setting a slider or a toggle, dragging; ScrollTo sets a scroll view's
+// normalised position. The context must run on virtual time
+// (RcTest::TestContext).
 #include <climits>
 #include <memory>
 #include <stdexcept>
@@ -12,13 +16,16 @@
 
 #include "engine/core/EngineContext.h"
 #include "engine/input/Input.h"
+#include "engine/input/KeyCode.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
 #include "tests/support/ui/FixedAdvanceTextLayout.h"
 
 namespace RcTest {
@@ -71,10 +78,11 @@ public:
     double Time() const { return m_ctx.Clock().TimeDouble(); }
 
     // The centre of the node's drawn rect, clipped by its masks. [Units: px]
-    Oradun::Engine::Vector2 CentreOf(std::string_view path) {
+    Oradun::Engine::Vector2 CentreOf(std::string_view path) { return CentreOfObject(Get(path)); }
+    Oradun::Engine::Vector2 CentreOfObject(Oradun::Engine::SceneObject& o) {
         using namespace Oradun::Engine;
         m_ui.LayOut();
-        SceneObject& o = Get(path);
+        const std::string path = o.Name();
         if (const UiSystem::Entry* e = m_ui.EntryOf(o))
             return (e->clipped ? UiRect::Intersect(e->screenRect, e->clip) : e->screenRect).center();
         if (auto* rt = o.GetComponent<RectTransform>()) return rt->WorldRect().center();
@@ -102,6 +110,76 @@ public:
     void Click(std::string_view path) {
         Down(path);
         Up();
+    }
+
+    // Mouse down at from, moved by delta in `steps` frames, released.
+    void DragAt(Oradun::Engine::Vector2 from, Oradun::Engine::Vector2 delta, int steps = 4) {
+        DownAt(from);
+        for (int k = 1; k <= steps; ++k)
+            MoveTo(from + delta * (static_cast<float>(k) / static_cast<float>(steps)));
+        Up();
+    }
+    void Drag(std::string_view path, Oradun::Engine::Vector2 delta, int steps = 4) {
+        DragAt(CentreOf(path), delta, steps);
+    }
+    // A key pressed for one frame and released.
+    void PressKey(Oradun::Engine::KeyCode key) {
+        m_input.InjectKeyDown(key);
+        Step();
+        m_input.InjectKeyUp(key);
+        Step();
+    }
+    // Clicks the field (which selects and focuses it) and types the text in one frame.
+    void TypeInto(std::string_view path, std::string_view text) {
+        Click(path);
+        m_input.InjectText(text);
+        Step();
+    }
+    // Clicks the toggle when it is not already as asked.
+    void SetToggle(std::string_view path, bool on) {
+        auto* t = Get(path).GetComponent<Oradun::Engine::Toggle>();
+        if (!t) throw std::runtime_error("no toggle at " + std::string(path));
+        if (t->isOn() != on) Click(path);
+    }
+    // Presses the slider's area at the point of that normalised value and releases.
+    void SetSlider(std::string_view path, float normalized) {
+        using namespace Oradun::Engine;
+        auto* s = Get(path).GetComponent<Slider>();
+        if (!s) throw std::runtime_error("no slider at " + std::string(path));
+        RectTransform* part = s->handleRect() ? s->handleRect() : s->fillRect();
+        RectTransform* area = part ? part->ParentRect() : nullptr;
+        if (!area) throw std::runtime_error("slider without an area " + std::string(path));
+        m_ui.LayOut();
+        const UiRect r = area->WorldRect();
+        const bool horizontal =
+            s->direction == Slider::Direction::LeftToRight || s->direction == Slider::Direction::RightToLeft;
+        const bool reversed =
+            s->direction == Slider::Direction::RightToLeft || s->direction == Slider::Direction::TopToBottom;
+        const float t = reversed ? 1.0f - normalized : normalized;
+        const Vector2 p =
+            horizontal ? Vector2{r.x + r.width * t, r.center().y} : Vector2{r.center().x, r.y + r.height * t};
+        ClickAt(p);
+    }
+    // Opens the drop-down and clicks the option with that text.
+    void ChooseOption(std::string_view path, std::string_view option) {
+        using namespace Oradun::Engine;
+        auto* d = Get(path).GetComponent<Dropdown>();
+        if (!d) throw std::runtime_error("no drop-down at " + std::string(path));
+        if (!d->IsExpanded()) Click(path);
+        for (size_t i = 0; i < d->options.size(); ++i)
+            if (d->options[i].text == option)
+                if (SceneObject* item = d->ItemObject(static_cast<int>(i))) {
+                    ClickAt(CentreOfObject(*item));
+                    return;
+                }
+        throw std::runtime_error("no option " + std::string(option) + " at " + std::string(path));
+    }
+    // Sets the scroll view's normalised position (0..1 each axis, bottom left) and steps a frame.
+    void ScrollTo(std::string_view path, Oradun::Engine::Vector2 normalized) {
+        auto* s = Get(path).GetComponent<Oradun::Engine::ScrollRect>();
+        if (!s) throw std::runtime_error("no scroll view at " + std::string(path));
+        s->SetNormalizedPosition(normalized);
+        Step();
     }
 
     // The text of the node's Text, or of the first Text below it.
