@@ -380,22 +380,6 @@ void Animator::BindBehaviours(const BehaviourFactory& factory) {
     }
 }
 
-bool Animator::Play(std::string_view stateName, int layer) {
-    if (layer < 0 || layer >= layerCount()) return false;
-    const int32_t id = StringToHash(stateName);
-    const auto& states = m_controller->layers[size_t(layer)].states;
-    for (size_t s = 0; s < states.size(); ++s) {
-        if (states[s].nameHash != id) continue;
-        LayerState& ls = m_layers[size_t(layer)];
-        if (ls.entered && ls.behaviourCount) Notify(layer, Call::Exit);
-        Enter(ls, layer, int(s));
-        ls.normalizedTime = 0.0f;
-        if (ls.entered && ls.behaviourCount) Notify(layer, Call::Enter);
-        return true;
-    }
-    return false;
-}
-
 bool Animator::AddBehaviour(int layer, std::string_view stateName,
                             std::shared_ptr<StateMachineBehaviour> behaviour) {
     if (layer < 0 || layer >= layerCount() || !behaviour) return false;

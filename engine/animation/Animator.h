@@ -113,10 +113,6 @@ public:
     // False (nothing changes) when the layer has no such state.
     bool Play(std::string_view stateName, int layer = 0);
 
-    // Jumps the layer straight to the named state at time 0 (exit and enter
-    // calls as for a transition). False: no such layer or state.
-    bool Play(std::string_view stateName, int layer = 0);
-
     // Parameters back to their defaults, layer weights back to theirs, every
     // layer back to its default state at time 0 (entered again at the next
     // update; no exit calls for the states left).
