@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "engine/audio/ClientAudio.h"
 #include "engine/core/EngineContext.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
@@ -67,7 +68,16 @@ UiSystem::~UiSystem() {
     SetAudio(nullptr);
 }
 
+AudioSystem* UiSystem::Audio() {
+    if (!m_audio && !m_audioSet) {
+        m_clientAudio = FindClientAudio(m_ctx);
+        m_audio = m_clientAudio.get();
+    }
+    return m_audio;
+}
+
 void UiSystem::SetAudio(AudioSystem* audio) {
+    m_audioSet = true;
     if (audio == m_audio) return;
     const std::vector<UiAudioSource*> sources = m_audioSources;
     for (UiAudioSource* s : sources) s->Release();

@@ -108,11 +108,13 @@ public:
     SceneObject* SelectedObject() const;
     void SetSelectedObject(SceneObject* object);
 
-    // Where UiAudioSource components play (the client's audio); null: they
-    // stay silent. Changing it lets every UI source's voice go first, so
-    // set it to null before that audio system is destroyed.
+    // Where UiAudioSource components play; null: they stay silent. Changing
+    // it lets every UI source's voice go first, so set it to null before
+    // that audio system is destroyed.
     void SetAudio(AudioSystem* audio);
-    AudioSystem* Audio() const { return m_audio; }
+    // Until one is set, the client's audio (ClientAudio) once it has one,
+    // held until the UI system goes.
+    AudioSystem* Audio();
     void AddAudioSource(UiAudioSource& source) { m_audioSources.push_back(&source); }
     void RemoveAudioSource(UiAudioSource& source) { std::erase(m_audioSources, &source); }
 
@@ -191,6 +193,8 @@ private:
     bool m_downSeen = false;  // a down reached a target in this frame's events
     int m_layoutControllers = 0;
     AudioSystem* m_audio = nullptr;
+    bool m_audioSet = false;
+    std::shared_ptr<AudioSystem> m_clientAudio;  // outlives the sources' voices
     std::vector<UiAudioSource*> m_audioSources;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiAudioSource.h"
 
 namespace Utils::UiAnim {
 
@@ -98,8 +99,8 @@ void TextRotateRandom::Play(Text& source) {
 void TextSoundEffect::Play(Text& source) {
     if (m_clips.empty()) return;
     SceneObject& o = source.Object();
-    auto* sound = o.GetComponent<UiSoundSource>();
-    if (!sound) sound = &o.AddComponent<UiSoundSource>();
+    auto* sound = o.GetComponent<Oradun::Engine::UiAudioSource>();
+    if (!sound) sound = &o.AddComponent<Oradun::Engine::UiAudioSource>();
     EngineContext& ctx = ContextOf(source);
     const auto& clip = m_clips[size_t(ctx.Rand().Range(0, static_cast<int32_t>(m_clips.size())))];
     const float volume = Draw(ctx, m_volume);
@@ -110,22 +111,6 @@ void TextSoundEffect::Play(Text& source) {
     s->SetVolume(volume);
     s->SetPitch(pitch);
     s->Play();
-}
-
-// ---- UiSoundSource
-
-UiSoundSource::UiSoundSource() : Component(0, kPassNone) {}
-UiSoundSource::~UiSoundSource() {
-    // The source goes before the system it holds.
-    m_source.reset();
-}
-
-AudioSource* UiSoundSource::Source() {
-    if (!m_source) {
-        m_audio = FindClientAudio(GetScene().Context());
-        if (m_audio) m_source = std::make_unique<AudioSource>(*m_audio);
-    }
-    return m_source.get();
 }
 
 // ---- TextEffectsPlayer

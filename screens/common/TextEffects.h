@@ -80,20 +80,6 @@ public:
     void Stop() override {}
 };
 
-// A sound source on a UI object, over the client's audio system (none: it
-// stays silent).
-class UiSoundSource : public Oradun::Engine::Component {
-public:
-    UiSoundSource();
-    ~UiSoundSource() override;
-    // Null when the client has no audio system.
-    Oradun::Engine::AudioSource* Source();
-
-private:
-    std::shared_ptr<Oradun::Engine::AudioSystem> m_audio;  // outlives m_source
-    std::unique_ptr<Oradun::Engine::AudioSource> m_source;
-};
-
 // Replaces a text and plays the effects on it, in order.
 class TextEffectsPlayer : public Oradun::Engine::Component {
 public:

@@ -15,6 +15,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderScene.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -38,6 +39,7 @@ struct Walker {
         Oradun::Engine::RegisterAnimationComponents(types);
         Oradun::Engine::RegisterEffectsComponents(types);
         Oradun::Physics::RegisterPhysicsComponents(types);
+        Oradun::Engine::Render::RegisterRenderComponents(types);
         RegisterItemViews(types);
         // The product has no weapon mount of its own yet: the loader's stand-in.
         types.Register<RcTest::WeaponSlot>(

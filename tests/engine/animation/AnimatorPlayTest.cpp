@@ -35,14 +35,15 @@ TEST(AnimatorPlay, JumpsToTheNamedStateAtTimeZero) {
         j->name = s;
         ASSERT_TRUE(a.AddBehaviour(0, s, j));
     }
-    // Before the first step: the state changes, and is entered by that step.
+    // Before the first step: the state changes and is entered at once; the
+    // steps then run its time from 0.
     EXPECT_TRUE(a.Play("Show"));
     EXPECT_TRUE(a.GetCurrentAnimatorStateInfo(0).IsName("Show"));
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log, std::vector<std::string>{"enter Show"});
     a.Update(0.1f);
     EXPECT_EQ(log, std::vector<std::string>{"enter Show"});
     a.Update(0.3f);
-    EXPECT_NEAR(a.GetCurrentAnimatorStateInfo(0).normalizedTime, 0.3f, 1e-6f);
+    EXPECT_NEAR(a.GetCurrentAnimatorStateInfo(0).normalizedTime, 0.4f, 1e-6f);
 
     log.clear();
     EXPECT_TRUE(a.Play("Hide"));
