@@ -9,6 +9,7 @@
 #include "battle/player/Player.h"
 #include "battle/scenery/SceneryComponents.h"
 #include "battle/views/RegisterViews.h"
+#include "battle/weapons/RegisterWeapons.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
@@ -21,6 +22,7 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     Oradun::Physics::RegisterPhysicsComponents(types);
     Oradun::Engine::RegisterEffectsComponents(types);
     LevelObjects::RegisterItemViews(types);
+    LevelObjects::RegisterWeaponViews(types);
     LevelObjects::Player::Register(types);
     Battle::Scenery::RegisterSceneryComponents(types);
 }

@@ -12,17 +12,32 @@
 #include "engine/scene/Scene.h"
 #include "roboclient/shell/BattleComponents.h"
 #include "tests/roboclient/shell/ShellFixture.h"
-#include "tests/support/assets/LoadedViews.h"
 
 namespace {
 
 TEST(BattleComponentsTest, AHeadlessClientRegistersTheBattleTypesAtStartUp) {
     Tests::ShellFixture t;
     const auto& types = t.client->Scene().Types();
-    for (const char* name :
-         {"TankView", "ItemView", "Weapon", "HatView", "InteractorJump", "ShieldInteractorView", "Player",
-          "FinalPos", "DestructibleEnv", "LightingArea", "EnamyRadarHideZone", "AlignToDir",
-          "AnimatorComponent", "BoxCollider", "Rigidbody", "ParticleSystemComponent"})
+    for (const char* name : {"TankView",
+                             "ItemView",
+                             "Weapon",
+                             "HatView",
+                             "InteractorJump",
+                             "ShieldInteractorView",
+                             "Player",
+                             "FinalPos",
+                             "DestructibleEnv",
+                             "LightingArea",
+                             "EnamyRadarHideZone",
+                             "AlignToDir",
+                             "AnimatorComponent",
+                             "BoxCollider",
+                             "Rigidbody",
+                             "ParticleSystemComponent",
+                             "WeaponSlot",
+                             "WeaponView",
+                             "WeaponViewEffect",
+                             "SoundLooper"})
         EXPECT_NE(types.Find(name), nullptr) << name;
 }
 
@@ -30,11 +45,6 @@ TEST(BattleComponentsTest, TheCatalogueMakesEachGeneratedRobotWithTheRealTankVie
     Tests::ShellFixture t;
     auto& engine = t.client->Engine();
     auto& store = engine.Module<Oradun::Engine::AssetStore>();
-    // The product has no weapon mount of its own yet: the loader's stand-in.
-    t.client->Scene().Types().Register<RcTest::WeaponSlot>(
-        "WeaponSlot", {Oradun::Engine::Field("m_slotId", &RcTest::WeaponSlot::m_slotId),
-                       Oradun::Engine::Field("m_visual", &RcTest::WeaponSlot::m_visual),
-                       Oradun::Engine::Field("m_isRight", &RcTest::WeaponSlot::m_isRight)});
     store.SetContentRoot(RC_CONTENT_DIR);
     ASSERT_TRUE(LoadGeneratedCatalogue(engine));
     auto& factory = engine.Module<Battle::Factory>();

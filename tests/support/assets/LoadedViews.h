@@ -102,6 +102,15 @@ public:
         }
     }
     void PlayPickupEffect() override { ++pickupEffects; }
+    void RefrashInstance(std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> baseWeapon,
+                         ResourceManagment::IWeaponSlot*, ResourceManagment::IItemView*) override {
+        InstanceId = Object().GetScene().Context().Module<WeaponControllerIds>().s_oldGenInstanceId++;
+        m_baseWeapon = std::move(baseWeapon);
+        ++refrashes;
+    }
+    const std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon>& BaseWeapon() const override {
+        return m_baseWeapon;
+    }
 
     std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> m_baseWeapon;
     // [Units: m] bullet speed times bullet life time.
@@ -112,6 +121,7 @@ public:
     bool IsEnable = false;
     ResourceManagment::IItemView* Owner = nullptr;
     int pickupEffects = 0;
+    int refrashes = 0;
 };
 
 // The stand-in behind a loaded view's interface; null for another kind.
