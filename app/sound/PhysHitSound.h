@@ -23,7 +23,7 @@ public:
 
     Oradun::Engine::AudioSource* m_player = nullptr;
     std::shared_ptr<Oradun::Engine::AudioClip> m_sound;
-    uint32_t m_collisionMask = 0;
+    int32_t m_collisionMask = 0;  // bit n: layer n
 
     void OnCollisionEnter(const Oradun::Physics::Collision& col) override;
 };

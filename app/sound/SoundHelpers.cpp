@@ -6,12 +6,16 @@
 namespace Scripts::Sound {
 
 float RangedFloat::GetRandom(Oradun::Engine::Random& random) const {
-    (void)random;
-    return minValue;
+    return random.Range(minValue, maxValue);
 }
 
 void SimpleAudioEvent::Play(Oradun::Engine::AudioSource& source) {
-    (void)source;
+    if (m_clips.empty()) return;
+    const int index = m_random.Range(0, static_cast<int>(m_clips.size()));
+    source.SetClip(m_clips[static_cast<size_t>(index)]);
+    source.SetVolume(m_volume.GetRandom(m_random));
+    source.SetPitch(m_pitch.GetRandom(m_random));
+    source.Play();
 }
 
 }  // namespace Scripts::Sound

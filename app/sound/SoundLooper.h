@@ -4,7 +4,6 @@
 // and a clip-length loop (StartLoop). Weapon fire effects call PlayOnce per
 // shot and Stop at the end of fire. Waits run on the engine clock.
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "engine/core/OwnerToken.h"
@@ -31,8 +30,8 @@ public:
     float m_loopTime = 1.0f;  // [Units: s]
     std::vector<std::shared_ptr<Oradun::Engine::AudioClip>> m_randomClips;
     bool m_forceStop = false;
-    // Set by the owner; when none at start the looper makes its own source
-    // on the client's audio system (none without one).
+    // Set by the owner (the engine has no source component to find on the
+    // object); without one the looper plays nothing.
     Oradun::Engine::AudioSource* m_source = nullptr;
     bool m_externalControl = false;
     bool m_looping = false;
@@ -60,10 +59,10 @@ private:
     bool SetNextClip();
     Oradun::Engine::Routine TimedLoop();
     Oradun::Engine::Routine ClipLengthLoop();
-    void EnsureSource();
+    void StartClipLengthLoop();
 
     Oradun::Engine::OwnerToken m_routines;
-    std::unique_ptr<Oradun::Engine::AudioSource> m_ownSource;
+    Oradun::Engine::RoutineHandle m_clipLoop;
 };
 
 }  // namespace Scripts::Sound
