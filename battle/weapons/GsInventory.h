@@ -68,7 +68,6 @@ protected:
 
 private:
     Oradun::Engine::ObjectHandle m_view;
-    Oradun::Engine::Scene* m_scene = nullptr;
 };
 
 }  // namespace LevelObjects

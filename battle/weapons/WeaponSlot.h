@@ -3,6 +3,7 @@
 // the weapon it carries, forwards the weapon controller's fire events to
 // that view, turns the view towards the aim point after all per-frame work
 // and can hide its model. The loader reaches it through IWeaponSlot.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace Oradun::Engine {
 class ComponentRegistry;
+class SceneObject;
 class Transform;
 }  // namespace Oradun::Engine
 
@@ -67,6 +69,9 @@ public:
     void Hide(bool hide);
     // Children first, in child order and depth first, then root.
     static void SetLayerIteration(Oradun::Engine::Transform& root, int layer);
+    // The walk of SetLayerIteration.
+    static void ForEachChildFirst(Oradun::Engine::Transform& root,
+                                  const std::function<void(Oradun::Engine::SceneObject&)>& visit);
 
     // Forwarded to the loaded view; nothing while none is loaded.
     void BeginFire();

@@ -15,6 +15,8 @@
 #include "engine/core/Vector3.h"
 #include "engine/effects/Color.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/ObjectHandle.h"
 
 namespace MMO::Client::Vantor::Weapon {
 class BaseWeapon;
@@ -23,7 +25,6 @@ class BaseWeapon;
 namespace Oradun::Engine {
 class AnimatorComponent;
 class Animator;
-class ComponentRegistry;
 class ParticleSystemComponent;
 class Transform;
 namespace Render {
@@ -60,6 +61,8 @@ public:
     // "WeaponView": the animation fields and the names of the muzzle, the
     // animated element and the casing point (children of the view).
     static void Register(Oradun::Engine::ComponentRegistry& types);
+    // The template fields of every view class.
+    static std::vector<Oradun::Engine::FieldInfo> ViewFields();
 
     // Template fields: child object names (found at Awake).
     std::string m_bulletSpawnPointName, m_animationElementName, m_casingSpawnPointName;
@@ -140,8 +143,8 @@ private:
 
     LevelObjects::WeaponController* m_weaponController = nullptr;
     Oradun::Engine::OwnerToken m_routines;
-    // The element a running HIDE animation deactivated; null when none.
-    Oradun::Engine::Transform* m_hiddenElement = nullptr;
+    // The element a running HIDE animation deactivated; empty when none.
+    Oradun::Engine::ObjectHandle m_hiddenElement;
 };
 
 }  // namespace LevelObjects

@@ -42,6 +42,8 @@ public:
     static constexpr float kHitEffectLifetime = 10.0f;
     // [Units: s] the beams' grow-in.
     static constexpr float kLaserStartTime = 0.2f;
+    // The robot part whose hits take the catalogue's body hit effect (BODY).
+    static constexpr int kBodyChunk = 2;
 
     WeaponViewEffect() : Component(0, Oradun::Engine::kPassNone) {}
 
