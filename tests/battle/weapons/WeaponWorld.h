@@ -4,6 +4,7 @@
 // loader; mounts load their views through the real loader.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -27,8 +28,11 @@ namespace RcBattleWeaponsTest {
 
 struct WeaponWorld {
     // views: weapon id to the view template's JSON (its name is set here).
-    explicit WeaponWorld(const std::map<int, std::string>& views = {}) {
+    // extraTypes registers the test's own types first.
+    explicit WeaponWorld(const std::map<int, std::string>& views = {},
+                         const std::function<void(Oradun::Engine::ComponentRegistry&)>& extraTypes = {}) {
         auto& types = scene.Types();
+        if (extraTypes) extraTypes(types);
         LevelObjects::RegisterWeaponViews(types);
         Oradun::Engine::RegisterEffectsComponents(types);
         Oradun::Engine::RegisterAnimationComponents(types);
