@@ -329,7 +329,8 @@ void PPCView::Awake() {
 
 void PPCView::OnUpdate() {
     WeaponView::OnUpdate();
-    if (!m_weapon || !m_ilumMesh || m_weapon->ReloadProgress() > 1.0f) return;
+    if (!m_weapon || !m_ilumMesh || !m_ilumMesh->SharedMaterial() || m_weapon->ReloadProgress() > 1.0f)
+        return;
     m_ilumMesh->GetMaterial().SetColor(s_shaderPortId,
                                        Lerp(m_defColor, m_readyColor, m_weapon->CooldownProgress()));
 }

@@ -3,6 +3,7 @@
 #include "app/sound/PhysHitSound.h"
 #include "app/sound/SoundLooper.h"
 #include "battle/weapons/ModuleViews.h"
+#include "battle/weapons/WeaponFPSView.h"
 #include "battle/weapons/WeaponSlot.h"
 #include "battle/weapons/WeaponView.h"
 #include "battle/weapons/WeaponViewEffect.h"
@@ -13,6 +14,8 @@ void RegisterWeaponViews(Oradun::Engine::ComponentRegistry& types) {
     WeaponSlot::Register(types);
     WeaponView::Register(types);
     WeaponViewEffect::Register(types);
+    WeaponFPSView::Register(types);
+    WeaponSkinInfoView::Register(types);
     EnergyShieldView::Register(types);
     HealModuleView::Register(types);
     MoveModuleView::Register(types);

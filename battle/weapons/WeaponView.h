@@ -130,6 +130,8 @@ public:
     Oradun::Engine::Animator* Anim() const;
 
 protected:
+    // For views with per-frame work of their own.
+    explicit WeaponView(uint8_t passes) : Component(0, passes) {}
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
