@@ -95,9 +95,10 @@ ItemView* GsInventory::OwnerItemView() const {
     if (!scene) return nullptr;
     // The avatar's object as the game singleton linked it, else the view
     // that last handed itself in.
-    if (const Core::ItemUserData* link = Core::Game::Of(ctx).UserDataOf(Owner()))
-        if (Oradun::Engine::SceneObject* obj = scene->Find(link->m_vantorObject))
-            if (auto* view = obj->GetComponent<ItemView>()) return view;
+    if (const Core::Game* game = ctx.FindModule<Core::Game>())
+        if (const Core::ItemUserData* link = game->UserDataOf(Owner()))
+            if (Oradun::Engine::SceneObject* obj = scene->Find(link->m_vantorObject))
+                if (auto* view = obj->GetComponent<ItemView>()) return view;
     Oradun::Engine::SceneObject* obj = m_view.Empty() ? nullptr : scene->Find(m_view);
     return obj ? obj->GetComponent<ItemView>() : nullptr;
 }
