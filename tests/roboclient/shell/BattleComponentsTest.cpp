@@ -7,6 +7,7 @@
 
 #include "app/assets/Factory.h"
 #include "battle/views/TankView.h"
+#include "battle/weapons/WeaponView.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
@@ -57,6 +58,16 @@ TEST(BattleComponentsTest, TheCatalogueMakesEachGeneratedRobotWithTheRealTankVie
         Oradun::Engine::SceneObject* robot = Oradun::Engine::Instantiate(t.client->Scene(), *tmpl);
         ASSERT_NE(robot, nullptr) << id;
         EXPECT_NE(robot->GetComponent<LevelObjects::TankView>(), nullptr) << id;
+    }
+    // The generated weapon views are the product's, with their muzzle.
+    for (int id : {1, 2}) {
+        const auto tmpl = store.LoadTemplate("Generated/Weapons/" + std::to_string(id) + "View");
+        ASSERT_NE(tmpl, nullptr) << id;
+        Oradun::Engine::SceneObject* view = Oradun::Engine::Instantiate(t.client->Scene(), *tmpl);
+        ASSERT_NE(view, nullptr) << id;
+        auto* weaponView = view->GetComponent<LevelObjects::WeaponView>();
+        ASSERT_NE(weaponView, nullptr) << id;
+        EXPECT_EQ(weaponView->BulletSpawnPoint()->Object().Name(), "Muzzle") << id;
     }
     EXPECT_NE(factory.InstanceBullet(1, Oradun::Engine::Vector3(0, 1, 0)), nullptr);
     EXPECT_EQ(t.log->Count(Oradun::Engine::ELogType::Error), 0u);
