@@ -5,10 +5,12 @@
 #include <string>
 
 #include "app/assets/Factory.h"
+#include "app/game/Game.h"
 #include "base/JsonTreeBuilder.h"
 #include "battle/player/Player.h"
 #include "battle/scenery/SceneryComponents.h"
 #include "battle/views/RegisterViews.h"
+#include "battle/weapons/GsInventory.h"
 #include "battle/weapons/RegisterWeapons.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/assets/AssetStore.h"
@@ -25,6 +27,12 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     LevelObjects::RegisterWeaponViews(types);
     LevelObjects::Player::Register(types);
     Battle::Scenery::RegisterSceneryComponents(types);
+}
+
+void InstallBattleInventory(Oradun::Engine::EngineContext& ctx) {
+    Core::Game::Of(ctx).SetInventoryFactory([](MMO::Client::Vantor::AvatarItem& owner) {
+        return std::make_shared<LevelObjects::GsInventory>(owner);
+    });
 }
 
 namespace {

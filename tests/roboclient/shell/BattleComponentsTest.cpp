@@ -6,12 +6,17 @@
 #include <string>
 
 #include "app/assets/Factory.h"
+#include "app/game/Game.h"
 #include "battle/views/TankView.h"
+#include "battle/weapons/GsInventory.h"
 #include "battle/weapons/WeaponView.h"
+#include "client/game/MyItem.h"
+#include "client/game/NetGame.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "roboclient/shell/BattleComponents.h"
+#include "tests/client/game/GameTestSupport.h"
 #include "tests/roboclient/shell/ShellFixture.h"
 
 namespace {
@@ -71,6 +76,24 @@ TEST(BattleComponentsTest, TheCatalogueMakesEachGeneratedRobotWithTheRealTankVie
     }
     EXPECT_NE(factory.InstanceBullet(1, Oradun::Engine::Vector3(0, 1, 0)), nullptr);
     EXPECT_EQ(t.log->Count(Oradun::Engine::ELogType::Error), 0u);
+}
+
+// From start-up on, every avatar of a headless client's battles gets the
+// battle inventory.
+TEST(BattleComponentsTest, TheGameSingletonMakesBattleInventories) {
+    Tests::ShellFixture t;
+    auto& engine = t.client->Engine();
+    t.Boot();
+    t.Loop().RunFor(0.5, 0.1f);
+    ASSERT_NE(engine.FindModule<Core::Game>(), nullptr);
+    RcGameTest::RecordingListener listener;
+    MMO::Client::Vantor::GameConnectionSettings settings;
+    settings.ServerAddress = "127.0.0.1";
+    MMO::Client::Vantor::NetGame game(engine, &listener, settings);
+    MMO::Client::Vantor::MyItem avatar(1, MMO::Client::Vantor::Item::EItemType::Avatar, game);
+    EXPECT_NE(
+        std::dynamic_pointer_cast<LevelObjects::GsInventory>(Core::Game::Of(engine).CreateInventory(avatar)),
+        nullptr);
 }
 
 // Without the generated catalogue the stand-ins' catalogue stays, and says so.
