@@ -63,6 +63,12 @@ public:
     virtual void Init(std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> baseWeapon, IWeaponSlot* slot,
                       IItemView* owner, int slotId) = 0;
     virtual void PlayPickupEffect() = 0;
+    // Rebinds a loaded controller to a new model of the same weapon; slot and
+    // owner are those of Init.
+    virtual void RefrashInstance(std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> baseWeapon,
+                                 IWeaponSlot* slot, IItemView* owner) = 0;
+    // The bound weapon model; null before Init.
+    virtual const std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon>& BaseWeapon() const = 0;
 };
 
 // The scene object of a view: views are components. Throws std::bad_cast

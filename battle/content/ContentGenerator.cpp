@@ -307,7 +307,7 @@ J Controller(const std::string& name, const WeaponKind& kind) {
 
 J WeaponViewTemplate(const std::string& name) {
     J root = Obj(name, kShownPartLayer);
-    Add(root, "components", Comp("WeaponView"));
+    Add(root, "components", Comp("WeaponView", {{"m_bulletSpawnPoint", "Muzzle"}}));
     Add(root, "components", Comp("AnimatorComponent"));
     J barrel = Obj("Barrel", kShownPartLayer, Vec(0, 0, 0.4));
     Add(barrel, "children", Obj("Muzzle", kShownPartLayer, Vec(0, 0, 0.5)));

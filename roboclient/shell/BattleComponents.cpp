@@ -6,11 +6,14 @@
 
 #include "app/assets/Factory.h"
 #include "app/components/SmallComponents.h"
+#include "app/game/Game.h"
 #include "base/JsonTreeBuilder.h"
 #include "battle/movement/RoboAnimationEffects.h"
 #include "battle/player/Player.h"
 #include "battle/scenery/SceneryComponents.h"
 #include "battle/views/RegisterViews.h"
+#include "battle/weapons/GsInventory.h"
+#include "battle/weapons/RegisterWeapons.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
@@ -25,12 +28,19 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     Oradun::Engine::RegisterEffectsComponents(types);
     Oradun::Engine::Render::RegisterRenderComponents(types);
     LevelObjects::RegisterItemViews(types);
+    LevelObjects::RegisterWeaponViews(types);
     LevelObjects::Player::Register(types);
     LevelObjects::RoboAnimationEffects::Register(types);
     Battle::Scenery::RegisterSceneryComponents(types);
     // The small components templates carry (the module views' rotors spin
     // with ConstRotation).
     RegisterSmallComponents(types);
+}
+
+void InstallBattleInventory(Oradun::Engine::EngineContext& ctx) {
+    Core::Game::Of(ctx).SetInventoryFactory([](MMO::Client::Vantor::AvatarItem& owner) {
+        return std::make_shared<LevelObjects::GsInventory>(owner);
+    });
 }
 
 namespace {

@@ -13,6 +13,12 @@ namespace Oradun::Engine {
 class EngineContext;
 }
 
+// The client's game singleton (made by then) makes every avatar's inventory
+// a battle inventory (LevelObjects::GsInventory), whose slots load the
+// weapon controllers onto the robot's mounts. The start-up's game step
+// calls it.
+void InstallBattleInventory(Oradun::Engine::EngineContext& ctx);
+
 // Makes the client's catalogue from "ObjectsFactory" with the generated
 // content's entries ("Generated/Catalogue": vehicles, bullets, interactors,
 // hit effects) in place of the hand-made stand-ins. False, and the catalogue

@@ -11,6 +11,7 @@
 #include "client/reception/RcClient.h"
 #include "client/reception/StatsServer.h"
 #include "engine/services/ClientServices.h"
+#include "roboclient/shell/BattleComponents.h"
 #include "roboclient/shell/RcAccountView.h"
 
 using MMO::Client::Vantor::ClientContext;
@@ -104,10 +105,12 @@ void ClientLinks::Install(ClientContext& client, Oradun::Engine::Services::Clien
     links.reception = [r = state.reception.get()]() -> IReceptionConnection* { return r; };
     links.game = [g = state.game.get()]() -> IGameConnection* { return g->Exists() ? g : nullptr; };
     links.stats = [st = state.stats.get()]() -> IStatsConnection* { return st->Exists() ? st : nullptr; };
-    // Start-up step 6: the client's game singleton, made in its context.
+    // Start-up step 6: the client's game singleton, made in its context,
+    // with the battle's inventories.
     links.createGame = [&client] {
         ClientContext::Scope scope(client);
         Core::Game::Instance();
+        InstallBattleInventory(client.Engine());
     };
     links.registerProfilingHooks = [&client] {
         client.Env().RegisterProfileCallbacks([](const std::string&) {}, [] {});

@@ -158,6 +158,17 @@ TEST(ContentGenerator, EveryRowHasItsTemplateAndRowNHasIdN) {
     EXPECT_FALSE(weapons[0].contains("controller")) << "no weapon row has id 0";
 }
 
+// The weapon view's muzzle is named on the view, so rays and projectiles
+// leave from it rather than from the view's origin.
+TEST(ContentGenerator, EveryWeaponViewNamesItsMuzzle) {
+    ContentWorld w;
+    for (int64_t id : Ids(Db().weapon)) {
+        const ObjectTemplate view = w.Parse("Weapons/" + std::to_string(id) + "View");
+        EXPECT_EQ(FieldOf<std::string>(view.Root(), "WeaponView", "m_bulletSpawnPoint"), "Muzzle") << id;
+        EXPECT_NE(Find(view.Root(), "Muzzle"), nullptr) << id;
+    }
+}
+
 TEST(ContentGenerator, AProceduralRobotHasAMountPerSlotRowLegsAndHitBoxes) {
     ContentWorld w;
     for (const auto& [vkey, vehicleRow] : *Db().vehicle) {

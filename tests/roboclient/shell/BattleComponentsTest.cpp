@@ -6,14 +6,19 @@
 #include <string>
 
 #include "app/assets/Factory.h"
+#include "app/game/Game.h"
 #include "battle/movement/RoboAnimationEffects.h"
 #include "battle/views/TankView.h"
+#include "battle/weapons/GsInventory.h"
+#include "battle/weapons/WeaponView.h"
+#include "client/game/MyItem.h"
+#include "client/game/NetGame.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "roboclient/shell/BattleComponents.h"
+#include "tests/client/game/GameTestSupport.h"
 #include "tests/roboclient/shell/ShellFixture.h"
-#include "tests/support/assets/LoadedViews.h"
 
 namespace {
 
@@ -44,7 +49,11 @@ TEST(BattleComponentsTest, AHeadlessClientRegistersTheBattleTypesAtStartUp) {
                              "DefineSelector",
                              "MeshRenderer",
                              "ParticleSystemRenderer",
-                             "Camera"})
+                             "Camera",
+                             "WeaponSlot",
+                             "WeaponView",
+                             "WeaponViewEffect",
+                             "SoundLooper"})
         EXPECT_NE(types.Find(name), nullptr) << name;
 }
 
@@ -52,11 +61,6 @@ TEST(BattleComponentsTest, TheCatalogueMakesEachGeneratedRobotWithTheRealTankVie
     Tests::ShellFixture t;
     auto& engine = t.client->Engine();
     auto& store = engine.Module<Oradun::Engine::AssetStore>();
-    // The product has no weapon mount of its own yet: the loader's stand-in.
-    t.client->Scene().Types().Register<RcTest::WeaponSlot>(
-        "WeaponSlot", {Oradun::Engine::Field("m_slotId", &RcTest::WeaponSlot::m_slotId),
-                       Oradun::Engine::Field("m_visual", &RcTest::WeaponSlot::m_visual),
-                       Oradun::Engine::Field("m_isRight", &RcTest::WeaponSlot::m_isRight)});
     store.SetContentRoot(RC_CONTENT_DIR);
     ASSERT_TRUE(LoadGeneratedCatalogue(engine));
     auto& factory = engine.Module<Battle::Factory>();
@@ -71,8 +75,36 @@ TEST(BattleComponentsTest, TheCatalogueMakesEachGeneratedRobotWithTheRealTankVie
         EXPECT_NE(robot->GetComponent<LevelObjects::TankView>(), nullptr) << id;
         EXPECT_NE(robot->GetComponent<LevelObjects::RoboAnimationEffects>(), nullptr) << id;
     }
+    // The generated weapon views are the product's, with their muzzle.
+    for (int id : {1, 2}) {
+        const auto tmpl = store.LoadTemplate("Generated/Weapons/" + std::to_string(id) + "View");
+        ASSERT_NE(tmpl, nullptr) << id;
+        Oradun::Engine::SceneObject* view = Oradun::Engine::Instantiate(t.client->Scene(), *tmpl);
+        ASSERT_NE(view, nullptr) << id;
+        auto* weaponView = view->GetComponent<LevelObjects::WeaponView>();
+        ASSERT_NE(weaponView, nullptr) << id;
+        EXPECT_EQ(weaponView->BulletSpawnPoint()->Object().Name(), "Muzzle") << id;
+    }
     EXPECT_NE(factory.InstanceBullet(1, Oradun::Engine::Vector3(0, 1, 0)), nullptr);
     EXPECT_EQ(t.log->Count(Oradun::Engine::ELogType::Error), 0u);
+}
+
+// From start-up on, every avatar of a headless client's battles gets the
+// battle inventory.
+TEST(BattleComponentsTest, TheGameSingletonMakesBattleInventories) {
+    Tests::ShellFixture t;
+    auto& engine = t.client->Engine();
+    t.Boot();
+    t.Loop().RunFor(0.5, 0.1f);
+    ASSERT_NE(engine.FindModule<Core::Game>(), nullptr);
+    RcGameTest::RecordingListener listener;
+    MMO::Client::Vantor::GameConnectionSettings settings;
+    settings.ServerAddress = "127.0.0.1";
+    MMO::Client::Vantor::NetGame game(engine, &listener, settings);
+    MMO::Client::Vantor::MyItem avatar(1, MMO::Client::Vantor::Item::EItemType::Avatar, game);
+    EXPECT_NE(
+        std::dynamic_pointer_cast<LevelObjects::GsInventory>(Core::Game::Of(engine).CreateInventory(avatar)),
+        nullptr);
 }
 
 // Without the generated catalogue the stand-ins' catalogue stays, and says so.

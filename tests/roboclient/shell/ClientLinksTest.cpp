@@ -15,6 +15,7 @@
 #include "app/entry/AppEntry.h"
 #include "app/entry/Connections.h"
 #include "app/game/Game.h"
+#include "battle/weapons/WeaponSlot.h"
 #include "client/ClientContext.h"
 #include "client/game/NetGame.h"
 #include "client/reception/Rc.h"
@@ -248,14 +249,13 @@ TEST(ClientLinksTest, TheLoaderCompletesOnItsOwnHookInALinkedClient) {
     auto& engine = f.client->Engine();
     engine.Module<Oradun::Engine::AssetStore>().SetContentRoot(RC_CONTENT_DIR);
     engine.Module<Battle::Factory>();
-    // The client has the real item and robot views; the weapon's stand-ins
-    // stand in for the types it has none of yet.
+    // The client has the real item, robot and weapon views; the controller's
+    // stand-in stands in for the type it has none of yet.
     auto& types = engine.Module<Oradun::Engine::Scene>().Types();
-    types.Register<RcTest::WeaponSlot>("WeaponSlot");
-    types.Register<RcTest::WeaponView>("WeaponView");
     types.Register<RcTest::WeaponController>("WeaponController");
-    auto& slot =
-        engine.Module<Oradun::Engine::Scene>().CreateObject("slotHolder").AddComponent<RcTest::WeaponSlot>();
+    auto& slot = engine.Module<Oradun::Engine::Scene>()
+                     .CreateObject("slotHolder")
+                     .AddComponent<LevelObjects::WeaponSlot>();
     auto view = ResourceManagment::AsyncResourceLoader::Instance().InstanceWeaponView(nullptr, 0, slot);
     EXPECT_FALSE(view->IsValid);
     f.Loop().Step(0.02f);  // no entry object

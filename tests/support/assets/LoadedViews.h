@@ -4,6 +4,7 @@
 // robot view, the weapon controller and the weapon view. The content
 // folder's stand-in robots name them ("TankView", "WeaponSlot").
 #include <memory>
+#include <string>
 
 #include "app/assets/AsyncResourceLoader.h"
 #include "app/assets/ViewInterfaces.h"
@@ -65,6 +66,8 @@ public:
     WeaponView() : Component(0, Oradun::Engine::kPassNone) {}
     bool m_isRight = false;
     bool m_initialised = false;
+    // The muzzle's child name, as the generated views give it.
+    std::string m_bulletSpawnPoint;
     void Init(bool isRight) override {
         m_isRight = isRight;
         m_initialised = true;
@@ -102,6 +105,15 @@ public:
         }
     }
     void PlayPickupEffect() override { ++pickupEffects; }
+    void RefrashInstance(std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> baseWeapon,
+                         ResourceManagment::IWeaponSlot*, ResourceManagment::IItemView*) override {
+        InstanceId = Object().GetScene().Context().Module<WeaponControllerIds>().s_oldGenInstanceId++;
+        m_baseWeapon = std::move(baseWeapon);
+        ++refrashes;
+    }
+    const std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon>& BaseWeapon() const override {
+        return m_baseWeapon;
+    }
 
     std::shared_ptr<MMO::Client::Vantor::Weapon::BaseWeapon> m_baseWeapon;
     // [Units: m] bullet speed times bullet life time.
@@ -112,6 +124,7 @@ public:
     bool IsEnable = false;
     ResourceManagment::IItemView* Owner = nullptr;
     int pickupEffects = 0;
+    int refrashes = 0;
 };
 
 // The stand-in behind a loaded view's interface; null for another kind.
@@ -120,7 +133,7 @@ T* As(I* view) {
     return dynamic_cast<T*>(view);
 }
 
-// "TankView", "WeaponSlot" (m_slotId, m_visual, m_isRight), "WeaponView",
+// "TankView", "WeaponSlot" (m_slotId, m_visual, m_isRight), "WeaponView" (m_bulletSpawnPoint),
 // "ItemView", "WeaponController".
 inline void RegisterLoadedViews(Oradun::Engine::ComponentRegistry& types) {
     using Oradun::Engine::Field;
@@ -128,7 +141,7 @@ inline void RegisterLoadedViews(Oradun::Engine::ComponentRegistry& types) {
     types.Register<WeaponSlot>(
         "WeaponSlot", {Field("m_slotId", &WeaponSlot::m_slotId), Field("m_visual", &WeaponSlot::m_visual),
                        Field("m_isRight", &WeaponSlot::m_isRight)});
-    types.Register<WeaponView>("WeaponView");
+    types.Register<WeaponView>("WeaponView", {Field("m_bulletSpawnPoint", &WeaponView::m_bulletSpawnPoint)});
     types.Register<ItemView>("ItemView");
     types.Register<WeaponController>("WeaponController");
 }
