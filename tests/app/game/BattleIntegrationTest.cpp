@@ -342,10 +342,14 @@ TEST(BattleIntegration, TwoClientsPlayAWholeBattle) {
 
     // Alice's rays kill Bob; every client hears the kill through its level's
     // rules object: the notice first, then the rule event.
+    // The server counts a hit only from where the shooter stands.
+    const auto aliceAt = w.server->Player(1)->position +
+                         MMO::Common::Vec3(0.0f, RcTest::BattleServer::kTargetCentreHeight, 0.0f);
     for (int shot = 0; shot < 2; ++shot) {
         bool answered = false;
         Vantor::Operations::TryAttack::SendRequest(
-            alice.Net(), kRaySlot, {}, {}, std::vector<Vantor::Operations::TryAttack::HitInfo>{{bobId, 0}}, 1,
+            alice.Net(), kRaySlot, aliceAt, {},
+            std::vector<Vantor::Operations::TryAttack::HitInfo>{{bobId, 0}}, 1,
             [&](const auto&, MMO::Common::EOpRet) { answered = true; });
         ASSERT_TRUE(RunUntil(alice, bob, [&] { return answered; }));
         w.server->Step(0.5);

@@ -200,8 +200,20 @@ struct Battle {
         aliceId = server->Player(1)->itemId;
         bobId = server->Player(2)->itemId;
     }
+    // Where accountId's shots leave: its robot's centre, as the server has it.
+    MMO::Common::Vec3 Muzzle(int32_t accountId) const {
+        return server->Player(accountId)->position +
+               MMO::Common::Vec3(0.0f, RcTest::BattleServer::kTargetCentreHeight, 0.0f);
+    }
+    void From(Op::TryAttack::Request& req, int32_t accountId) const {
+        const auto m = Muzzle(accountId);
+        req.m_fSpawnPosX = m.x;
+        req.m_fSpawnPosY = m.y;
+        req.m_fSpawnPosZ = m.z;
+    }
     std::shared_ptr<Op::TryAttack::Response> RayAt(BareClient& c, int32_t targetItemId) {
         Op::TryAttack::Request req;
+        From(req, &c == &alice ? 1 : 2);
         req.m_slotId = kRaySlot;
         req.m_spendingBullets = 1;
         req.m_hits = std::vector<Op::TryAttack::HitInfo>{{targetItemId, 0}};
@@ -427,6 +439,7 @@ TEST(BattleServerNet, HitsCountOnEnemiesOnlyAndNoMoreThanTheWeaponFires) {
     };
     for (const auto& c : cases) {
         Op::TryAttack::Request req;
+        b.From(req, 1);
         req.m_slotId = kRaySlot;
         req.m_hits = c.hits;
         auto ok = b.alice.WaitOk<Op::TryAttack::Response>(b.alice.Send(EType::TryAttack, req));
@@ -443,6 +456,104 @@ TEST(BattleServerNet, HitsCountOnEnemiesOnlyAndNoMoreThanTheWeaponFires) {
     ASSERT_TRUE(no);
     EXPECT_FALSE(no->m_bSuccess);
     EXPECT_EQ(b.server->Player(2)->hp, 10000 - kRayPower);
+}
+
+// Clients decide what their rays hit; the server counts a reported hit only
+// when it is one the shooter could have made.
+TEST(BattleServerNet, AReportedHitCountsOnlyFromTheShooterInRangeAndInSight) {
+    // A wall across the middle of the line from alice (z -20) to bob (z 20),
+    // and one off to the side of it.
+    const RcTest::Obstacle across{Vec3(-2.0f, 0.0f, -1.0f), Vec3(2.0f, 4.0f, 1.0f)};
+    const RcTest::Obstacle aside{Vec3(10.0f, 0.0f, -1.0f), Vec3(12.0f, 4.0f, 1.0f)};
+    struct Case {
+        const char* what;
+        std::vector<RcTest::Obstacle> walls;
+        Vec3 aliceAt;       // where alice moved before shooting
+        Vec3 originOffset;  // of the reported origin from her centre
+        bool counts;
+    };
+    const Case cases[] = {
+        {"in the open", {aside}, Vec3(0.0f, 0.0f, -20.0f), Vec3(), true},
+        {"from the muzzle a little off the centre",
+         {},
+         Vec3(0.0f, 0.0f, -20.0f),
+         Vec3(1.0f, 1.0f, 2.0f),
+         true},
+        {"through a wall", {across}, Vec3(0.0f, 0.0f, -20.0f), Vec3(), false},
+        {"from where the shooter is not", {}, Vec3(0.0f, 0.0f, -20.0f), Vec3(0.0f, 0.0f, 30.0f), false},
+        // The Volcano reaches 400 units (speed 400 for 1 s).
+        // With bob at z 20: 410 and 400 units away.
+        {"beyond the weapon's range", {}, Vec3(0.0f, 0.0f, -390.0f), Vec3(), false},
+        {"at the edge of the range", {}, Vec3(0.0f, 0.0f, -380.0f), Vec3(), true},
+    };
+    for (const auto& c : cases) {
+        Battle b([&](RcTest::BattleConfig& config) {
+            config.hp = 10000;
+            config.obstacles = c.walls;
+        });
+        b.EnterBoth();
+        Op::Move::Request move;
+        move.m_pos = c.aliceAt;
+        ASSERT_TRUE(b.alice.WaitOk<Op::Move::Response>(b.alice.Send(EType::Move, move, false))) << c.what;
+        Op::TryAttack::Request req;
+        b.From(req, 1);
+        req.m_fSpawnPosX += c.originOffset.x;
+        req.m_fSpawnPosY += c.originOffset.y;
+        req.m_fSpawnPosZ += c.originOffset.z;
+        req.m_slotId = kRaySlot;
+        req.m_hits = std::vector<Op::TryAttack::HitInfo>{{b.bobId, 2}};
+        auto ok = b.alice.WaitOk<Op::TryAttack::Response>(b.alice.Send(EType::TryAttack, req));
+        // The attack itself stands either way: only the hit is not counted.
+        ASSERT_TRUE(ok && ok->m_bSuccess) << c.what;
+        EXPECT_EQ(b.server->Player(2)->hp, c.counts ? 10000 - kRayPower : 10000) << c.what;
+        EXPECT_EQ(b.server->RejectedHits(), c.counts ? 0u : 1u) << c.what;
+    }
+}
+
+TEST(BattleServerNet, AnExplosionHurtsOnlyWithinItsBlastInSightOfItsProjectile) {
+    // The cannon: blast radius 15, flies 500 units a second for 2 s.
+    const RcTest::Obstacle wall{Vec3(-5.0f, 0.0f, 10.0f), Vec3(5.0f, 6.0f, 12.0f)};
+    struct Case {
+        const char* what;
+        Vec3 launchOffset;  // of the launch from alice's centre
+        Vec3 at;            // where the owner says it exploded
+        bool counts;
+    };
+    // Bob's centre is (0, 1.5, 20).
+    const Case cases[] = {
+        {"next to the target", Vec3(), Vec3(0.0f, 1.5f, 18.0f), true},
+        {"on the wall's face towards the target", Vec3(), Vec3(0.0f, 1.5f, 12.0f), true},
+        {"behind the wall", Vec3(), Vec3(0.0f, 1.5f, 9.0f), false},
+        {"too far for its blast", Vec3(), Vec3(0.0f, 1.5f, 40.0f), false},
+        {"launched far from its shooter", Vec3(0.0f, 0.0f, 30.0f), Vec3(0.0f, 1.5f, 18.0f), false},
+    };
+    for (const auto& c : cases) {
+        Battle b([&](RcTest::BattleConfig& config) { config.obstacles = {wall}; });
+        b.EnterBoth();
+        Op::TryAttack::Request fire;
+        b.From(fire, 1);
+        fire.m_fSpawnPosX += c.launchOffset.x;
+        fire.m_fSpawnPosY += c.launchOffset.y;
+        fire.m_fSpawnPosZ += c.launchOffset.z;
+        fire.m_slotId = kCannonSlot;
+        fire.m_fSpawnDirZ = 1.0f;
+        auto ok = b.alice.WaitOk<Op::TryAttack::Response>(b.alice.Send(EType::TryAttack, fire));
+        ASSERT_TRUE(ok && ok->m_bSuccess) << c.what;
+        auto bullets = b.alice.WaitEvents<Ev::ItemSubscribed>(2);
+        ASSERT_EQ(bullets.size(), 2u) << c.what;
+        Op::CreateExplosion::Request boom;
+        boom.m_itemId = b.aliceId;
+        boom.m_bulletItemId = bullets[1]->m_itemId;
+        boom.m_targetItemId = b.bobId;
+        boom.m_weaponDbId = kCannonWeapon;
+        boom.m_fPosX = c.at.x;
+        boom.m_fPosY = c.at.y;
+        boom.m_fPosZ = c.at.z;
+        ASSERT_TRUE(b.alice.WaitOk<Op::CreateExplosion::Response>(b.alice.Send(EType::CreateExplosion, boom)))
+            << c.what;
+        EXPECT_EQ(b.server->Player(2)->hp, c.counts ? 0 : kHp) << c.what;
+        EXPECT_EQ(b.server->RejectedHits(), c.counts ? 0u : 1u) << c.what;
+    }
 }
 
 TEST(BattleServerNet, ABattleAdmitsAtMostItsPlayersAndProjectilesAreBounded) {
@@ -476,6 +587,7 @@ TEST(BattleServerNet, ProjectilesAreTheServersAndOnlyTheirOwnerReportsThem) {
     Battle b;
     b.EnterBoth();
     Op::TryAttack::Request fire;
+    b.From(fire, 1);
     fire.m_slotId = kCannonSlot;
     fire.m_fSpawnDirZ = 1.0f;
     // Hits claimed with a projectile weapon count for nothing.
@@ -504,6 +616,10 @@ TEST(BattleServerNet, ProjectilesAreTheServersAndOnlyTheirOwnerReportsThem) {
     EXPECT_EQ(refused->code, ReturnCode::ItemAccessDenied);
     boom.m_itemId = b.aliceId;
     boom.m_targetItemId = b.bobId;
+    const auto atBob = b.Muzzle(2);
+    boom.m_fPosX = atBob.x;
+    boom.m_fPosY = atBob.y;
+    boom.m_fPosZ = atBob.z;
     ASSERT_TRUE(b.alice.WaitOk<Op::CreateExplosion::Response>(b.alice.Send(EType::CreateExplosion, boom)));
     auto gone = b.bob.WaitEvents<Ev::ItemDestroyed>();
     ASSERT_EQ(gone.size(), 1u);
@@ -683,6 +799,10 @@ TEST(BattleServerNet, GarbageRequestsAreAnsweredAndChangeNothingThatMatters) {
     EXPECT_TRUE(std::isfinite(bob.position.x) &&
                 std::fabs(bob.position.x) <= RcTest::BattleServer::kMaxCoordinate);
     EXPECT_EQ(b.server->Players().size(), 2u);
+    // Back within the weapon's range of alice, and it still shoots.
+    Op::Move::Request back;
+    back.m_pos = Vec3(0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(b.bob.WaitOk<Op::Move::Response>(b.bob.Send(EType::Move, back, false)));
     auto shot = b.RayAt(b.bob, b.aliceId);
     ASSERT_TRUE(shot && shot->m_bSuccess);
     EXPECT_EQ(b.server->Player(1)->hp, kHp - kRayPower);

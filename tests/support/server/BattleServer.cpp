@@ -80,6 +80,41 @@ bool InWorld(const Vec3& v) {
     return Finite(v) && std::fabs(v.x) <= m && std::fabs(v.y) <= m && std::fabs(v.z) <= m;
 }
 
+float Distance(const Vec3& a, const Vec3& b) {
+    const Vec3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// Whether the segment from a to b runs through the box (slab test). A
+// segment that only touches it, such as one from an explosion on a wall's
+// face outwards, does not.
+bool SegmentHitsBox(const Vec3& a, const Vec3& b, const Obstacle& box) {
+    float t0 = 0.0f, t1 = 1.0f;
+    const float from[3] = {a.x, a.y, a.z}, to[3] = {b.x, b.y, b.z};
+    const float lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
+    for (int i = 0; i < 3; ++i) {
+        const float d = to[i] - from[i];
+        if (std::fabs(d) < 1e-9f) {
+            if (from[i] < lo[i] || from[i] > hi[i]) return false;
+            continue;
+        }
+        float ta = (lo[i] - from[i]) / d, tb = (hi[i] - from[i]) / d;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return t1 - t0 > 1e-4f;
+}
+
+float Value(const Zoz2Od::VariantRef<float>& v) {
+    return v && std::isfinite(v->Value()) ? std::clamp(v->Value(), 0.0f, BattleServer::kMaxCoordinate) : 0.0f;
+}
+// How far a ray of the bullet reaches, as its shooter traces it.
+float Range(const MMO::DbProxy::StaticData::bullet& b) {
+    return std::min(Value(b.speed) * Value(b.life_time), BattleServer::kMaxCoordinate);
+}
+
 void Require(bool ok, const char* what) {
     if (!ok) throw std::invalid_argument(std::string("battle config: ") + what + " out of range");
 }
@@ -102,6 +137,11 @@ void BattleConfig::Validate() const {
     for (const auto& p : spawnPoints)
         Require(InWorld(p.position) && std::isfinite(p.rotation), "spawnPoints");
     Require(maxRecordedEvents <= kMaxRecordedEvents, "maxRecordedEvents");
+    Require(obstacles.size() <= kMaxObstacles, "obstacles");
+    for (const auto& o : obstacles)
+        Require(InWorld(o.min) && InWorld(o.max) && o.min.x <= o.max.x && o.min.y <= o.max.y &&
+                    o.min.z <= o.max.z,
+                "obstacles");
 }
 
 class BattlePeer;
@@ -162,6 +202,10 @@ public:
         std::lock_guard lock(m_mutex);
         return m_refused;
     }
+    std::size_t RejectedHits() const {
+        std::lock_guard lock(m_mutex);
+        return m_rejectedHits;
+    }
     int PushTo(int32_t accountId, const Ev::Data& event);
     int PushToAll(const Ev::Data& event);
     bool Damage(int32_t targetAccountId, int32_t damage, int32_t casterAccountId, int32_t weaponId);
@@ -196,6 +240,10 @@ private:
         int32_t casterItemId = 0;
         int32_t weaponId = 0;
         int32_t power = 0;
+        Vec3 origin;
+        float reach = 0.0f;   // the farthest it can fly from its origin
+        float radius = 0.0f;  // its explosion's
+        bool fromShooter = true;
         double endsAt = 0.0;
         bool exploded = false;
         std::set<int32_t> victims;
@@ -251,6 +299,35 @@ private:
         return m_config.rules == EGameRules::DEATHMATCH || a.ticket.team != b.ticket.team;
     }
     bool Running() const { return m_state == Base::EStates::BATTLE && !m_ended; }
+    static Vec3 Centre(const Fighter& f) {
+        return f.position + Vec3(0.0f, BattleServer::kTargetCentreHeight, 0.0f);
+    }
+    bool InSight(const Vec3& from, const Vec3& to) const {
+        for (const auto& o : m_config.obstacles)
+            if (SegmentHitsBox(from, to, o)) return false;
+        return true;
+    }
+    // A ray shot's reported hit: the shot left the shooter, the target lies
+    // in the weapon's range from it and no wall stands between.
+    bool RayHitPlausible(const Fighter& shooter, const Vec3& origin, float range, const Fighter& target) {
+        if (!m_config.checkHits) return true;
+        const Vec3 centre = Centre(target);
+        const bool ok = Distance(origin, Centre(shooter)) <= BattleServer::kShotOriginSlack &&
+                        Distance(origin, centre) <= range + BattleServer::kRangeSlack &&
+                        InSight(origin, centre);
+        if (!ok) ++m_rejectedHits;
+        return ok;
+    }
+    // A projectile's reported victim: it was launched by its shooter, it
+    // exploded within its reach and the victim within the blast, in sight.
+    bool ExplosionHitPlausible(const Bullet& b, const Vec3& at, const Fighter& target) {
+        if (!m_config.checkHits) return true;
+        const Vec3 centre = Centre(target);
+        const bool ok = b.fromShooter && Distance(at, b.origin) <= b.reach + BattleServer::kRangeSlack &&
+                        Distance(at, centre) <= b.radius + BattleServer::kRangeSlack && InSight(at, centre);
+        if (!ok) ++m_rejectedHits;
+        return ok;
+    }
 
     // ---- sending, under the lock ----
     bool SendTo(Fighter& p, uint8_t code, const std::vector<uint8_t>& body);
@@ -313,6 +390,7 @@ private:
     int32_t m_nextBulletId = BattleServer::kFirstBulletId;
     std::size_t m_nextSpawn = 0;
     std::size_t m_refused = 0;
+    std::size_t m_rejectedHits = 0;
 };
 
 // The server's object for one connection; tells the battle when it leaves.
@@ -605,6 +683,13 @@ BattleApp::Response BattleApp::OnAttack(Fighter& p, const Net::OperationRequest&
         b.casterItemId = p.itemId;
         b.weaponId = slot->m_weaponId;
         b.power = power;
+        b.origin = origin;
+        b.reach = std::min(Value(bullet.speed) * (Value(bullet.life_time) + Value(bullet.life_time_random)),
+                           BattleServer::kMaxCoordinate);
+        b.radius = Value(bullet.explosion_radius);
+        // A projectile launched far from its shooter is made (the shooter's
+        // client flies it) but its explosion hurts nobody.
+        b.fromShooter = !m_config.checkHits || Distance(origin, Centre(p)) <= BattleServer::kShotOriginSlack;
         const float life = bullet.life_time ? bullet.life_time->Value() : 0.0f;
         b.endsAt = m_now + (std::isfinite(life) ? std::clamp(life, 0.0f, 600.0f) : 0.0f) +
                    BattleServer::kBulletGrace;
@@ -624,11 +709,13 @@ BattleApp::Response BattleApp::OnAttack(Fighter& p, const Net::OperationRequest&
             weapon.bullets_per_attack ? std::max(1, weapon.bullets_per_attack->Value()) : 1;
         const std::size_t cap = std::min<std::size_t>(
             BattleServer::kMaxHitsPerAttack, static_cast<std::size_t>(std::min(rays * perAttack, 1024)));
+        const float range = Range(bullet);
         std::size_t counted = 0;
         for (const auto& hit : *req->m_hits) {
             if (counted >= cap || !Running()) break;
             Fighter* target = ByItem(hit.m_itemId);
             if (!target || target->state != Ev::EItemStates::Idle || !Enemies(p, *target)) continue;
+            if (!RayHitPlausible(p, origin, range, *target)) continue;
             ++counted;
             ++p.successShots;
             Hit(&p, *target, power, slot->m_weaponId, hit.m_chunkId);
@@ -660,6 +747,7 @@ BattleApp::Response BattleApp::OnExplosion(Fighter& p, const Net::OperationReque
     if (req->m_targetItemId >= 0 && Running() && b.victims.size() < BattleServer::kMaxHitsPerAttack) {
         Fighter* target = ByItem(req->m_targetItemId);
         if (target && target->state == Ev::EItemStates::Idle && Enemies(p, *target) &&
+            ExplosionHitPlausible(b, Vec3(req->m_fPosX, req->m_fPosY, req->m_fPosZ), *target) &&
             b.victims.insert(target->itemId).second) {
             ++p.successShots;
             Hit(&p, *target, b.power, b.weaponId, 0);
@@ -911,6 +999,9 @@ std::vector<SentEvent> BattleServer::Sent() const {
 }
 std::size_t BattleServer::RefusedCount() const {
     return m_app->RefusedCount();
+}
+std::size_t BattleServer::RejectedHits() const {
+    return m_app->RejectedHits();
 }
 int BattleServer::PushTo(int32_t accountId, const Ev::Data& event) {
     return m_app->PushTo(accountId, event);

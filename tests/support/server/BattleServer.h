@@ -28,6 +28,11 @@ struct SpawnPoint {
     float rotation = 0.0f;  // degrees
 };
 
+// An axis-aligned box of the level that blocks shots (a wall).
+struct Obstacle {
+    MMO::Common::Vec3 min, max;
+};
+
 struct BattleConfig {
     // Bounds of the settings (Validate).
     static constexpr int kMaxPlayers = 32;
@@ -36,6 +41,7 @@ struct BattleConfig {
     static constexpr int kMaxScoreLimit = 10000;
     static constexpr std::size_t kMaxSpawnPoints = 64;
     static constexpr std::size_t kMaxRecordedEvents = 100000;
+    static constexpr std::size_t kMaxObstacles = 65536;
 
     // Required: the seats the reception side issues.
     std::shared_ptr<BattleTickets> tickets;
@@ -58,6 +64,12 @@ struct BattleConfig {
     std::vector<SpawnPoint> spawnPoints;
     // Attacks faster than the weapon row's cooldown are refused.
     bool enforceCooldown = true;
+    // Clients decide what their shots hit; a reported hit counts only when
+    // the shot starts near the shooter, the target is in the weapon's range
+    // and no obstacle lies between (docs/TEST-SERVERS.md, "Damage").
+    bool checkHits = true;
+    // The level's walls for the line-of-sight check. [Limit: kMaxObstacles]
+    std::vector<Obstacle> obstacles;
     // Events kept for Sent(), oldest dropped first. [Limit: 0..kMaxRecordedEvents]
     std::size_t maxRecordedEvents = 4096;
     // The content; null: the process-wide StaticDb.
@@ -112,6 +124,13 @@ public:
     static constexpr float kMaxCoordinate = 100000.0f;
     // Seconds a projectile is kept after its row's life time, for late reports.
     static constexpr double kBulletGrace = 2.0;
+    // Hit checks: how far a shot's origin may lie from the shooter's last
+    // reported position (moves arrive at a rate, the muzzle sits above the
+    // feet), the slack on a weapon's range and an explosion's radius, and
+    // the height of a robot's centre above its position. [Units: level units]
+    static constexpr float kShotOriginSlack = 6.0f;
+    static constexpr float kRangeSlack = 3.0f;
+    static constexpr float kTargetCentreHeight = 1.5f;
 
     // Starts the server on 127.0.0.1 (config.port or a free one), polled by a
     // thread of its own. Throws std::invalid_argument for a bad config and
@@ -141,6 +160,8 @@ public:
     std::vector<SentEvent> Sent() const;
     // Requests refused (unknown seat, bad values, not admitted).
     std::size_t RefusedCount() const;
+    // Reported hits the hit checks did not count.
+    std::size_t RejectedHits() const;
 
     // ---- script ----
     // Sends event to one entered player / every one; how many took it.
