@@ -86,7 +86,7 @@ RULES = {
     "battle/views/": BELOW_BATTLE + ["render/"],
     "battle/movement/": BELOW_BATTLE + ["render/", "battle/views/"],
     "battle/camera/": BELOW_BATTLE + ["render/", "battle/views/"],
-    "battle/weapons/": BELOW_BATTLE + ["render/", "battle/views/"],
+    "battle/weapons/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
     "battle/player/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
     "render/": ["base/", "engine/"],
     "screens/": ["screens/common/"] + BELOW_SCREENS,

@@ -103,7 +103,13 @@ std::optional<Ray> Camera3d::GetReticleRay() const {
     return Ray{t->Position(), (t->Rotation() * local).Normalized()};
 }
 
+void Camera3d::DecayRecoil(float deltaTime) {
+    Recoil = Oradun::Engine::Vector2::Lerp(Recoil, Oradun::Engine::Vector2::Zero(), 2.0f * deltaTime);
+    RecoilZ = Oradun::Engine::Mathf::Lerp(RecoilZ, 0.0f, 30.0f * deltaTime);
+}
+
 void Camera3d::LateUpdate() {
+    DecayRecoil(GetScene().Context().Clock().DeltaTime());
     Transform* cam = CameraTransform();
     Transform* body = Player ? Player->CameraBody() : nullptr;
     if (!cam || !body) return;

@@ -10,6 +10,7 @@
 #include "battle/scenery/SceneryComponents.h"
 #include "battle/views/RegisterViews.h"
 #include "battle/weapons/RegisterWeapons.h"
+#include "battle/weapons/WeaponController.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
@@ -23,6 +24,7 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     Oradun::Engine::RegisterEffectsComponents(types);
     LevelObjects::RegisterItemViews(types);
     LevelObjects::RegisterWeaponViews(types);
+    LevelObjects::RegisterWeaponControllers(types);
     LevelObjects::Player::Register(types);
     Battle::Scenery::RegisterSceneryComponents(types);
 }
