@@ -155,6 +155,7 @@ void WeaponController::Init(BaseWeaponPtr baseWeapon, ResourceManagment::IWeapon
     SlotId = slotId;
     Owner = dynamic_cast<ItemView*>(owner);
     InstanceId = Ctx().Module<WeaponControllerIds>().s_oldGenInstanceId++;
+    if (!m_scatter) m_scatter = Object().GetComponent<ScatterController>();
     if (m_scatter) m_scatter->Owner = this;
     Slot = slot;
     IsEnable = true;
