@@ -131,8 +131,9 @@ T* As(I* view) {
 }
 
 // "TankView", "WeaponSlot" (m_slotId, m_visual, m_isRight), "WeaponView",
-// "ItemView", "WeaponController".
-inline void RegisterLoadedViews(Oradun::Engine::ComponentRegistry& types) {
+// "ItemView" and, unless the product's controllers are registered instead,
+// "WeaponController".
+inline void RegisterLoadedViews(Oradun::Engine::ComponentRegistry& types, bool standInController = true) {
     using Oradun::Engine::Field;
     types.Register<TankView>("TankView");
     types.Register<WeaponSlot>(
@@ -140,7 +141,7 @@ inline void RegisterLoadedViews(Oradun::Engine::ComponentRegistry& types) {
                        Field("m_isRight", &WeaponSlot::m_isRight)});
     types.Register<WeaponView>("WeaponView");
     types.Register<ItemView>("ItemView");
-    types.Register<WeaponController>("WeaponController");
+    if (standInController) types.Register<WeaponController>("WeaponController");
 }
 
 }  // namespace RcTest
