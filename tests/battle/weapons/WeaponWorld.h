@@ -105,7 +105,9 @@ public:
 };
 
 struct WeaponWorld {
-    WeaponWorld() {
+    // ownId, enemyId: the item ids of the own avatar and the enemy (a test
+    // game server's ids).
+    explicit WeaponWorld(int32_t ownId = 10, int32_t enemyId = 20) : ownId(ownId), enemyId(enemyId) {
         AddRows();
         auto& types = w.scene.Types();
         LevelObjects::RegisterWeaponViews(types);
@@ -114,11 +116,11 @@ struct WeaponWorld {
             R"({"name": "Fire", "components": [{"type": "ObjectInPool"}, {"type": "WeaponViewEffect"}]})");
         w.Template(R"({"name": "Charge", "components": [{"type": "ObjectInPool"}]})");
         w.Connect();
-        w.OwnAvatar();
-        own = Avatar(10);
-        Team(10, 2);
-        w.Avatar(20);
-        Team(20, 1);
+        w.Push(MMO::Common::Events::Sv2Cl_CreateOwnerActor(ownId, MMO::Common::Vec3{0, 0, 0}, 0.0f, nullptr));
+        own = Avatar(ownId);
+        Team(ownId, 2);
+        w.Avatar(enemyId);
+        Team(enemyId, 1);
         w.Avatar(21);
         Team(21, 2);
         w.Avatar(30);
@@ -127,7 +129,7 @@ struct WeaponWorld {
         auto& rulesObj = w.scene.CreateObject("Rules");
         rules = &rulesObj.AddComponent<TestRules>();
         ownView = Robot(own, {0, 0, 0}, 21);
-        enemyView = Robot(Avatar(20), {0, 0, 20});
+        enemyView = Robot(Avatar(enemyId), {0, 0, 20});
         w.RunFor(0.125);
         rules->SetLocalPlayer(ownView);
         physics().SyncTransforms();
@@ -146,7 +148,7 @@ struct WeaponWorld {
         MMO::Common::ItemCustomProperties props;
         props.SetInt("team", 2);
         props.SetInt(MMO::Client::Vantor::AvatarItem::kActiveWeaponKey, slotId);
-        w.Push(MMO::Common::Events::ItemProperties(0, 10, revision, props));
+        w.Push(MMO::Common::Events::ItemProperties(0, ownId, revision, props));
     }
     Oradun::Physics::PhysicsScene& physics() { return w.t.ctx.Module<Oradun::Physics::PhysicsScene>(); }
 
@@ -230,6 +232,7 @@ struct WeaponWorld {
     void Frame() { w.RunFor(0.125); }
     float Now() { return w.t.ctx.Clock().Time(); }
 
+    int32_t ownId, enemyId;
     RcGameAppTest::GameWorld w;
     std::shared_ptr<MMO::Client::Vantor::AvatarItem> own;
     TestRules* rules = nullptr;
