@@ -7,6 +7,7 @@
 #include "app/assets/ObjectInPool.h"
 #include "app/game/Game.h"
 #include "app/game/GameRules.h"
+#include "app/sound/SoundHelpers.h"
 #include "base/QuotePrefix.h"
 #include "battle/camera/Camera3d.h"
 #include "battle/movement/VehicleMovement.h"
@@ -237,7 +238,7 @@ void WeaponController::OnViewInited(WeaponView& view) {
 }
 
 void WeaponController::PlayPickupEffect() {
-    // The equip sound needs a source and a sound asset; the templates carry neither yet.
+    if (m_equippedSound && m_equippedSoundSource) m_equippedSound->Play(*m_equippedSoundSource);
 }
 
 void WeaponController::OnDestroy() {

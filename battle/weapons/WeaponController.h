@@ -44,6 +44,12 @@ class Transform;
 namespace Oradun::Physics {
 struct RaycastHit;
 }
+namespace Oradun::Engine {
+class AudioSource;
+}
+namespace Scripts::Sound {
+class AudioEvent;
+}
 
 namespace LevelObjects {
 
@@ -137,6 +143,9 @@ public:
     bool m_forwardFromCamera = false;
     bool m_canFireOnFly = true;
     int32_t m_attackPointIndex = -1;
+    // The equip sound and where it plays; neither is template data yet.
+    Oradun::Engine::AudioSource* m_equippedSoundSource = nullptr;
+    std::shared_ptr<Scripts::Sound::AudioEvent> m_equippedSound;
     EWeaponFilterType m_weaponFilterType = EWeaponFilterType::PISTOL;
     Oradun::Physics::LayerMask m_rayLayerMask = 0;
 

@@ -133,8 +133,12 @@ TEST(WeaponController, RayHitList) {
             EXPECT_EQ((*a.m_hits)[0].m_chunkId, k.chunk);
         }
         EXPECT_EQ(f.rules->localHits.size(), k.localHits);
-        if (name == "wall") EXPECT_NEAR(a.m_fSpawnDirZ, 9.75f, 1e-3);  // the ray's end is the wall
-        if (name == "shield") EXPECT_EQ(listener.rays.size(), 1u);
+        if (name == "wall") {
+            EXPECT_NEAR(a.m_fSpawnDirZ, 9.75f, 1e-3);  // the ray's end is the wall
+        }
+        if (name == "shield") {
+            EXPECT_EQ(listener.rays.size(), 1u);
+        }
     }
 }
 
