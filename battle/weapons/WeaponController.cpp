@@ -96,10 +96,10 @@ ItemView* ViewBehind(Oradun::Physics::PhysicsScene& physics, Oradun::Physics::Co
     return body ? body->Object().GetComponent<ItemView>() : nullptr;
 }
 
-void StopEmission(Transform& root) {
+void SetEmission(Transform& root, float multiplier) {
     for (auto* ps : root.Object().GetComponents<Oradun::Engine::ParticleSystemComponent>())
-        ps->System().emission.rateOverTimeMultiplier = 0.0f;
-    for (Transform* child : root.Children()) StopEmission(*child);
+        ps->System().emission.rateOverTimeMultiplier = multiplier;
+    for (Transform* child : root.Children()) SetEmission(*child, multiplier);
 }
 
 }  // namespace
@@ -332,7 +332,10 @@ Transform* WeaponController::BulletSpawnPoint() {
 }
 
 SceneObject* WeaponController::Resolve(const LiveEffect& effect) const {
-    return effect.object.Empty() ? nullptr : GetScene().Find(effect.object);
+    SceneObject* obj = effect.object.Empty() ? nullptr : GetScene().Find(effect.object);
+    if (!obj || !effect.pooled) return obj;
+    auto* p = obj->GetComponent<Battle::ObjectInPool>();
+    return p && p->Used() && p->Acquisition() == effect.acquisition ? obj : nullptr;
 }
 
 SceneObject* WeaponController::FireEffectObject() const {
@@ -391,11 +394,12 @@ void WeaponController::EndFire(bool bFromSv) {
     if (m_lockAttackToFirstBullet && m_shootCount == 0) return;
     if (!bFromSv && Ctx().Clock().TimeDouble() - double(BeginFireTime) - double(ShootDelay()) < -0.01) return;
     m_inFire = false;
+    // The charge fades out and still counts as live until it is gone, so a
+    // fire begun again meanwhile makes none.
     if (SceneObject* charge = ShootDelayEffectObject()) {
-        StopEmission(charge->GetTransform());
+        SetEmission(charge->GetTransform(), 0.0f);
         Release(m_shootDelayEffect, kEffectFadeTime);
     }
-    m_shootDelayEffect = {};
     if (m_shootType == EWeaponShootType::RAY) {
         if (!FireEffectObject() && !m_activeOnlyInSuccessHit) CreateFireEffects();
         DestroyFireEffects(false);
@@ -443,8 +447,11 @@ void WeaponController::OnUpdate() {
     if (delay > 0.0f && since < delay) {
         if (WeaponView* view = View()) view->OnShootDelay(since);
         if (!ShootDelayEffectObject() && m_shootDelayEffectPref)
-            if (Transform* at = BulletSpawnPoint())
+            if (Transform* at = BulletSpawnPoint()) {
                 m_shootDelayEffect = SpawnUnder(m_shootDelayEffectPref, *at);
+                // A pooled charge comes back with the emission its last fade stopped.
+                if (SceneObject* charge = ShootDelayEffectObject()) SetEmission(charge->GetTransform(), 1.0f);
+            }
         return;
     }
     if (m_activeOnlyInSuccessHit) {
@@ -623,6 +630,7 @@ WeaponController::LiveEffect WeaponController::SpawnUnder(
         if (Battle::ObjectInPool* p = Ctx().Module<Battle::Factory>().SpawnEffect(tmpl, parent)) {
             obj = &p->Object();
             out.pooled = true;
+            out.acquisition = p->Acquisition();
         }
     }
     if (!obj) {

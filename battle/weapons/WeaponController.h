@@ -241,10 +241,13 @@ protected:
     struct LiveEffect {
         Oradun::Engine::ObjectHandle object;
         bool pooled = false;
+        // A pooled effect lives while this acquisition holds it.
+        uint64_t acquisition = 0;
     };
     LiveEffect SpawnUnder(const std::shared_ptr<const Oradun::Engine::ObjectTemplate>& tmpl,
                           Oradun::Engine::Transform& parent);
     // Gone at once (0) or after the delay; pooled ones go back to their pool.
+    // A fading effect still counts as live until it is gone.
     void Release(const LiveEffect& effect, float delay);
     Oradun::Engine::SceneObject* Resolve(const LiveEffect& effect) const;
     Oradun::Engine::Transform* SlotTransform() const;

@@ -283,9 +283,17 @@ TEST(WeaponController, FireEffectsComeFromThePool) {
     ASSERT_NE(effect->GetComponent<LevelObjects::WeaponViewEffect>(), nullptr);
     EXPECT_TRUE(effect->GetComponent<LevelObjects::WeaponViewEffect>()->InFire);
     EXPECT_EQ(effect->GetTransform().Parent(), &c->GetTransform());
+    SceneObject* charge = c->ShootDelayEffectObject();
     c->EndFire(false);
     EXPECT_EQ(c->FireEffectObject(), nullptr);
     EXPECT_EQ(pool.ObjectsUsed(), 2);  // both fade out
+    // A fire begun again while the charge fades makes no new one.
+    f.w.RunFor(0.5);
+    c->BeginFire();
+    f.Frame();
+    EXPECT_EQ(c->ShootDelayEffectObject(), charge);
+    EXPECT_EQ(pool.Pool("Charge").size(), 1u);
+    c->EndFire(true);
     f.w.RunFor(2.25);
     EXPECT_EQ(pool.ObjectsUsed(), 0);
     // A new fire takes the same pooled instances again.
