@@ -378,3 +378,22 @@ TEST(WeaponController, InstanceIdsPerClient) {
     WeaponWorld other;
     EXPECT_EQ(other.Controller(kRay, Shot(0))->InstanceId, 0);
 }
+
+// A consumable fired from its HUD button is spent at the reception server
+// when the clip holds no more than the count; without an account cache the
+// client says so and still fires.
+TEST(WeaponController, ConsumableWithoutAnAccountCacheStillFires) {
+    WeaponWorld f;
+    auto* c = f.Controller(kConsumable, Shot(1));
+    f.weapons.back()->ItemInfo()->m_count = 40;
+    const size_t warnings = f.w.t.log.Count(Oradun::Engine::ELogType::Warning);
+    c->OneShoot();
+    EXPECT_EQ(f.Attacks().size(), 1u);
+    EXPECT_EQ(f.w.t.log.Count(Oradun::Engine::ELogType::Warning), warnings + 1);
+    // A clip above the count spends nothing.
+    f.weapons.back()->ItemInfo()->m_count = 1;
+    f.w.RunFor(0.5);
+    c->OneShoot();
+    EXPECT_EQ(f.Attacks().size(), 2u);
+    EXPECT_EQ(f.w.t.log.Count(Oradun::Engine::ELogType::Warning), warnings + 1);
+}
