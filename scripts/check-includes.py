@@ -89,7 +89,7 @@ RULES = {
     "battle/views/": BELOW_BATTLE + ["render/"],
     "battle/movement/": BELOW_BATTLE + ["render/", "battle/views/"],
     "battle/camera/": BELOW_BATTLE + ["render/", "battle/views/"],
-    "battle/weapons/": BELOW_BATTLE + ["render/", "battle/views/"],
+    "battle/weapons/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
     "battle/player/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
     "render/": ["base/", "engine/"],
     "render/shadows/": ["base/", "engine/"],

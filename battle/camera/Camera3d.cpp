@@ -100,7 +100,13 @@ std::optional<Ray> Camera3d::GetReticleRay() const {
     return m_camera->ViewportPointToRay({0.5f, 0.5f});
 }
 
+void Camera3d::DecayRecoil(float deltaTime) {
+    Recoil = Oradun::Engine::Vector2::Lerp(Recoil, Oradun::Engine::Vector2::Zero(), 2.0f * deltaTime);
+    RecoilZ = Oradun::Engine::Mathf::Lerp(RecoilZ, 0.0f, 30.0f * deltaTime);
+}
+
 void Camera3d::LateUpdate() {
+    DecayRecoil(GetScene().Context().Clock().DeltaTime());
     Transform* cam = CameraTransform();
     Transform* body = Player ? Player->CameraBody() : nullptr;
     if (!cam || !body) return;

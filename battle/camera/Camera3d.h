@@ -97,6 +97,8 @@ public:
     void OnChangeCameraSens();
     void OnChangeMaxDist();
     Oradun::Engine::Vector3 Offset() const;
+    // The weapons' kick fades here once a frame, however many weapons set it.
+    void DecayRecoil(float deltaTime);
 
 protected:
     void LateUpdate() override;

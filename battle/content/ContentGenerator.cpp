@@ -294,9 +294,66 @@ J WeaponGraph() {
 
 // --- weapons ------------------------------------------------------------------------
 
-J Controller(const std::string& name, const WeaponKind& kind) {
+// A layer list as the 32-bit mask a template field holds (bit n = layer n).
+int32_t LayerMaskValue(const auto& layers) {
+    uint32_t mask = 0;
+    for (int l : layers) mask |= uint32_t(1) << l;
+    return int32_t(mask);
+}
+
+J ScatterPattern();
+
+// The pattern of ScatterPattern as the scatter component's text "x:y,...".
+std::string ScatterPointsText() {
+    std::string text;
+    for (const auto& xy : ScatterPattern()) {
+        if (!text.empty()) text += ",";
+        text += xy.at(0).dump() + ":" + xy.at(1).dump();
+    }
+    return text;
+}
+
+// The controller's component (its class) with the fields of its Export row,
+// and for a pattern weapon the scatter controller before it.
+J ControllerComponents(const WeaponKind& kind, const J& settings) {
+    J list = J::array();
+    if (kind.scatter == "Pattern")
+        list.push_back(Comp("ScatterController", {{"m_points", ScatterPointsText()},
+                                                  {"m_pointsZ", 1.0},
+                                                  {"m_pointsProgressReturnTime", 0.2},
+                                                  {"m_randomErrorNotAIM", 0.05},
+                                                  {"m_moveRandomError", 0.3},
+                                                  {"m_cameraRecoil", 1.0}}));
+    J fields = {{"m_shootType", int32_t(kind.shootType)},
+                {"m_weaponFilterType", kind.filterType},
+                {"m_rayLayerMask", LayerMaskValue(kShotLayers)}};
+    for (const char* key : {"m_fireEffect", "m_shootDelayEffectPref", "m_targetingPref"})
+        if (settings.contains(key) && !settings.at(key).get<std::string>().empty())
+            fields[key] = settings.at(key);
+    if (kind.controllerClass != "WeaponController") {
+        if (settings.contains("m_spawnEffectPref"))
+            fields["m_spawnEffectPref"] = settings.at("m_spawnEffectPref");
+        fields["m_spawnPoints"] = "LaunchPoint0,LaunchPoint1,LaunchPoint2,LaunchPoint3";
+    }
+    list.push_back(Comp(kind.controllerClass.c_str(), std::move(fields)));
+    return list;
+}
+
+// The module's component with the fields of its Export row.
+J TargetingTemplate(const std::string& name, const J& row) {
+    J fields = J::object();
+    for (const auto& [key, value] : row.items()) {
+        if (key == "class") continue;
+        fields[key] = key == "m_layerMask" ? J(LayerMaskValue(value.get<std::vector<int>>())) : value;
+    }
     J root = Obj(name);
-    Add(root, "components", Comp("WeaponController"));
+    Add(root, "components", Comp(row.at("class").get<std::string>().c_str(), std::move(fields)));
+    return root;
+}
+
+J Controller(const std::string& name, const WeaponKind& kind, const J& settings) {
+    J root = Obj(name);
+    root["components"] = ControllerComponents(kind, settings);
     Add(root, "children", Obj("BulletSpawn", 0, Vec(0, 0, 0.9)));
     if (kind.controllerClass != "WeaponController")
         for (int i = 0; i < 4; ++i)
@@ -729,8 +786,6 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
     for (const auto& [id, row] : weaponRows) {
         const bullet* b = nullptr;
         if (auto bid = Opt(row->bullet_id); bid && bulletRows.count(*bid)) b = bulletRows.at(*bid).get();
-        put("Weapons/" + Id(id) + "Controller",
-            Controller("WeaponController" + Id(id), ClassifyWeapon(*row, b)));
         put("Weapons/" + Id(id) + "View", WeaponViewTemplate("WeaponView" + Id(id)));
         weapons[id] = Id(id);
     }
@@ -764,6 +819,8 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
                     FloatOr(w.shoot_delay, 0) > 0 ? ref("Effects/ShootDelay") : "";
                 if (k.controllerClass != "WeaponController")
                     settings["m_spawnEffectPref"] = ref("Effects/Launch");
+                put("Weapons/" + Id(int64_t(n)) + "Controller",
+                    Controller("WeaponController" + Id(int64_t(n)), k, settings));
             }
             weaponTable.push_back(std::move(asset));
             controllerTable.push_back(std::move(settings));
@@ -773,7 +830,6 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
     // Targeting modules: their fields are in the settings below.
     J targeting = J::array();
     for (const char* t : {"MinePlaceTargeting", "SelfTargetMissile", "SniperTargeting", "UpTowerTargeting"}) {
-        put(std::string("Targeting/") + t, Obj(t));
         J r = {{"class", t}};
         if (std::string_view(t) == "SelfTargetMissile") {
             r["m_targetingTime"] = 1.5;
@@ -791,6 +847,7 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
             r["m_minDist"] = 3.0;
             r["m_layerMask"] = Layers(std::array<int, 1>{kHitBoxLayer});
         }
+        put(std::string("Targeting/") + t, TargetingTemplate(t, r));
         targeting.push_back(std::move(r));
     }
 

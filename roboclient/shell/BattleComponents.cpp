@@ -14,6 +14,7 @@
 #include "battle/views/RegisterViews.h"
 #include "battle/weapons/GsInventory.h"
 #include "battle/weapons/RegisterWeapons.h"
+#include "battle/weapons/WeaponController.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
@@ -29,6 +30,7 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     Oradun::Engine::Render::RegisterRenderComponents(types);
     LevelObjects::RegisterItemViews(types);
     LevelObjects::RegisterWeaponViews(types);
+    LevelObjects::RegisterWeaponControllers(types);
     LevelObjects::Player::Register(types);
     LevelObjects::RoboAnimationEffects::Register(types);
     Battle::Scenery::RegisterSceneryComponents(types);

@@ -16,9 +16,9 @@
 namespace RcTest {
 
 struct PoolWorld {
-    PoolWorld() {
+    explicit PoolWorld(bool standInController = true) {
         Battle::ObjectInPool::Register(scene.Types());
-        RegisterLoadedViews(scene.Types());
+        RegisterLoadedViews(scene.Types(), standInController);
     }
     std::shared_ptr<const Oradun::Engine::ObjectTemplate> Template(const std::string& json) {
         auto tmpl = std::make_shared<const Oradun::Engine::ObjectTemplate>(

@@ -15,6 +15,7 @@
 #include "app/assets/Factory.h"
 #include "battle/content/ContentGenerator.h"
 #include "battle/movement/RoboAnimationEffects.h"
+#include "battle/weapons/WeaponController.h"
 #include "database/ContentRows.h"
 #include "database/Data.h"
 #include "engine/animation/Animator.h"
@@ -72,9 +73,11 @@ std::vector<int64_t> Ids(const Table<Row>& t) {
 }
 
 // The registry the content is checked against: the engine's components,
-// the pool's, and the view names the asset loader reaches.
+// the pool's, the view names the asset loader reaches and the product's
+// weapon controllers with their targeting and scatter components.
 struct ContentWorld : RcTest::PoolWorld {
-    ContentWorld() {
+    ContentWorld() : PoolWorld(false) {
+        LevelObjects::RegisterWeaponControllers(scene.Types());
         Oradun::Physics::RegisterPhysicsComponents(scene.Types());
         Oradun::Engine::RegisterAnimationComponents(scene.Types());
         Oradun::Engine::RegisterEffectsComponents(scene.Types());
@@ -273,6 +276,7 @@ TEST(ContentGenerator, SlotPlacementBySideAndType) {
 }
 
 TEST(ContentGenerator, WeaponsFollowTheMappingTable) {
+    ContentWorld w;
     struct Case {
         int weaponId;
         const char* cls;
@@ -299,7 +303,17 @@ TEST(ContentGenerator, WeaponsFollowTheMappingTable) {
         const std::string targeting = c.targeting[0] ? "Generated/Targeting/" + std::string(c.targeting) : "";
         EXPECT_EQ(row.at("m_targetingPref"), targeting) << c.weaponId;
         EXPECT_EQ(row.at("m_scatter"), c.scatter) << c.weaponId;
-        if (!targeting.empty()) FileText(targeting.substr(kRoot.size() + 1));
+        // The template carries the class with the row's fields.
+        const ObjectTemplate t = w.Parse("Weapons/" + std::to_string(c.weaponId) + "Controller");
+        EXPECT_TRUE(Has(t.Root(), c.cls)) << c.weaponId;
+        EXPECT_EQ(Has(t.Root(), "ScatterController"), std::string(c.scatter) == "Pattern") << c.weaponId;
+        EXPECT_EQ(FieldOf<int32_t>(t.Root(), c.cls, "m_shootType"), int(c.shoot)) << c.weaponId;
+        EXPECT_EQ(uint32_t(FieldOf<int32_t>(t.Root(), c.cls, "m_rayLayerMask")), 0x80060101u) << c.weaponId;
+        if (!targeting.empty()) {
+            EXPECT_EQ(FieldOf<std::string>(t.Root(), c.cls, "m_targetingPref"), targeting) << c.weaponId;
+            const ObjectTemplate m = w.Parse(targeting.substr(kRoot.size() + 1));
+            EXPECT_TRUE(Has(m.Root(), c.targeting)) << c.weaponId;
+        }
     }
     EXPECT_EQ(Doc("Export/Weapons").at("db").at(9).at("filterType"), 3) << "the shotgun: 8 bullets an attack";
 }

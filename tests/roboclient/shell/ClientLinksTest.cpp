@@ -28,7 +28,6 @@
 #include "model/net/LogLimiter.h"
 #include "tests/client/game/GameTestSupport.h"
 #include "tests/roboclient/shell/ShellFixture.h"
-#include "tests/support/assets/LoadedViews.h"
 
 using MMO::Client::Vantor::ClientContext;
 using MMO::Client::Vantor::GameConnectionSettings;
@@ -249,10 +248,8 @@ TEST(ClientLinksTest, TheLoaderCompletesOnItsOwnHookInALinkedClient) {
     auto& engine = f.client->Engine();
     engine.Module<Oradun::Engine::AssetStore>().SetContentRoot(RC_CONTENT_DIR);
     engine.Module<Battle::Factory>();
-    // The client has the real item, robot and weapon views; the controller's
-    // stand-in stands in for the type it has none of yet.
-    auto& types = engine.Module<Oradun::Engine::Scene>().Types();
-    types.Register<RcTest::WeaponController>("WeaponController");
+    // The client has the real item, robot and weapon views and controllers.
+    ASSERT_NE(engine.Module<Oradun::Engine::Scene>().Types().Find("WeaponController"), nullptr);
     auto& slot = engine.Module<Oradun::Engine::Scene>()
                      .CreateObject("slotHolder")
                      .AddComponent<LevelObjects::WeaponSlot>();

@@ -134,8 +134,9 @@ T* As(I* view) {
 }
 
 // "TankView", "WeaponSlot" (m_slotId, m_visual, m_isRight), "WeaponView" (m_bulletSpawnPoint),
-// "ItemView", "WeaponController".
-inline void RegisterLoadedViews(Oradun::Engine::ComponentRegistry& types) {
+// "ItemView" and, unless the product's controllers are registered instead,
+// "WeaponController".
+inline void RegisterLoadedViews(Oradun::Engine::ComponentRegistry& types, bool standInController = true) {
     using Oradun::Engine::Field;
     types.Register<TankView>("TankView");
     types.Register<WeaponSlot>(
@@ -143,7 +144,7 @@ inline void RegisterLoadedViews(Oradun::Engine::ComponentRegistry& types) {
                        Field("m_isRight", &WeaponSlot::m_isRight)});
     types.Register<WeaponView>("WeaponView", {Field("m_bulletSpawnPoint", &WeaponView::m_bulletSpawnPoint)});
     types.Register<ItemView>("ItemView");
-    types.Register<WeaponController>("WeaponController");
+    if (standInController) types.Register<WeaponController>("WeaponController");
 }
 
 }  // namespace RcTest
