@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Layout.h"
 #include "screens/common/Buttons.h"
 #include "screens/common/Price.h"
 #include "screens/common/TextEffects.h"
@@ -182,11 +183,7 @@ TEST_F(UiAnimTest, PriceShowsTheAmountThenRelaysOutAndFadesInOverTwelveFrames) {
     SceneObject& icon = ui.GetScene().CreateObject("Icon", &o.GetTransform());
     icon.AddComponent<RectTransform>();
     price.m_icon = &icon.AddComponent<Image>();
-    // A stand-in for the layout group: a component switched off and on.
-    struct Group : Component {
-        Group() : Component(0, kPassNone) {}
-    };
-    price.m_layoutGroup = &o.AddComponent<Group>();
+    auto& layout = o.AddComponent<HorizontalLayoutGroup>();
     price.m_priceSprite = [](bool hard) {
         auto s = std::make_shared<UiSprite>();
         s->name = hard ? "gold" : "silver";
@@ -201,12 +198,13 @@ TEST_F(UiAnimTest, PriceShowsTheAmountThenRelaysOutAndFadesInOverTwelveFrames) {
 
     o.SetActive(true);
     EXPECT_EQ(price.m_price->color(), (Color{0, 0, 0, 0}));
+    EXPECT_EQ(price.m_layoutGroup, &layout);  // the group of its own object
     std::vector<float> alpha;
     std::vector<bool> group;
     for (int i = 0; i < 13; ++i) {
         Step();
         alpha.push_back(price.m_icon->color().a);
-        group.push_back(price.m_layoutGroup->Enabled());
+        group.push_back(layout.Enabled());
     }
     EXPECT_FALSE(group[0]);
     EXPECT_TRUE(group[1]);
@@ -221,6 +219,41 @@ TEST_F(UiAnimTest, PriceShowsTheAmountThenRelaysOutAndFadesInOverTwelveFrames) {
     EXPECT_EQ(price.m_price->text(), "-1250");
     EXPECT_EQ(price.m_icon->sprite()->name, "gold");
     EXPECT_EQ(price.m_icon->color().a, 0.0f);  // shown: the fade runs again
+}
+
+TEST_F(UiAnimTest, PricePlacesItsIconAfterTheAmountOfEachSet) {
+    // A row: the amount (20 units a code point high, 10 wide) and a 30-wide
+    // icon, 4 apart, from the left edge of a 300-wide widget.
+    SceneObject& o = Idle("Price");
+    o.GetComponent<RectTransform>()->SetSizeDelta({300, 40});
+    auto& row = o.AddComponent<HorizontalLayoutGroup>();
+    row.spacing = 4;
+    row.childForceExpandWidth = false;
+    auto& price = o.AddComponent<UI2::Price>();
+    price.m_priceSprite = [](bool) { return std::make_shared<UiSprite>(); };
+    RectTransform& amount = Box("Amount", 0, 0, 1, 1, &o);
+    price.m_price = &amount.Object().AddComponent<Text>();
+    price.m_price->fontSize = 20;
+    RectTransform& icon = Box("Icon", 0, 0, 1, 1, &o);
+    price.m_icon = &icon.Object().AddComponent<Image>();
+    icon.Object().AddComponent<LayoutElement>().m_preferredWidth = 30;
+    o.SetActive(true);
+    auto left = [&](RectTransform& r) {
+        return r.WorldRect().x - o.GetComponent<RectTransform>()->WorldRect().x;
+    };
+    struct Case {
+        int price;
+        float amountWidth, iconLeft;
+    };
+    for (const Case c : {Case{1250, 40, 44}, Case{7, 10, 14}, Case{-300000, 70, 74}}) {
+        price.Set(c.price, false);
+        Step(13);  // the re-layout and the fade are over
+        EXPECT_EQ(amount.WorldRect().width, c.amountWidth) << c.price;
+        EXPECT_EQ(left(amount), 0.0f) << c.price;
+        EXPECT_EQ(left(icon), c.iconLeft) << c.price;
+        EXPECT_EQ(icon.WorldRect().width, 30.0f) << c.price;
+        EXPECT_TRUE(row.Enabled());
+    }
 }
 
 TEST_F(UiAnimTest, ColourAndSizeRampsEndOnTheirEndValuesPastTheirTime) {
