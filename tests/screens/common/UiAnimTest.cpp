@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/ClientAudio.h"
+#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/UiAudioSource.h"
 #include "screens/common/Buttons.h"
 #include "screens/common/Price.h"
 #include "screens/common/TextEffects.h"
@@ -318,6 +322,39 @@ TEST_F(UiAnimTest, OneColourAssetOnTwoTextsKeepsBothRampsAndRestartsOnTheSameTex
     EXPECT_EQ(inactive.color(), (Color{0, 1, 0, 1}));
 }
 
+TEST_F(UiAnimTest, ASoundEffectPlaysAlsoOnAnInactiveTextWhereASizeEffectDoesNothing) {
+    auto made = std::make_unique<RecordingAudioBackend>();
+    RecordingAudioBackend& backend = *made;
+    t.ctx.Emplace<ClientAudio>(t.ctx, std::move(made));
+    SceneObject& hidden = Idle("Score");
+    Text& text = hidden.AddComponent<Text>();
+    text.fontSize = 12;
+    auto size = std::make_shared<TextSizeEffect>();
+    size->m_startSize = 40;
+    size->m_endSize = 20;
+    size->m_effectTime = 1.0f;
+    size->Play(text);
+    EXPECT_EQ(text.fontSize, 12.0f);
+    EXPECT_FALSE(size->m_corutine.Valid());
+
+    auto sound = std::make_shared<TextSoundEffect>();
+    sound->Play(text);  // no clips: nothing, not even a source
+    EXPECT_EQ(hidden.GetComponent<UiAudioSource>(), nullptr);
+    sound->m_clips = {AudioClip::Create("tick", 4410, 1, 44100)};
+    sound->m_volume = {0.5f, 0.5f};
+    sound->m_pitch = {1.25f, 1.25f};
+    sound->Play(text);
+    ASSERT_NE(hidden.GetComponent<UiAudioSource>(), nullptr);
+    const auto plays = backend.EventsOf(AudioEventKind::Play);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].clip, "tick");
+    EXPECT_EQ(plays[0].gain, 0.5f);
+    EXPECT_EQ(plays[0].pitch, 1.25f);
+    sound->Play(text);  // the same source again
+    EXPECT_EQ(hidden.GetComponents<UiAudioSource>().size(), 1u);
+    EXPECT_EQ(backend.EventsOf(AudioEventKind::Play).size(), 2u);
+}
+
 TEST_F(UiAnimTest, ThePlayerPlaysOnlyOnAChangeAndAgainAfterReEnabling) {
     SceneObject& o = Idle("Counter");
     Text& text = o.AddComponent<Text>();
@@ -435,8 +472,11 @@ TEST_F(UiAnimTest, SmallEffectsChaseAlternateAndSweep) {
     EXPECT_EQ(ui.Sprite("Gift"), "other");
     btn.SetActive(false);
     btn.SetActive(true);
+    EXPECT_EQ(ui.Sprite("Gift"), "other");  // kept while disabled
     ui.Step(6, 0.1f);
     EXPECT_EQ(ui.Sprite("Gift"), "other");  // its default now, and "other" again after 0.5 s
+    ui.Step(5, 0.1f);
+    EXPECT_EQ(ui.Sprite("Gift"), "other");  // back to the default: still "other"
 
     // The highlight runs "_BlinkPos" over the image's own material copy.
     SceneObject& shine = Idle("Shine");

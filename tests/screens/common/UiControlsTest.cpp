@@ -177,6 +177,13 @@ TEST_F(TabsTest, OpenPageForceOfTheCurrentPageTogglesItsActiveFlagsAndRaisesAgai
 TEST_F(TabsTest, EnablingReplaysTheCurrentPageOrJumpsTheAnimators) {
     // Before start: nothing, with either setting.
     log.clear();
+    tabs->m_showAnimationIfEnable = false;
+    Animator& page = *PageAnim(0)->GetAnimator();
+    page.SetRecording(true);
+    tabs->Object().SetActive(true);
+    EXPECT_TRUE(page.recordedWrites().empty());
+    tabs->Object().SetActive(false);
+    tabs->m_showAnimationIfEnable = true;
     tabs->Object().SetActive(true);
     EXPECT_EQ(log, std::vector<std::string>{});
     ui.Step();
