@@ -57,10 +57,11 @@ void RecordingAudioBackend::SetPosition(VoiceId voice, Vector3 position, bool re
     }
 }
 
-void RecordingAudioBackend::Put(AudioEventKind kind, VoiceId id, const Voice& v) {
+void RecordingAudioBackend::Put(AudioEventKind kind, VoiceId id, const Voice& v, double ago) {
+    if (!m_recordEvents) return;
     AudioEvent e;
     e.kind = kind;
-    e.time = m_now;
+    e.time = m_now - ago;
     e.voice = id;
     if (auto b = m_buffers.find(v.buffer); b != m_buffers.end()) e.clip = b->second.clip;
     e.gain = v.gain;
@@ -112,8 +113,7 @@ void RecordingAudioBackend::Advance(float deltaTime) {
             const double over = double(v.cursor - length) / double(v.pitch);
             v.cursor = length;
             v.playing = false;
-            Put(AudioEventKind::Ended, id, v);
-            m_events.back().time -= over;
+            Put(AudioEventKind::Ended, id, v, over);
         }
     }
 }

@@ -30,6 +30,11 @@ struct AudioEvent {
 // wrap, the listener's pause holds every voice.
 class RecordingAudioBackend : public IAudioBackend {
 public:
+    // recordEvents false: the voices still play on the clock, nothing is kept
+    // (the silent output of a long-running client).
+    explicit RecordingAudioBackend(bool recordEvents = true) : m_recordEvents(recordEvents) {}
+    bool recordsEvents() const { return m_recordEvents; }
+
     BufferId CreateBuffer(const AudioClip& clip) override;
     void DestroyBuffer(BufferId buffer) override;
     VoiceId CreateVoice() override;
@@ -73,7 +78,8 @@ private:
         bool relative = true;
         float cursor = 0.0f;
     };
-    void Put(AudioEventKind kind, VoiceId id, const Voice& v);
+    // ago: how long before the backend's clock it happened. [Units: s]
+    void Put(AudioEventKind kind, VoiceId id, const Voice& v, double ago = 0.0);
 
     std::map<BufferId, Buffer> m_buffers;
     std::map<VoiceId, Voice> m_voices;
@@ -83,6 +89,7 @@ private:
     float m_listenerGain = 1.0f;
     Vector3 m_listenerPosition;
     bool m_paused = false;
+    bool m_recordEvents = true;
 };
 
 }  // namespace Oradun::Engine

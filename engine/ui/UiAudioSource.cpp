@@ -15,7 +15,6 @@ UiAudioSource::~UiAudioSource() = default;
 
 AudioSource* UiAudioSource::Source() {
     if (m_source) return m_source.get();
-    if (!IsActiveAndEnabled()) return nullptr;
     UiSystem& ui = GetScene().Context().Module<UiSystem>();
     AudioSystem* audio = ui.Audio();
     if (!audio) return nullptr;

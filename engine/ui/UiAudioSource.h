@@ -29,8 +29,9 @@ public:
     bool isPlaying() const;
     void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1.0f);
 
-    // The source, made when the UI system has audio and the component is
-    // active; null otherwise.
+    // The source, made when the UI system has audio (null otherwise), also
+    // for an inactive component: the component's own plays need it active,
+    // a caller playing the source itself does not (a text's sound effect).
     AudioSource* Source();
     // Lets the source go (the UI system's audio is changing).
     void Release();

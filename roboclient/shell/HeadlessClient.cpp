@@ -9,7 +9,6 @@
 #include "app/entry/ObbCheckAndDownload.h"
 #include "client/PeerLog.h"
 #include "engine/assets/AssetStore.h"
-#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/services/AppFolders.h"
 #include "engine/services/AtomicFile.h"
 #include "roboclient/shell/BattleComponents.h"
@@ -83,9 +82,11 @@ HeadlessClient::HeadlessClient(Options options)
       m_scope(m_client),
       m_scene(m_client.Engine().Module<Oradun::Engine::Scene>()) {
     RegisterBattleComponents(m_scene.Types());
-    // No sound device here: the entry object's music and clicks play on the
-    // recording backend, and the sound option still mutes them.
-    InstallClientAudio(m_services, std::make_unique<Oradun::Engine::RecordingAudioBackend>());
+    // The entry object's music and clicks, muted by the sound option.
+    InstallClientAudio(m_services, OpenAudioBackendOrSilence(m_options.audioBackend
+                                                                 ? m_options.audioBackend
+                                                                 : AudioBackendOpener(OpenDeviceAudioBackend),
+                                                             m_client.Engine().Log()));
     if (!m_options.contentRoot.empty()) {
         m_client.Engine().Module<Oradun::Engine::AssetStore>().SetContentRoot(m_options.contentRoot);
         LoadGeneratedCatalogue(m_client.Engine());

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/entry/ClientAudioOutput.h"
 #include "client/ClientContext.h"
 #include "client/ReconnectBackoff.h"
 #include "client/reception/RcClient.h"
@@ -35,6 +36,10 @@ public:
         // The content folder; when given, the catalogue is made at start-up
         // with the generated content's entries. Empty: no content.
         std::filesystem::path contentRoot;
+        // Makes the client's sound output (tests: a recording backend);
+        // empty: the default sound device. Either way, where it cannot be
+        // made the client plays silently (logged once).
+        AudioBackendOpener audioBackend;
     };
 
     // Current (client and services) for its lifetime, on this thread.

@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
 
 namespace UI2 {
 
@@ -43,11 +44,12 @@ void Price::SetColors(Color c) {
 
 Routine Price::Relayout() {
     SetColors({0.0f, 0.0f, 0.0f, 0.0f});
-    Component* group = m_layoutGroup;
+    m_layoutGroup = Object().GetComponent<HorizontalLayoutGroup>();
+    // Taken again after each wait: the group may go while the routine waits.
     co_await NextFrame{};
-    if (group) group->SetEnabled(false);
+    if ((m_layoutGroup = Object().GetComponent<HorizontalLayoutGroup>())) m_layoutGroup->SetEnabled(false);
     co_await NextFrame{};
-    if (group) group->SetEnabled(true);
+    if ((m_layoutGroup = Object().GetComponent<HorizontalLayoutGroup>())) m_layoutGroup->SetEnabled(true);
     for (int i = 0; i < kFadeSteps; ++i) {
         SetColors({1.0f, 1.0f, 1.0f, static_cast<float>(i) / kFadeSteps});
         co_await NextFrame{};

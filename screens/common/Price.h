@@ -10,6 +10,7 @@
 #include "screens/common/ComponentRoutines.h"
 
 namespace Oradun::Engine {
+class HorizontalLayoutGroup;
 class Image;
 class Text;
 }  // namespace Oradun::Engine
@@ -25,8 +26,9 @@ public:
     Oradun::Engine::Text* m_price = nullptr;
     Oradun::Engine::Image* m_icon = nullptr;
     // The horizontal layout group on this object that places the amount and
-    // the icon; switched off and on to lay them out anew.
-    Oradun::Engine::Component* m_layoutGroup = nullptr;
+    // the icon, taken by each re-layout and switched off and on to lay them
+    // out anew for the new text's width.
+    Oradun::Engine::HorizontalLayoutGroup* m_layoutGroup = nullptr;
     // The currency sprite for isHard; by default a sprite named as the asset
     // catalogue's price sprite.
     std::function<std::shared_ptr<const Oradun::Engine::UiSprite>(bool isHard)> m_priceSprite;

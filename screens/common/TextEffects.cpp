@@ -22,7 +22,7 @@ EngineContext& ContextOf(const Component& c) {
 }
 
 float Draw(EngineContext& ctx, const RangedFloat& r) {
-    return ctx.Rand().Range(r.minValue, r.maxValue);
+    return r.GetRandom(ctx.Rand());
 }
 
 // t of a ramp from start to end at now; a ramp of no length (or any t that

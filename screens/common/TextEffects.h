@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sound/SoundHelpers.h"
 #include "engine/core/Routine.h"
 #include "engine/effects/Color.h"
 #include "engine/scene/Component.h"
@@ -21,11 +22,7 @@ class Text;
 
 namespace Utils::UiAnim {
 
-// Two ends of a uniform draw, both included.
-struct RangedFloat {
-    float minValue = 0.0f;
-    float maxValue = 0.0f;
-};
+using Scripts::Sound::RangedFloat;
 
 class TextChangeEffect {
 public:

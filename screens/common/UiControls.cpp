@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include "engine/animation/AnimatorComponent.h"
+#include "engine/core/EngineContext.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 
 namespace Utils::UiControls {
@@ -161,6 +166,66 @@ float ScreensListModel::Step(float position, int childCount, int currentSibling,
     return position + (page - position) * kFollow;
 }
 
+// ---- ScreensList
+
+void ScreensList::Start() {
+    m_arItems.clear();
+    m_clicks.clear();
+    if (!m_content || m_content->ChildCount() == 0) return;
+    for (Transform* page : m_content->Children()) m_arItems.push_back(page->Object().Handle());
+    m_currentSelected = m_arItems.front();
+    const size_t wired = std::min(m_buttons.size(), m_arItems.size());
+    for (size_t i = 0; i < wired; ++i)
+        if (Button* b = m_buttons[i])
+            m_clicks.push_back(b->onClick.AddListener([this, i] { SelectItem(static_cast<int>(i)); }));
+    if (!m_buttons.empty() && m_buttons[0]) m_buttons[0]->SetInteractable(false);
+}
+
+void ScreensList::SelectItem(int index) {
+    m_model.SelectItem(index, m_content ? m_content->ChildCount() : 0);
+}
+
+std::vector<Transform*> ScreensList::Items() const {
+    std::vector<Transform*> items;
+    for (const ObjectHandle& h : m_arItems) {
+        SceneObject* o = GetScene().Find(h);
+        items.push_back(o ? &o->GetTransform() : nullptr);
+    }
+    return items;
+}
+
+Transform* ScreensList::CurrentSelected() const {
+    SceneObject* o = m_currentSelected.Empty() ? nullptr : GetScene().Find(m_currentSelected);
+    return o ? &o->GetTransform() : nullptr;
+}
+
+bool ScreensList::PointerHeld() const {
+    const Input& input = GetScene().Context().Module<Input>();
+    if (input.GetMouseButton(0)) return true;
+    const auto touch = input.GetTouch(0);
+    return touch && touch->phase != TouchPhase::Ended && touch->phase != TouchPhase::Canceled;
+}
+
+void ScreensList::Update() {
+    if (!m_content || !m_list) return;
+    const int n = m_content->ChildCount();
+    // Pages made after start count for n but were never collected.
+    if (n == 0 || m_arItems.empty()) return;
+    const float position = m_list->horizontalNormalizedPosition();
+    const int index = ScreensListModel::NearestPage(position, n, static_cast<int>(m_arItems.size()));
+    const ObjectHandle nearest = m_arItems[size_t(index)];
+    if (nearest != m_currentSelected) {
+        m_currentSelected = nearest;
+        for (size_t i = 0; i < m_buttons.size(); ++i)
+            if (m_buttons[i]) m_buttons[i]->SetInteractable(static_cast<int>(i) != index);
+    }
+    Transform* current = CurrentSelected();
+    if (!current) return;
+    const float next = m_model.Step(position, n, current->GetSiblingIndex(), PointerHeld());
+    // Setting the position stops the view's own movement: only when it moved.
+    if (next != position) m_list->SetHorizontalNormalizedPosition(next);
+}
+
 // ---- ContentSizeFilterEx
 
 Vector2 FitContentSize(std::span<const FitChild> children, Vector2 currentSizeDelta,
@@ -200,13 +265,22 @@ void ContentSizeFilterEx::Resize() {
     }
     own->SetSizeDelta(
         FitContentSize(children, own->sizeDelta(), {m_controllX, m_controllY, m_minSize, m_addSize}));
-    if (m_parentFitter) {
-        m_parentFitter->SetEnabled(false);
-        m_parentFitter->SetEnabled(true);
+    if (ContentSizeFitter* fitter = ParentFitter()) {
+        fitter->SetEnabled(false);
+        fitter->SetEnabled(true);
     }
 }
 
+ContentSizeFitter* ContentSizeFilterEx::ParentFitter() {
+    // The fitter (or its object) may have gone since it was found.
+    SceneObject* o = m_parentFitter ? GetScene().Find(m_parentFitterObject) : nullptr;
+    if (!o || o->GetComponent<ContentSizeFitter>() != m_parentFitter) m_parentFitter = nullptr;
+    return m_parentFitter;
+}
+
 void ContentSizeFilterEx::OnEnable() {
+    m_parentFitter = Object().GetComponentInParent<ContentSizeFitter>();
+    m_parentFitterObject = m_parentFitter ? m_parentFitter->Object().Handle() : ObjectHandle{};
     if (m_parentFitter) m_parentFitter->SetEnabled(false);
     Resize();
     m_routines.StopAll();

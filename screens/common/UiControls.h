@@ -15,12 +15,15 @@
 #include "engine/core/Vector2.h"
 #include "engine/effects/Color.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/ObjectHandle.h"
 #include "engine/ui/RectTransform.h"
 #include "screens/common/ComponentRoutines.h"
 
 namespace Oradun::Engine {
 class AnimatorComponent;
 class Button;
+class ContentSizeFitter;
+class ScrollRect;
 class Transform;
 }  // namespace Oradun::Engine
 
@@ -135,6 +138,40 @@ private:
     float m_targetAnimSelect = kNoGlide;
 };
 
+// The page carousel: a horizontal scroll view whose content's children are
+// the pages (collected once, at start). Each frame the page nearest to the
+// view becomes the current one, whose button alone is not interactable; a
+// page button glides the view to its page, and a released drag snaps onto
+// the current page. Both movements close 10 % a frame.
+class ScreensList : public Oradun::Engine::Component {
+public:
+    ScreensList() : Component(0, Oradun::Engine::kPassUpdate) {}
+
+    Oradun::Engine::ScrollRect* m_list = nullptr;
+    Oradun::Engine::Transform* m_content = nullptr;
+    std::vector<Oradun::Engine::Button*> m_buttons;  // button i selects page i
+
+    // Starts a glide to that page (none with a single page).
+    void SelectItem(int index);
+    // The pages collected at start, in sibling order (destroyed ones read null).
+    std::vector<Oradun::Engine::Transform*> Items() const;
+    // The page nearest to the view, or null.
+    Oradun::Engine::Transform* CurrentSelected() const;
+    const ScreensListModel& Model() const { return m_model; }
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    bool PointerHeld() const;
+
+    std::vector<Oradun::Engine::ObjectHandle> m_arItems;
+    Oradun::Engine::ObjectHandle m_currentSelected;
+    ScreensListModel m_model;
+    std::vector<Oradun::Engine::Subscription> m_clicks;
+};
+
 // The fitter's size formula. A child counts when active in the hierarchy,
 // not excluded and not stretched over its whole parent (anchors exactly
 // (0, 0) and (1, 1)); its reach is |anchorMax x anchoredPosition| plus
@@ -165,9 +202,10 @@ public:
     bool m_controllX = false, m_controllY = false;
     Oradun::Engine::Vector2 m_minSize, m_addSize;
     std::vector<Oradun::Engine::Transform*> m_exclude;
-    // The enclosing fitter, disabled while this one sizes and nudged (off
-    // and on) after each resize; none until the toolkit's fitter is wired.
-    Oradun::Engine::Component* m_parentFitter = nullptr;
+    // The engine's fitter on this object or its nearest parent, found at
+    // each enabling: disabled while this one sizes, nudged (off and on)
+    // after each resize so that it recomputes around the new size.
+    Oradun::Engine::ContentSizeFitter* m_parentFitter = nullptr;
 
     void Resize();
     void OnTransformChildrenChanged() override { Resize(); }
@@ -178,6 +216,8 @@ protected:
 
 private:
     Oradun::Engine::Routine Follow();
+    Oradun::Engine::ContentSizeFitter* ParentFitter();
+    Oradun::Engine::ObjectHandle m_parentFitterObject;
     Utils::UiAnim::ComponentRoutines m_routines;
 };
 

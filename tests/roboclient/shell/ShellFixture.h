@@ -3,6 +3,7 @@
 // fakes, over a temporary folder, its log captured.
 #include <memory>
 
+#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/core/LogCapture.h"
 #include "roboclient/shell/HeadlessClient.h"
 #include "tests/support/reception/FakeRcPeer.h"
@@ -11,7 +12,8 @@
 namespace Tests {
 
 struct ShellFixture {
-    explicit ShellFixture(std::string serverAddress = {}) {
+    // audio empty: the recording backend.
+    explicit ShellFixture(std::string serverAddress = {}, AudioBackendOpener audio = {}) {
         HeadlessClient::Options o;
         o.engine.time = time;
         o.engine.wall = wall;
@@ -28,6 +30,8 @@ struct ShellFixture {
             ++peersMade;
             return p;
         };
+        o.audioBackend = audio ? std::move(audio)
+                               : [] { return std::make_unique<Oradun::Engine::RecordingAudioBackend>(); };
         client = std::make_unique<HeadlessClient>(std::move(o));
         log = std::make_unique<Oradun::Engine::LogCapture>(client->Engine().Log());
         loaded = client->Scene().sceneLoaded.AddListener([this](const std::string&, int) { ++loads; });

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/ClientAudio.h"
+#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/UiAudioSource.h"
 #include "screens/common/Buttons.h"
 #include "screens/common/Price.h"
 #include "screens/common/TextEffects.h"
@@ -182,11 +187,7 @@ TEST_F(UiAnimTest, PriceShowsTheAmountThenRelaysOutAndFadesInOverTwelveFrames) {
     SceneObject& icon = ui.GetScene().CreateObject("Icon", &o.GetTransform());
     icon.AddComponent<RectTransform>();
     price.m_icon = &icon.AddComponent<Image>();
-    // A stand-in for the layout group: a component switched off and on.
-    struct Group : Component {
-        Group() : Component(0, kPassNone) {}
-    };
-    price.m_layoutGroup = &o.AddComponent<Group>();
+    auto& layout = o.AddComponent<HorizontalLayoutGroup>();
     price.m_priceSprite = [](bool hard) {
         auto s = std::make_shared<UiSprite>();
         s->name = hard ? "gold" : "silver";
@@ -201,12 +202,13 @@ TEST_F(UiAnimTest, PriceShowsTheAmountThenRelaysOutAndFadesInOverTwelveFrames) {
 
     o.SetActive(true);
     EXPECT_EQ(price.m_price->color(), (Color{0, 0, 0, 0}));
+    EXPECT_EQ(price.m_layoutGroup, &layout);  // the group of its own object
     std::vector<float> alpha;
     std::vector<bool> group;
     for (int i = 0; i < 13; ++i) {
         Step();
         alpha.push_back(price.m_icon->color().a);
-        group.push_back(price.m_layoutGroup->Enabled());
+        group.push_back(layout.Enabled());
     }
     EXPECT_FALSE(group[0]);
     EXPECT_TRUE(group[1]);
@@ -221,6 +223,41 @@ TEST_F(UiAnimTest, PriceShowsTheAmountThenRelaysOutAndFadesInOverTwelveFrames) {
     EXPECT_EQ(price.m_price->text(), "-1250");
     EXPECT_EQ(price.m_icon->sprite()->name, "gold");
     EXPECT_EQ(price.m_icon->color().a, 0.0f);  // shown: the fade runs again
+}
+
+TEST_F(UiAnimTest, PricePlacesItsIconAfterTheAmountOfEachSet) {
+    // A row: the amount (20 units a code point high, 10 wide) and a 30-wide
+    // icon, 4 apart, from the left edge of a 300-wide widget.
+    SceneObject& o = Idle("Price");
+    o.GetComponent<RectTransform>()->SetSizeDelta({300, 40});
+    auto& row = o.AddComponent<HorizontalLayoutGroup>();
+    row.spacing = 4;
+    row.childForceExpandWidth = false;
+    auto& price = o.AddComponent<UI2::Price>();
+    price.m_priceSprite = [](bool) { return std::make_shared<UiSprite>(); };
+    RectTransform& amount = Box("Amount", 0, 0, 1, 1, &o);
+    price.m_price = &amount.Object().AddComponent<Text>();
+    price.m_price->fontSize = 20;
+    RectTransform& icon = Box("Icon", 0, 0, 1, 1, &o);
+    price.m_icon = &icon.Object().AddComponent<Image>();
+    icon.Object().AddComponent<LayoutElement>().m_preferredWidth = 30;
+    o.SetActive(true);
+    auto left = [&](RectTransform& r) {
+        return r.WorldRect().x - o.GetComponent<RectTransform>()->WorldRect().x;
+    };
+    struct Case {
+        int price;
+        float amountWidth, iconLeft;
+    };
+    for (const Case c : {Case{1250, 40, 44}, Case{7, 10, 14}, Case{-300000, 70, 74}}) {
+        price.Set(c.price, false);
+        Step(13);  // the re-layout and the fade are over
+        EXPECT_EQ(amount.WorldRect().width, c.amountWidth) << c.price;
+        EXPECT_EQ(left(amount), 0.0f) << c.price;
+        EXPECT_EQ(left(icon), c.iconLeft) << c.price;
+        EXPECT_EQ(icon.WorldRect().width, 30.0f) << c.price;
+        EXPECT_TRUE(row.Enabled());
+    }
 }
 
 TEST_F(UiAnimTest, ColourAndSizeRampsEndOnTheirEndValuesPastTheirTime) {
@@ -283,6 +320,39 @@ TEST_F(UiAnimTest, OneColourAssetOnTwoTextsKeepsBothRampsAndRestartsOnTheSameTex
     // An inactive text gets nothing.
     colour->Play(inactive);
     EXPECT_EQ(inactive.color(), (Color{0, 1, 0, 1}));
+}
+
+TEST_F(UiAnimTest, ASoundEffectPlaysAlsoOnAnInactiveTextWhereASizeEffectDoesNothing) {
+    auto made = std::make_unique<RecordingAudioBackend>();
+    RecordingAudioBackend& backend = *made;
+    t.ctx.Emplace<ClientAudio>(t.ctx, std::move(made));
+    SceneObject& hidden = Idle("Score");
+    Text& text = hidden.AddComponent<Text>();
+    text.fontSize = 12;
+    auto size = std::make_shared<TextSizeEffect>();
+    size->m_startSize = 40;
+    size->m_endSize = 20;
+    size->m_effectTime = 1.0f;
+    size->Play(text);
+    EXPECT_EQ(text.fontSize, 12.0f);
+    EXPECT_FALSE(size->m_corutine.Valid());
+
+    auto sound = std::make_shared<TextSoundEffect>();
+    sound->Play(text);  // no clips: nothing, not even a source
+    EXPECT_EQ(hidden.GetComponent<UiAudioSource>(), nullptr);
+    sound->m_clips = {AudioClip::Create("tick", 4410, 1, 44100)};
+    sound->m_volume = {0.5f, 0.5f};
+    sound->m_pitch = {1.25f, 1.25f};
+    sound->Play(text);
+    ASSERT_NE(hidden.GetComponent<UiAudioSource>(), nullptr);
+    const auto plays = backend.EventsOf(AudioEventKind::Play);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].clip, "tick");
+    EXPECT_EQ(plays[0].gain, 0.5f);
+    EXPECT_EQ(plays[0].pitch, 1.25f);
+    sound->Play(text);  // the same source again
+    EXPECT_EQ(hidden.GetComponents<UiAudioSource>().size(), 1u);
+    EXPECT_EQ(backend.EventsOf(AudioEventKind::Play).size(), 2u);
 }
 
 TEST_F(UiAnimTest, ThePlayerPlaysOnlyOnAChangeAndAgainAfterReEnabling) {
@@ -402,8 +472,11 @@ TEST_F(UiAnimTest, SmallEffectsChaseAlternateAndSweep) {
     EXPECT_EQ(ui.Sprite("Gift"), "other");
     btn.SetActive(false);
     btn.SetActive(true);
+    EXPECT_EQ(ui.Sprite("Gift"), "other");  // kept while disabled
     ui.Step(6, 0.1f);
     EXPECT_EQ(ui.Sprite("Gift"), "other");  // its default now, and "other" again after 0.5 s
+    ui.Step(5, 0.1f);
+    EXPECT_EQ(ui.Sprite("Gift"), "other");  // back to the default: still "other"
 
     // The highlight runs "_BlinkPos" over the image's own material copy.
     SceneObject& shine = Idle("Shine");

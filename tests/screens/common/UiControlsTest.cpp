@@ -1,6 +1,8 @@
 // The game's UI controls: tabs (through the driver's clicks and by name,
 // OpenPageForce's sequence, enabling before and after start), the button
-// row, the carousel's page arithmetic and the fitter's size formula.
+// row, the carousel's page arithmetic and the carousel through the driver's
+// clicks and drags, the fitter's size formula and the fitter with the
+// engine's fitter above it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,8 @@
 
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/animation/AnimatorControllerReader.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "screens/common/UiControls.h"
 #include "tests/engine/ui/UiFixture.h"
@@ -18,6 +22,7 @@ using Utils::UiControls::ButtonsGrid;
 using Utils::UiControls::FitChild;
 using Utils::UiControls::FitContentSize;
 using Utils::UiControls::FitSettings;
+using Utils::UiControls::ScreensList;
 using Utils::UiControls::ScreensListModel;
 using Utils::UiControls::Tabs;
 
@@ -172,6 +177,13 @@ TEST_F(TabsTest, OpenPageForceOfTheCurrentPageTogglesItsActiveFlagsAndRaisesAgai
 TEST_F(TabsTest, EnablingReplaysTheCurrentPageOrJumpsTheAnimators) {
     // Before start: nothing, with either setting.
     log.clear();
+    tabs->m_showAnimationIfEnable = false;
+    Animator& page = *PageAnim(0)->GetAnimator();
+    page.SetRecording(true);
+    tabs->Object().SetActive(true);
+    EXPECT_TRUE(page.recordedWrites().empty());
+    tabs->Object().SetActive(false);
+    tabs->m_showAnimationIfEnable = true;
     tabs->Object().SetActive(true);
     EXPECT_EQ(log, std::vector<std::string>{});
     ui.Step();
@@ -291,6 +303,167 @@ TEST(ScreensListModel, ASinglePageGivesNoGlide) {
     EXPECT_FALSE(m.Gliding());
 }
 
+// A 400 x 300 carousel at (0, 100) whose content holds `pages` pages of its
+// size side by side, and `buttons` page buttons "Dot<i>" below it.
+class ScreensListTest : public UiFixture {
+protected:
+    void Make(int pages, int buttons) {
+        RectTransform& view = Box("Carousel", 0, 100, 400, 300);
+        view.Object().SetActive(false);
+        scroll = &view.Object().AddComponent<ScrollRect>();
+        scroll->vertical = false;
+        scroll->inertia = false;  // the view moves by the drag and the carousel alone
+        RectTransform& content = Box("Pages", 0, 0, 400.0f * float(pages), 300, &view.Object());
+        scroll->SetContent(&content);
+        for (int i = 0; i < pages; ++i)
+            Box("Page" + std::to_string(i), 400.0f * float(i), 0, 400, 300, &content.Object())
+                .Object()
+                .AddComponent<Image>();
+        list = &view.Object().AddComponent<ScreensList>();
+        list->m_list = scroll;
+        list->m_content = &content.GetTransform();
+        for (int i = 0; i < buttons; ++i) {
+            RectTransform& b = Box("Dot" + std::to_string(i), 500.0f + 60.0f * float(i), 20, 50, 50);
+            b.Object().AddComponent<Image>();
+            list->m_buttons.push_back(&b.Object().AddComponent<Button>());
+        }
+        view.Object().SetActive(true);
+        ui.Step();
+    }
+    float Position() { return scroll->horizontalNormalizedPosition(); }
+    // Which page buttons are interactable, as a string of 0 and 1.
+    std::string Dots() {
+        std::string s;
+        for (size_t i = 0; i < list->m_buttons.size(); ++i)
+            s += ui.IsInteractable("Dot" + std::to_string(i)) ? '1' : '0';
+        return s;
+    }
+    std::string Current() {
+        return list->CurrentSelected() ? list->CurrentSelected()->Object().Name() : "none";
+    }
+    // Long enough for any glide or snap to close in. The view takes no move
+    // under 0.01 px, so a snap rests within 0.1 px of its page.
+    void Settle() { ui.Step(120); }
+    static constexpr float kRest = 0.1f / 1200.0f;
+
+    ScrollRect* scroll = nullptr;
+    ScreensList* list = nullptr;
+};
+
+TEST_F(ScreensListTest, APageButtonGlidesToItsPageAndOnlyTheCurrentPagesButtonIsDisabled) {
+    Make(4, 5);  // the fifth button has no page
+    EXPECT_EQ(list->Items().size(), 4u);
+    EXPECT_EQ(Current(), "Page0");
+    EXPECT_EQ(Dots(), "01111");
+    ui.Click("Dot2");
+    // The click came before this frame's carousel step: a tenth of the way.
+    EXPECT_NEAR(list->Model().target(), 2.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(Position(), 0.1f * 2.0f / 3.0f, 1e-5f);
+    std::vector<std::string> dots;
+    int frames = 0;
+    while (list->Model().Gliding() && frames < 100) {
+        ui.Step();
+        ++frames;
+        if (dots.empty() || dots.back() != Dots()) dots.push_back(Dots());
+    }
+    // 0.9^n x 2/3 < 0.05 first at n = 25, one of them in the click's frame.
+    EXPECT_EQ(frames, 24);
+    // On the way the nearest page went past page 1.
+    EXPECT_EQ(dots, (std::vector<std::string>{"01111", "10111", "11011"}));
+    EXPECT_EQ(Current(), "Page2");
+    // The glide over, the view snaps on onto page 2.
+    Settle();
+    EXPECT_NEAR(Position(), 2.0f / 3.0f, kRest);
+    EXPECT_NEAR(ui.Get("Pages").GetComponent<RectTransform>()->anchoredPosition().x, -800.0f, 0.1f);
+
+    // The button without a page is not wired: no glide.
+    const float before = Position();
+    ui.Click("Dot4");
+    EXPECT_FALSE(list->Model().Gliding());
+    EXPECT_NEAR(Position(), before, 1e-4f);
+    EXPECT_EQ(Dots(), "11011");
+}
+
+TEST_F(ScreensListTest, AReleasedDragSnapsOntoTheNearestPageAndHeldItDoesNot) {
+    Make(4, 4);
+    list->SelectItem(1);
+    Settle();
+    const Vector2 from = ui.CentreOf("Carousel");
+    // From page 1 towards page 2: the drag begins with the first 130 px
+    // step, so the view moves 390 of the 400 px, past the middle.
+    ui.DownAt(from);
+    for (int k = 1; k <= 4; ++k) ui.MoveTo(from + Vector2{-130.0f * float(k), 0});
+    const float dragged = Position();
+    EXPECT_NEAR(dragged, 790.0f / 1200.0f, kRest);
+    EXPECT_EQ(Current(), "Page2");
+    EXPECT_EQ(Dots(), "1101");
+    ui.Step(5);  // held: the view stays where the pointer put it
+    EXPECT_EQ(Position(), dragged);
+    ui.Up();
+    // Released: a tenth of the way a frame onto page 2.
+    EXPECT_NEAR(Position(), dragged + (2.0f / 3.0f - dragged) * 0.1f, 1e-5f);
+    const float once = Position();
+    ui.Step();
+    EXPECT_NEAR(Position(), once + (2.0f / 3.0f - once) * 0.1f, 1e-5f);
+    Settle();
+    EXPECT_NEAR(Position(), 2.0f / 3.0f, kRest);
+
+    // Not past the middle: back to the page it left.
+    ui.Drag("Carousel", {100, 0});
+    Settle();
+    EXPECT_EQ(Current(), "Page2");
+    EXPECT_NEAR(Position(), 2.0f / 3.0f, kRest);
+}
+
+TEST_F(ScreensListTest, DraggedPastEitherEndTheNearestPageClampsToThatEnd) {
+    Make(3, 3);
+    const Vector2 from = ui.CentreOf("Carousel");
+    ui.DownAt(from);
+    for (int k = 1; k <= 4; ++k) ui.MoveTo(from + Vector2{150.0f * float(k), 0});
+    EXPECT_LT(Position(), 0.0f);  // stretched past the first page
+    EXPECT_EQ(Current(), "Page0");
+    EXPECT_EQ(Dots(), "011");
+    ui.Up();
+    Settle();
+    EXPECT_NEAR(Position(), 0.0f, kRest);
+
+    list->SelectItem(2);
+    Settle();
+    ui.DownAt(from);
+    for (int k = 1; k <= 4; ++k) ui.MoveTo(from + Vector2{-150.0f * float(k), 0});
+    EXPECT_GT(Position(), 1.0f);
+    EXPECT_EQ(Current(), "Page2");
+    EXPECT_EQ(Dots(), "110");
+    ui.Up();
+    Settle();
+    EXPECT_NEAR(Position(), 1.0f, kRest);
+}
+
+TEST_F(ScreensListTest, ASinglePageNeitherGlidesNorSnapsAndNoPagesLeaveTheButtonsAlone) {
+    Make(1, 2);
+    EXPECT_EQ(Dots(), "01");
+    ui.Click("Dot0");     // not interactable: nothing
+    list->SelectItem(0);  // 0 / 0
+    EXPECT_FALSE(list->Model().Gliding());
+    ui.Step(3);
+    EXPECT_EQ(Position(), 0.0f);
+    EXPECT_EQ(Current(), "Page0");
+}
+
+TEST_F(ScreensListTest, WithoutPagesTheButtonsStayUnwiredAndInteractable) {
+    Make(0, 2);
+    EXPECT_TRUE(list->Items().empty());
+    EXPECT_EQ(Current(), "none");
+    EXPECT_EQ(Dots(), "11");
+    ui.Click("Dot1");
+    EXPECT_FALSE(list->Model().Gliding());
+    // A page added later counts for n but was never collected: still nothing.
+    Box("Late", 0, 0, 400, 300, &ui.Get("Pages"));
+    ui.Step(2);
+    EXPECT_EQ(Current(), "none");
+    EXPECT_EQ(Dots(), "11");
+}
+
 TEST(FitContentSize, ExtentOfCountedChildrenPlusMarginRaisedToTheMinimum) {
     FitChild a;  // anchored at the top-left corner, pivot left-top
     a.anchorMin = a.anchorMax = {0, 1};
@@ -348,6 +521,53 @@ TEST_F(UiFixture, ContentSizeFilterExFollowsItsChildren) {
     ui.Step();
     EXPECT_EQ(list.sizeDelta(), (Vector2{10, 258}));
     (void)row;
+}
+
+TEST_F(UiFixture, ContentSizeFilterExNudgesTheEnginesFitterAboveIt) {
+    // A panel sized by the engine's fitter to its column: 5 of padding above
+    // and below the list, which keeps its own height in the column.
+    RectTransform& panel = Node("Panel", {0, 1}, {0, 1}, {0, 1}, {0, 0}, {200, 10});
+    panel.Object().SetActive(false);
+    auto& column = panel.Object().AddComponent<VerticalLayoutGroup>();
+    column.padding = {0, 0, 5, 5};
+    column.childControlWidth = column.childForceExpandWidth = false;
+    column.childControlHeight = column.childForceExpandHeight = false;
+    auto& panelFitter = panel.Object().AddComponent<ContentSizeFitter>();
+    panelFitter.verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    RectTransform& list = Node("List", {0, 1}, {0, 1}, {0, 1}, {0, 0}, {10, 10}, &panel.Object());
+    Node("Row", {0, 1}, {0, 1}, {0, 1}, {0, -100}, {300, 50}, &list.Object());
+    RectTransform& far = Node("Far", {0, 1}, {0, 1}, {0, 1}, {0, -400}, {300, 50}, &list.Object());
+    auto& fit = list.Object().AddComponent<Utils::UiControls::ContentSizeFilterEx>();
+    fit.m_controllY = true;
+    fit.m_addSize = {0, 8};
+    panel.Object().SetActive(true);
+    EXPECT_EQ(fit.m_parentFitter, &panelFitter);
+    ui.Step(2);
+    // The list: 400 + 50 + 8; the panel around it: 458 + 5 + 5.
+    EXPECT_EQ(list.sizeDelta(), (Vector2{10, 458}));
+    EXPECT_EQ(panel.rect().height, 468.0f);
+    EXPECT_TRUE(panelFitter.Enabled());  // on again after the nudge
+    far.Object().SetActive(false);
+    fit.Resize();
+    ui.Step();
+    EXPECT_EQ(panel.rect().height, 168.0f);
+
+    // A fitter of its own object comes first.
+    auto& own = list.Object().AddComponent<ContentSizeFitter>();
+    list.Object().SetActive(false);
+    list.Object().SetActive(true);
+    EXPECT_EQ(fit.m_parentFitter, &own);
+    // One that went is forgotten, not nudged.
+    ui.GetScene().Destroy(own);
+    ui.Step();
+    fit.Resize();
+    EXPECT_EQ(fit.m_parentFitter, nullptr);
+    // Without any above it: none.
+    ui.GetScene().Destroy(panelFitter);
+    ui.Step();
+    list.Object().SetActive(false);
+    list.Object().SetActive(true);
+    EXPECT_EQ(fit.m_parentFitter, nullptr);
 }
 
 }  // namespace
