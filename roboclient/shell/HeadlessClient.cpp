@@ -32,6 +32,10 @@ public:
     }
 };
 
+bool IsLoopback(const std::string& address) {
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
 }  // namespace
 
 ClientServices::Config HeadlessClient::ServicesConfig(ClientContext& client, const Options& options) {
@@ -65,17 +69,12 @@ HeadlessClient::HeadlessClient(Options options)
         rc.SetPeerFactory(m_options.peerFactory);
         rc.Init();
     } else if (m_options.serverAddress.empty()) {
-        // The in-process local peer keeps its balances in the stored
-        // settings; it needs no network, so the device counts as online.
+        // The in-process local peer keeps its balances in the stored settings.
         auto* store = &m_services.Settings();
         rc.SetPeerFactory([store](MMO::Network::IClietNetworkListener* l) {
             return std::make_unique<MMO::Client::Vantor::PeerLocalServer>(l, true, store);
         });
         rc.Init();
-        if (!m_options.internetReachability)
-            m_services.System().internetReachability = [] {
-                return Oradun::Engine::Services::ENetworkReachability::ReachableViaLocalAreaNetwork;
-            };
     }
 
     const int boot = m_scene.AddScene("Boot", [this](Oradun::Engine::Scene& scene) {

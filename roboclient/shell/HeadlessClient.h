@@ -34,7 +34,8 @@ public:
         int serverPort = 0;
         // The build's id on the start screen's version label.
         std::string buildGuid;
-        // The device's internet reachability (tests); empty: the system's.
+        // The device's internet reachability (tests); empty: online for the
+        // local peer or a loopback server, else the system's routes.
         std::function<Oradun::Engine::Services::ENetworkReachability()> internetReachability;
         // Makes the reception client's peers (tests); empty: the transport's.
         MMO::Client::Vantor::RcClient::PeerFactory peerFactory;

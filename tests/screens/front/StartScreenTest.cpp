@@ -179,6 +179,8 @@ TEST_F(StartScreenTest, TheStepsRunInOrderAndTheLoginGoesOutOverTheLiveConnectio
     EXPECT_EQ(request->m_countryCode, "Unknown");
     EXPECT_EQ(request->m_jsonParams, "");
     EXPECT_FALSE(log.FindSecret(token).has_value());
+    EXPECT_FALSE(Active("StartScreen/DownloadDb"));
+    EXPECT_TRUE(peer->Sent(EType::Cl2Rc_DownloadData).empty());
 
     // The stats connection of the same settings, not contacted yet.
     auto* stats = MMO::Client::Vantor::StatsServer::TryInstance();
