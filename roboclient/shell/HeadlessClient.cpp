@@ -64,6 +64,11 @@ HeadlessClient::HeadlessClient(Options options)
     m_services.Get<AppLinks>().ipLocationUrl = m_options.ipLocationUrl;
     if (m_options.internetReachability)
         m_services.System().internetReachability = m_options.internetReachability;
+    else if (m_options.serverAddress.empty() || IsLoopback(m_options.serverAddress))
+        // The local peer, or a server on this machine, needs no network.
+        m_services.System().internetReachability = [] {
+            return Oradun::Engine::Services::ENetworkReachability::ReachableViaLocalAreaNetwork;
+        };
     auto& rc = RcClient::Instance();
     if (m_options.peerFactory) {
         rc.SetPeerFactory(m_options.peerFactory);

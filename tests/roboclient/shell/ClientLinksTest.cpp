@@ -133,6 +133,28 @@ TEST(ClientLinksTest, FailingConnectAttemptsBackOffUpToThirtySeconds) {
     EXPECT_TRUE(f.log->Contains("Login: next connection attempt in 30 s"));
 }
 
+// The local peer and a server on this machine need no network; any other
+// server asks the routes.
+TEST(ClientLinksTest, OnlyARemoteServerAsksTheRoutesForTheInternet) {
+    using Oradun::Engine::Services::ENetworkReachability;
+    for (const char* address : {"", "127.0.0.1", "localhost", "192.0.2.7"}) {
+        SCOPED_TRACE(address);
+        Tests::TempFolder dir;
+        HeadlessClient::Options o;
+        o.root = dir.Path();
+        o.serverAddress = address;
+        o.serverPort = 5161;
+        o.peerFactory = [](MMO::Network::IClietNetworkListener* l) {
+            return std::make_unique<RcTest::FakeRcPeer>(l);
+        };
+        HeadlessClient client(std::move(o));
+        const auto expected = std::string_view(address) == "192.0.2.7"
+                                  ? Oradun::Engine::Services::RouteReachability()
+                                  : ENetworkReachability::ReachableViaLocalAreaNetwork;
+        EXPECT_EQ(client.Services().System().InternetReachability(), expected);
+    }
+}
+
 TEST(ClientLinksTest, TheGameLinkIsTheClientsNetGameWhileOneExists) {
     Tests::ShellFixture f;
     auto& links = f.client->Services().Get<AppLinks>();

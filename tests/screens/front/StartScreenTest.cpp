@@ -307,7 +307,9 @@ TEST_F(StartScreenTest, AServerNoticeShowsOnlyPastTwoCharacters) {
         Run(0.6);
         ASSERT_TRUE(screen->RoutineEnded());
         EXPECT_EQ(Active("StartScreen/ServerWorksDlg"), c.shown);
-        if (c.shown) EXPECT_EQ(ui.ReadText("StartScreen/ServerWorksDlg/Text"), c.message);
+        if (c.shown) {
+            EXPECT_EQ(ui.ReadText("StartScreen/ServerWorksDlg/Text"), c.message);
+        }
     }
     // The default "!" shows nothing; Ok closes a notice.
     remoteJson = R"({"Protocol_R11": true, "Message": "Maintenance at noon"})";
@@ -352,7 +354,9 @@ TEST_F(StartScreenTest, EachLoginOutcomeHasItsEffect) {
             RcTest::Fail(rc(), Logins().back(), ReturnCode::InvalidOperation);
         else
             Answer(c.type);
-        if (c.logLine) EXPECT_TRUE(log.Contains(c.logLine));
+        if (c.logLine) {
+            EXPECT_TRUE(log.Contains(c.logLine));
+        }
         const auto* error = sink->Last("protocol_error");
         if (*c.protocolError) {
             ASSERT_NE(error, nullptr);
