@@ -7,5 +7,7 @@
 
 namespace Roboclient {
 inline constexpr const char* kClientVersion = "0.1.0";
+// The build's id on the start screen's version label.
+inline constexpr const char* kBuildGuid = "dev";
 inline constexpr std::string_view kProtocolVersion = MMO::Common::Operations::Login::PROTOCOL_ID;
 }  // namespace Roboclient

@@ -5,10 +5,12 @@
 //                                          showcase scene drawn in it;
 //                                          exit 2 without a window or GL
 //   roboclient --headless [--frames N]     the client without a window: the
-//                                          start-up, the pumps and the loop
-//                                          until SIGINT/SIGTERM (or N frames)
-//   roboclient --headless --server H:P     ... and the reception connection
-//                                          to H:P (no login)
+//                                          start-up, the start screen's login
+//                                          to the local peer, the hangar, the
+//                                          loop until SIGINT/SIGTERM (or N
+//                                          frames)
+//   roboclient --headless --server H:P     ... logging in to the reception
+//                                          server H:P instead
 //   roboclient --headless --screenshot F   ... rendered through headless GL,
 //                                          the last frame written to F as
 //                                          PNG (after 1 frame without
@@ -105,6 +107,7 @@ int RunClient(const HeadlessOptions& options) {
     HeadlessClient::Options config;
     if (options.dataDir) config.root = std::filesystem::path(*options.dataDir);
     config.applicationVersion = Roboclient::kClientVersion;
+    config.buildGuid = Roboclient::kBuildGuid;
     config.ipLocationUrl = options.ipLocationUrl;
     if (options.server) {
         MMO::Client::Vantor::NetSettings server;
@@ -206,9 +209,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, Roboclient::HeadlessScreenshot::kMaxSide));
     app.add_flag("--fullscreen", headless.fullscreen, "The window on the whole screen");
     app.add_option("--ip-location-url", headless.ipLocationUrl, "The country lookup's address");
-    app.add_option(
-        "--server", headless.server,
-        "With --headless: the reception server (HOST:PORT) the start screen's stand-in connects to");
+    app.add_option("--server", headless.server,
+                   "The reception server (HOST:PORT) the start screen logs in to; without it the local peer");
     app.add_option("--screenshot", headless.screenshot,
                    "With --headless: render through headless GL and write the last frame as a PNG file");
     bool version = false;

@@ -50,6 +50,12 @@ bool RemoteSettings::GetBool(std::string_view key, bool def) const {
     return ReadBool(m_values, key).value_or(def);
 }
 
+bool RemoteSettings::ForceUpdate() {
+    if (!m_source) return false;
+    m_source(*this);
+    return true;
+}
+
 bool RemoteSettings::HasKey(std::string_view key) const {
     return m_values.find(key) != m_values.end();
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -32,8 +33,17 @@ public:
     bool GetBool(std::string_view key, bool def) const;
     bool HasKey(std::string_view key) const;
 
+    // Where fresh values come from: asked by ForceUpdate, it answers later
+    // (or never) through LoadJson. Tests and a settings service put theirs in.
+    using Source = std::function<void(RemoteSettings&)>;
+    void SetSource(Source source) { m_source = std::move(source); }
+    // Asks the source for fresh values without waiting for them; false
+    // without a source (the values held stay).
+    bool ForceUpdate();
+
 private:
     LogSink m_log;
+    Source m_source;
     nlohmann::json m_values = nlohmann::json::object();
 };
 

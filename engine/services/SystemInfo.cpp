@@ -89,6 +89,23 @@ bool HasIpv6Route() {
     return ok;
 }
 
+bool HasIpv4Route() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(53);
+    ::inet_pton(AF_INET, "8.8.8.8", &to.sin_addr);  // any global unicast address serves
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    ::close(fd);
+    return ok;
+}
+
+ENetworkReachability RouteReachability() {
+    return HasIpv4Route() || HasIpv6Route() ? ENetworkReachability::ReachableViaLocalAreaNetwork
+                                            : ENetworkReachability::NotReachable;
+}
+
 SystemInfo SystemInfo::Detect(std::string applicationId, std::string applicationVersion,
                               std::filesystem::path persistentDataPath) {
     SystemInfo info;
@@ -103,6 +120,7 @@ SystemInfo SystemInfo::Detect(std::string applicationId, std::string application
     info.applicationId = std::move(applicationId);
     info.applicationVersion = std::move(applicationVersion);
     info.persistentDataPath = std::move(persistentDataPath);
+    info.internetReachability = &RouteReachability;
     return info;
 }
 

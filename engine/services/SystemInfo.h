@@ -1,8 +1,8 @@
 #pragma once
 // What the client knows of the machine it runs on: the system language
 // (from the locale variables), an operating-system description, whether an
-// IPv6 route exists, the application's id and version, the persistent data
-// folder and the screen width.
+// IPv6 route exists, whether the internet is reachable, the application's id
+// and version, the persistent data folder and the screen width.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,6 +67,17 @@ ESystemLanguage LanguageFromLocale(std::string_view locale);
 // for the environment.
 std::string MessagesLocale(const std::function<const char*(const char*)>& getenv);
 
+// How the device reaches the internet; the names are what analytics report.
+#define RC_NETWORK_REACHABILITY_LIST(X)  \
+    X(NotReachable, 0)                   \
+    X(ReachableViaCarrierDataNetwork, 1) \
+    X(ReachableViaLocalAreaNetwork, 2)
+RC_ENUM(ENetworkReachability, int32_t, RC_NETWORK_REACHABILITY_LIST)
+
+// A desktop has no carrier network: reachable via the local network when the
+// routing table has a route to a global IPv4 or IPv6 address, else not.
+ENetworkReachability RouteReachability();
+
 struct SystemInfo {
     ESystemLanguage language = ESystemLanguage::Unknown;
     std::string locale;
@@ -77,6 +88,13 @@ struct SystemInfo {
     std::filesystem::path persistentDataPath;
     // Set by the display once a window exists; 0 while headless. [Units: px]
     int32_t screenWidth = 0;
+    // Asked each time the state is wanted (the start screen asks every frame
+    // while offline); tests put their own in. None reads as NotReachable.
+    std::function<ENetworkReachability()> internetReachability;
+
+    ENetworkReachability InternetReachability() const {
+        return internetReachability ? internetReachability() : ENetworkReachability::NotReachable;
+    }
 
     // Reads the environment, uname, /etc/os-release and the routing table.
     static SystemInfo Detect(std::string applicationId, std::string applicationVersion,
@@ -86,5 +104,7 @@ struct SystemInfo {
 // Whether the routing table has a route to a global IPv6 address (a UDP
 // connect sends nothing).
 bool HasIpv6Route();
+// The same for a global IPv4 address.
+bool HasIpv4Route();
 
 }  // namespace Oradun::Engine::Services

@@ -8,62 +8,32 @@
 #include "app/entry/Connections.h"
 #include "app/entry/ObbCheckAndDownload.h"
 #include "client/PeerLog.h"
+#include "client/reception/PeerLocalServer.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/services/AppFolders.h"
 #include "engine/services/AtomicFile.h"
 #include "roboclient/shell/BattleComponents.h"
 #include "roboclient/shell/ClientLinks.h"
+#include "screens/front/StartScreen.h"
 
 using MMO::Client::Vantor::ClientContext;
-using MMO::Client::Vantor::ERcConnectState;
 using MMO::Client::Vantor::RcClient;
-using MMO::Client::Vantor::ReconnectBackoff;
 using Oradun::Engine::Services::ClientServices;
 
 namespace {
 
-// The start screen's first step: a fresh cache and peer, then the connect.
-// Every lost or failed connection loads the scene again; the attempts back
-// off while they keep failing.
-class ConnectStandIn final : public Oradun::Engine::Component {
+// The hangar's place until the hangar screens come: the login ends here.
+class HangarStandIn final : public Oradun::Engine::Component {
 public:
-    ConnectStandIn(ClientContext& client, std::string address, int port, ReconnectBackoff& backoff)
-        : Component(0, Oradun::Engine::kPassNone),
-          m_client(client),
-          m_address(std::move(address)),
-          m_port(port),
-          m_backoff(backoff) {}
+    HangarStandIn() : Component(0, Oradun::Engine::kPassNone) {}
     void Start() override {
-        auto& engine = m_client.Engine();
-        const double wait = m_backoff.NextWait(engine.Clock().TimeDouble());
-        if (wait <= 0) {
-            Connect();
-            return;
-        }
-        engine.Log().Log("ConnectToServer: next connection attempt in " + std::to_string(int(wait)) + " s");
-        engine.Timers().Invoke(Owner(), "Connect", static_cast<float>(wait), [this] { Connect(); });
+        GetScene().Context().Log().Log("Hangar: the hangar comes with the hangar screens");
     }
-
-private:
-    void Connect() {
-        ClientContext::Scope scope(m_client);
-        auto& rc = RcClient::Instance();
-        rc.Settings().ServerAddress = m_address;
-        rc.Settings().ServerPort = m_port;
-        rc.Init();
-        m_connected = rc.OnChangeConnectState.AddListener([this](ERcConnectState state) {
-            if (state == ERcConnectState::CONNECT)
-                m_backoff.Connected(m_client.Engine().Clock().TimeDouble());
-        });
-        rc.Connect();
-    }
-
-    ClientContext& m_client;
-    std::string m_address;
-    int m_port;
-    ReconnectBackoff& m_backoff;
-    Oradun::Engine::Subscription m_connected;
 };
+
+bool IsLoopback(const std::string& address) {
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
 
 }  // namespace
 
@@ -93,9 +63,23 @@ HeadlessClient::HeadlessClient(Options options)
     }
     ClientLinks::Install(m_client, m_services);
     m_services.Get<AppLinks>().ipLocationUrl = m_options.ipLocationUrl;
+    if (m_options.internetReachability)
+        m_services.System().internetReachability = m_options.internetReachability;
+    else if (m_options.serverAddress.empty() || IsLoopback(m_options.serverAddress))
+        // The local peer, or a server on this machine, needs no network.
+        m_services.System().internetReachability = [] {
+            return Oradun::Engine::Services::ENetworkReachability::ReachableViaLocalAreaNetwork;
+        };
+    auto& rc = RcClient::Instance();
     if (m_options.peerFactory) {
-        auto& rc = RcClient::Instance();
         rc.SetPeerFactory(m_options.peerFactory);
+        rc.Init();
+    } else if (m_options.serverAddress.empty()) {
+        // The in-process local peer keeps its balances in the stored settings.
+        auto* store = &m_services.Settings();
+        rc.SetPeerFactory([store](MMO::Network::IClietNetworkListener* l) {
+            return std::make_unique<MMO::Client::Vantor::PeerLocalServer>(l, true, store);
+        });
         rc.Init();
     }
 
@@ -106,15 +90,18 @@ HeadlessClient::HeadlessClient(Options options)
     if (boot != AppEntry::kBootSceneIndex)
         throw std::logic_error("HeadlessClient: the scene has scenes already");
     auto startScreen = [this](Oradun::Engine::Scene& scene) {
-        if (m_options.serverAddress.empty())
-            m_client.Engine().Log().Log("ConnectToServer: the start screen comes with the screens");
-        else
-            scene.CreateObject("ConnectToServer")
-                .AddComponent<ConnectStandIn>(m_client, m_options.serverAddress, m_options.serverPort,
-                                              m_reconnect);
+        UI::StartSceneOptions start;
+        start.buildGuid = m_options.buildGuid;
+        start.serverAddress = m_options.serverAddress;
+        start.serverPort = m_options.serverPort;
+        start.reconnect = &m_reconnect;
+        UI::BuildStartScene(scene, start);
     };
     m_scene.AddScene("ConnectToServer", startScreen);
     m_scene.AddScene("Start", startScreen);
+    m_scene.AddScene(UI::StartScreen::kHangarScene, [](Oradun::Engine::Scene& scene) {
+        scene.CreateObject("AngarRoot").AddComponent<HangarStandIn>();
+    });
 }
 
 HeadlessClient::~HeadlessClient() = default;

@@ -2,12 +2,13 @@
 // One running client without a window: its client context, its services,
 // the links of its connections and, on the engine's scene module, the boot
 // scene ("Boot": the objects "AppEntry" and "ObbCheckAndDownload" with their
-// components) and the start screen's stand-in ("ConnectToServer", and
-// "Start" after a lost connection). The stand-in connects the reception
-// client when a server is given, backing off while the attempts fail, and
-// sends nothing. roboclient runs it on the monotonic clock, tests on virtual
-// time.
+// components), the start screen's scene ("ConnectToServer", and "Start" on
+// every restart) and the hangar's stand-in ("DodeZivad"). The start screen
+// logs in to the given server, or to the in-process local peer without one;
+// its connection attempts back off while they keep failing. roboclient runs
+// it on the monotonic clock, tests on virtual time.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,9 +29,15 @@ public:
         std::string applicationVersion;
         // The country lookup's address; empty: the remote setting or default.
         std::string ipLocationUrl;
-        // The reception server the stand-in connects to; empty: none.
+        // The reception server the start screen logs in to; empty: the
+        // in-process local peer (unless peerFactory says otherwise).
         std::string serverAddress;
         int serverPort = 0;
+        // The build's id on the start screen's version label.
+        std::string buildGuid;
+        // The device's internet reachability (tests); empty: online for the
+        // local peer or a loopback server, else the system's routes.
+        std::function<Oradun::Engine::Services::ENetworkReachability()> internetReachability;
         // Makes the reception client's peers (tests); empty: the transport's.
         MMO::Client::Vantor::RcClient::PeerFactory peerFactory;
         // The content folder; when given, the catalogue is made at start-up
@@ -65,7 +72,7 @@ private:
         MMO::Client::Vantor::ClientContext& client, const Options& options);
 
     Options m_options;
-    // Outlives the stand-in, which each scene load makes anew.
+    // Outlives the start screen, which each scene load makes anew.
     MMO::Client::Vantor::ReconnectBackoff m_reconnect;
     MMO::Client::Vantor::ClientContext m_client;
     // A module of the client's engine context.

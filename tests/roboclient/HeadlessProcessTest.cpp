@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "model/operations/catalog/ClientPlatform.h"
+#include "model/operations/catalog/LoginOperations.h"
 #include "tests/roboclient/ClientProcess.h"
 #include "tests/support/reception/TestReceptionServer.h"
 #include "tests/support/services/TempFolder.h"
@@ -18,6 +20,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+namespace Shared = MMO::Common::Operations;
+using Shared::EType;
 
 using RcProcessTest::ReadAll;
 using RcProcessTest::Spawn;
@@ -72,22 +76,49 @@ TEST(HeadlessProcessTest, FramesStopsByItselfAndRootIsTheSameFolder) {
     EXPECT_EQ(events.find("first_start_1"), events.rfind("first_start_1"));
 }
 
-TEST(HeadlessProcessTest, PumpsTheReceptionConnectionToTheGivenServer) {
+// Start, login, hangar against the given server: the start screen waits
+// 3.3 s for the remote settings, then connects and logs in.
+TEST(HeadlessProcessTest, LogsInToTheGivenServerAndGoesToTheHangar) {
     RcTest::TestReceptionServer server;
+    Shared::Login::Response account;
+    account.m_eLoginType = Shared::ELoginType::eNORMAL;
+    account.m_iAccontId = 41;
+    account.m_strUserName = std::string("Ace");
+    server.app->Answer(EType::Login, account);
     Tests::TempFolder dir;
     const auto err = dir.Path() / "stderr.txt";
     const pid_t pid =
-        Spawn({"--headless", "--frames", "90", "--root", dir.Path().string(), "--server",
+        Spawn({"--headless", "--frames", "360", "--root", dir.Path().string(), "--server",
                "127.0.0.1:" + std::to_string(server.Port()), "--ip-location-url", "http://127.0.0.1:1/json"},
               err);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitBounded(pid, 10s), 0);
+    EXPECT_EQ(WaitBounded(pid, 20s), 0);
     const std::string out = ReadAll(err);
+    EXPECT_NE(out.find("StartScreen: begin"), std::string::npos) << out;
     EXPECT_NE(out.find("Start connecting to <127.0.0.1>"), std::string::npos) << out;
     // The connect is reported only from inside the pump.
     EXPECT_NE(out.find("Connected to reseption."), std::string::npos) << out;
+    EXPECT_NE(out.find("Login SUCCESS"), std::string::npos) << out;
+    EXPECT_NE(out.find("Hangar: the hangar comes with the hangar screens"), std::string::npos) << out;
     EXPECT_EQ(out.find("Disconnect from reseption."), std::string::npos) << out;
     EXPECT_EQ(server.app->Peers().size(), 1u);
+    const auto logins = server.app->Received(EType::Login);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].As<Shared::Login::Request>()->m_platformId, Shared::kClientPlatformId);
+}
+
+// Without a server the client logs in to the in-process local peer.
+TEST(HeadlessProcessTest, LogsInToTheLocalPeerWithoutAServer) {
+    Tests::TempFolder dir;
+    const auto err = dir.Path() / "stderr.txt";
+    const pid_t pid = Spawn({"--headless", "--frames", "330", "--root", dir.Path().string(),
+                             "--ip-location-url", "http://127.0.0.1:1/json"},
+                            err);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitBounded(pid, 20s), 0);
+    const std::string out = ReadAll(err);
+    EXPECT_NE(out.find("Login SUCCESS"), std::string::npos) << out;
+    EXPECT_NE(out.find("Hangar: the hangar comes with the hangar screens"), std::string::npos) << out;
 }
 
 TEST(HeadlessProcessTest, RefusesAServerThatIsNotHostAndPort) {

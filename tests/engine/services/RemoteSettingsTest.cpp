@@ -53,4 +53,25 @@ TEST(RemoteSettingsTest, FillsFromAFile) {
     EXPECT_EQ(r.GetInt("DefaultQuality_LowDevices", 2), 1);
 }
 
+// A forced refresh asks the source, which answers when it can; without one
+// the values held stay.
+TEST(RemoteSettingsTest, AForcedUpdateAsksTheSourceWhoseAnswerComesLater) {
+    RemoteSettings r;
+    ASSERT_TRUE(r.LoadJson(R"({"Message": "old"})"));
+    EXPECT_FALSE(r.ForceUpdate());
+    EXPECT_EQ(r.GetString("Message", "!"), "old");
+    int asked = 0;
+    RemoteSettings* asker = nullptr;
+    r.SetSource([&](RemoteSettings& self) {
+        ++asked;
+        asker = &self;
+    });
+    EXPECT_TRUE(r.ForceUpdate());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.GetString("Message", "!"), "old");  // nothing until the answer
+    ASSERT_EQ(asker, &r);
+    asker->LoadJson(R"({"Message": "new"})");
+    EXPECT_EQ(r.GetString("Message", "!"), "new");
+}
+
 }  // namespace

@@ -53,6 +53,13 @@ TEST(SystemInfoTest, DetectFillsTheDescriptionAndTheApplication) {
     EXPECT_EQ(info.applicationId, "roboclient");
     EXPECT_EQ(info.applicationVersion, "0.1.0");
     EXPECT_EQ(info.persistentDataPath, "/tmp/data");
+    // The routes answer the reachability; an info without a source is offline.
+    ASSERT_TRUE(info.internetReachability);
+    EXPECT_EQ(info.InternetReachability(), Oradun::Engine::Services::RouteReachability());
+    Oradun::Engine::Services::SystemInfo bare;
+    EXPECT_EQ(bare.InternetReachability(), Oradun::Engine::Services::ENetworkReachability::NotReachable);
+    EXPECT_EQ(EnumName(Oradun::Engine::Services::ENetworkReachability::ReachableViaCarrierDataNetwork),
+              "ReachableViaCarrierDataNetwork");
 }
 
 TEST(AppFoldersTest, OneRootHoldsAllThreeFolders) {

@@ -26,6 +26,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/scene/Scene.h"
 #include "model/net/LogLimiter.h"
+#include "screens/front/StartScreen.h"
 #include "tests/client/game/GameTestSupport.h"
 #include "tests/roboclient/shell/ShellFixture.h"
 
@@ -47,10 +48,12 @@ TEST(ClientLinksTest, TheEntryPumpsTheReceptionClientFourTimesASecondAndNothingE
     }
     f.Loop().RunFor(1.0, 0.05f);
     EXPECT_EQ(f.peer->services, 0);
-    f.Boot();  // the stand-in connects a fresh peer in the next frame
+    f.Boot();
     f.Loop().RunFor(3.0, 1.0f / 60);
     EXPECT_EQ(f.client->Scene().ActiveSceneName(), "ConnectToServer");
-    EXPECT_EQ(f.peersMade, 2);
+    // The start screen connects its fresh peer only after its 3 s wait for
+    // the remote settings.
+    EXPECT_EQ(f.peersMade, 1);
     EXPECT_EQ(f.peer->services, 12);
 }
 
@@ -90,18 +93,20 @@ TEST(ClientLinksTest, ALongPauseDisconnectsTheReceptionClientAndItsLossLoadsStar
     EXPECT_EQ(f.client->Scene().ActiveSceneName(), "Start");
 }
 
-TEST(ClientLinksTest, TheStandInConnectsToTheGivenServer) {
+TEST(ClientLinksTest, TheStartScreenConnectsToTheGivenServer) {
     Tests::ShellFixture f("127.0.0.1");
     f.Boot();
-    f.Loop().Step(0.01f);
-    ASSERT_EQ(f.peersMade, 2);  // made at start, then the stand-in's Init
+    f.Loop().RunFor(3.5, 0.05f);  // the start screen's wait for the remote settings
+    ASSERT_EQ(f.peersMade, 2);    // made at start, then the start screen's Init
     EXPECT_EQ(f.peer->connects, (std::vector<std::string>{"127.0.0.1:5161"}));
     ClientContext::Scope s(f.client->Client());
     EXPECT_EQ(RcClient::Instance().ConnectState(), MMO::Client::Vantor::ERcConnectState::WAITING_FOR_CONNECT);
 }
 
 // A server that cannot be reached (a name that does not resolve fails at
-// once) is tried again on a back-off, never on every pump.
+// once) is tried again on a back-off, never on every pump: each lost
+// connection reloads the start scene, whose screen waits 0.3 s and 3 s for
+// the remote settings, then the back-off's wait, before it connects again.
 TEST(ClientLinksTest, FailingConnectAttemptsBackOffUpToThirtySeconds) {
     Tests::ShellFixture f("no-such-host.invalid");
     f.failConnects = true;
@@ -113,17 +118,41 @@ TEST(ClientLinksTest, FailingConnectAttemptsBackOffUpToThirtySeconds) {
         f.Loop().Step(static_cast<float>(step));
         for (; seen < *f.connectAttempts; ++seen) attemptTimes.push_back(t);
     }
-    // Attempts at 0, then about 1, 2, 4, 8, 16, 30, 30, 30 s after each
-    // failure (reported at the next 0.25 s pump): 9 in 130 s instead of
-    // one per pump.
-    ASSERT_EQ(attemptTimes.size(), 9u);
-    const double expected[] = {1, 2, 4, 8, 16, 30, 30, 30};
+    // The first at about 3.3 s; then the start screen's 3.3 s plus about 1,
+    // 2, 4, 8, 16, 30, 30 s after each failure (reported at the next 0.25 s
+    // pump): 8 in 130 s.
+    ASSERT_EQ(attemptTimes.size(), 8u);
+    const double screen = UI::StartScreen::kBeginWaitSeconds + UI::StartScreen::kRemoteSettingsWaitSeconds;
+    EXPECT_NEAR(attemptTimes[0], screen, 0.2);
+    const double expected[] = {1, 2, 4, 8, 16, 30, 30};
     for (std::size_t i = 1; i < attemptTimes.size(); ++i) {
         const double gap = attemptTimes[i] - attemptTimes[i - 1];
-        EXPECT_GE(gap, expected[i - 1]) << i;
-        EXPECT_LE(gap, expected[i - 1] + 0.4) << i;
+        EXPECT_GE(gap, screen + expected[i - 1]) << i;
+        EXPECT_LE(gap, screen + expected[i - 1] + 0.5) << i;
     }
-    EXPECT_TRUE(f.log->Contains("ConnectToServer: next connection attempt in 30 s"));
+    EXPECT_TRUE(f.log->Contains("Login: next connection attempt in 30 s"));
+}
+
+// The local peer and a server on this machine need no network; any other
+// server asks the routes.
+TEST(ClientLinksTest, OnlyARemoteServerAsksTheRoutesForTheInternet) {
+    using Oradun::Engine::Services::ENetworkReachability;
+    for (const char* address : {"", "127.0.0.1", "localhost", "192.0.2.7"}) {
+        SCOPED_TRACE(address);
+        Tests::TempFolder dir;
+        HeadlessClient::Options o;
+        o.root = dir.Path();
+        o.serverAddress = address;
+        o.serverPort = 5161;
+        o.peerFactory = [](MMO::Network::IClietNetworkListener* l) {
+            return std::make_unique<RcTest::FakeRcPeer>(l);
+        };
+        HeadlessClient client(std::move(o));
+        const auto expected = std::string_view(address) == "192.0.2.7"
+                                  ? Oradun::Engine::Services::RouteReachability()
+                                  : ENetworkReachability::ReachableViaLocalAreaNetwork;
+        EXPECT_EQ(client.Services().System().InternetReachability(), expected);
+    }
 }
 
 TEST(ClientLinksTest, TheGameLinkIsTheClientsNetGameWhileOneExists) {

@@ -22,6 +22,10 @@ struct ShellFixture {
         o.ipLocationUrl = "http://127.0.0.1:1/json";  // refused at once
         o.serverAddress = std::move(serverAddress);
         o.serverPort = 5161;
+        // Online whatever this machine's routes are.
+        o.internetReachability = [] {
+            return Oradun::Engine::Services::ENetworkReachability::ReachableViaLocalAreaNetwork;
+        };
         o.peerFactory = [this](MMO::Network::IClietNetworkListener* l) {
             auto p = std::make_unique<RcTest::FakeRcPeer>(l);
             p->failOnService = failConnects;
