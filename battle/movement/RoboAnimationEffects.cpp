@@ -10,6 +10,7 @@
 #include "engine/core/EngineContext.h"
 #include "engine/core/Quaternion.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FindBelow.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -17,19 +18,6 @@
 namespace LevelObjects {
 
 using Oradun::Engine::Transform;
-
-namespace {
-
-Transform* FindBelow(Transform& root, const std::string& name) {
-    if (name.empty()) return nullptr;
-    for (Transform* child : root.Children()) {
-        if (child->Object().Name() == name) return child;
-        if (Transform* t = FindBelow(*child, name)) return t;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 void RoboAnimationEffects::Register(Oradun::Engine::ComponentRegistry& types) {
     using Oradun::Engine::Field;

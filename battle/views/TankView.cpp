@@ -9,6 +9,7 @@
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FindBelow.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -18,14 +19,6 @@ using namespace Oradun::Engine;
 namespace LevelObjects {
 
 namespace {
-
-Transform* FindBelow(Transform& root, std::string_view name) {
-    for (Transform* child : root.Children()) {
-        if (child->Object().Name() == name) return child;
-        if (Transform* t = FindBelow(*child, name)) return t;
-    }
-    return nullptr;
-}
 
 std::vector<std::string> Names(const std::string& list) {
     std::vector<std::string> out;
@@ -37,7 +30,7 @@ std::vector<std::string> Names(const std::string& list) {
 }
 
 Transform* Named(Transform& root, const std::string& name) {
-    return name.empty() ? nullptr : FindBelow(root, name);
+    return FindBelow(root, name);
 }
 
 std::vector<Transform*> NamedList(Transform& root, const std::string& list, bool keepMissing) {

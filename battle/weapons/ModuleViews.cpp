@@ -17,6 +17,7 @@
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/FindBelow.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -28,12 +29,10 @@ namespace LevelObjects {
 
 namespace {
 
-Transform* FindBelow(Transform& root, std::string_view name) {
-    if (name.empty()) return nullptr;
-    if (root.Object().Name() == name) return &root;
-    for (Transform* child : root.Children())
-        if (Transform* t = FindBelow(*child, name)) return t;
-    return nullptr;
+// Here the view's own object counts as a match.
+Transform* FindAtOrBelow(Transform& root, std::string_view name) {
+    if (!name.empty() && root.Object().Name() == name) return &root;
+    return FindBelow(root, name);
 }
 
 std::vector<Transform*> NamedList(Transform& root, const std::string& list) {
@@ -41,7 +40,7 @@ std::vector<Transform*> NamedList(Transform& root, const std::string& list) {
     std::stringstream in(list);
     std::string name;
     while (std::getline(in, name, ','))
-        if (Transform* t = FindBelow(root, name)) out.push_back(t);
+        if (Transform* t = FindAtOrBelow(root, name)) out.push_back(t);
     return out;
 }
 
@@ -95,7 +94,7 @@ void EnergyShieldView::Register(ComponentRegistry& types) {
 }
 
 void EnergyShieldView::OnStart() {
-    if (!m_shieldEffect) m_shieldEffect = FindBelow(GetTransform(), m_shieldEffectName);
+    if (!m_shieldEffect) m_shieldEffect = FindAtOrBelow(GetTransform(), m_shieldEffectName);
     if (!m_hitEffectViewPref && !m_hitEffectViewPrefName.empty())
         m_hitEffectViewPref = GetScene().Context().Module<AssetStore>().LoadTemplate(m_hitEffectViewPrefName);
     if (!m_hitAbsorb && m_shieldEffect)
@@ -322,7 +321,7 @@ void PPCView::Register(ComponentRegistry& types) {
 
 void PPCView::Awake() {
     if (!m_ilumMesh)
-        if (Transform* t = FindBelow(GetTransform(), m_ilumMeshName))
+        if (Transform* t = FindAtOrBelow(GetTransform(), m_ilumMeshName))
             m_ilumMesh = t->Object().GetComponent<Render::Renderer>();
     WeaponView::Awake();
 }
@@ -383,7 +382,7 @@ void TrippleCannonView::Register(ComponentRegistry& types) {
 }
 
 void TrippleCannonView::Awake() {
-    if (!m_barrels) m_barrels = FindBelow(GetTransform(), m_barrelsName);
+    if (!m_barrels) m_barrels = FindAtOrBelow(GetTransform(), m_barrelsName);
     WeaponView::Awake();
 }
 

@@ -102,6 +102,16 @@ ItemView* LockTargeting::FindTarget() const {
     return best;
 }
 
+void LockTargeting::SearchWhenDue(float now) {
+    if (m_state != EState::FIND || now - m_oldFindTargetTime < kFindInterval) return;
+    m_oldFindTargetTime = now;
+    if (ItemView* found = FindTarget()) {
+        m_target = found->Object().Handle();
+        m_state = EState::TARGETING;
+        m_startTargetingTime = now;
+    }
+}
+
 std::optional<float> SelfTargetMissile::AngleTo(const Vector3& targetPos) const {
     const float angle = Vector3::Angle(Base()->Forward(), targetPos - Base()->Position());
     if (angle > m_angle) return std::nullopt;
@@ -113,15 +123,7 @@ float SelfTargetMissile::GetProgress() const {
 }
 
 void SelfTargetMissile::OnUpdate() {
-    const float now = Now();
-    if (m_state == EState::FIND && now - m_oldFindTargetTime >= kFindInterval) {
-        m_oldFindTargetTime = now;
-        if (ItemView* found = FindTarget()) {
-            m_target = found->Object().Handle();
-            m_state = EState::TARGETING;
-            m_startTargetingTime = now;
-        }
-    }
+    SearchWhenDue(Now());
     ItemView* target = Target();
     if (m_state == EState::TARGETING) {
         if (!Alive(target) || DistanceTo(*target) > m_distance ||
@@ -161,15 +163,7 @@ ItemView* UpTowerTargeting::GetTarget() const {
 }
 
 void UpTowerTargeting::OnUpdate() {
-    const float now = Now();
-    if (m_state == EState::FIND && now - m_oldFindTargetTime >= kFindInterval) {
-        m_oldFindTargetTime = now;
-        if (ItemView* found = FindTarget()) {
-            m_target = found->Object().Handle();
-            m_state = EState::TARGETING;
-            m_startTargetingTime = now;
-        }
-    }
+    SearchWhenDue(Now());
     ItemView* target = Target();
     if (m_state == EState::TARGETING) {
         if (!Alive(target) || DistanceTo(*target) > m_distance ||

@@ -98,6 +98,9 @@ public:
 protected:
     // The candidate's angle, or none when it is out of the cone. [Units: deg]
     virtual std::optional<float> AngleTo(const Vector3& targetPos) const = 0;
+    // While finding, one search per kFindInterval; a target found starts the
+    // targeting at `now`.
+    void SearchWhenDue(float now);
     bool Alive(ItemView* target) const;
     float DistanceTo(ItemView& target) const;
 };

@@ -758,17 +758,33 @@ void WeaponController::PlayMissingHit(const Vector3& pos) {
 
 // ---- launchers ------------------------------------------------------------------
 
-void MLRS::Register(Oradun::Engine::ComponentRegistry& types) {
-    auto fields = ControllerFields<MLRS>();
-    fields.push_back(Oradun::Engine::Field("m_spawnEffectPref", &MLRS::m_spawnEffectName));
-    fields.push_back(Oradun::Engine::Field("m_spawnPoints", &MLRS::m_spawnPointNames));
-    types.Register<MLRS>("MLRS", std::move(fields));
+namespace {
+
+template <class C>
+std::vector<Oradun::Engine::FieldInfo> LauncherFields() {
+    auto fields = ControllerFields<C>();
+    fields.push_back(Oradun::Engine::Field("m_spawnEffectPref", &C::m_spawnEffectName));
+    fields.push_back(Oradun::Engine::Field("m_spawnPoints", &C::m_spawnPointNames));
+    return fields;
 }
 
-void MLRS::Awake() {
+}  // namespace
+
+void SpawnPointLauncher::Awake() {
     WeaponController::Awake();
     m_spawnEffectPref = LoadTemplate(m_spawnEffectName);
     m_spawnPoints = FindPoints(GetTransform(), m_spawnPointNames);
+}
+
+void SpawnPointLauncher::OnCastBullet() {
+    WeaponController::OnCastBullet();
+    if (m_spawnEffectPref)
+        if (Transform* at = BulletSpawnPoint())
+            Ctx().Module<Battle::Factory>().SpawnEffect(m_spawnEffectPref, *at);
+}
+
+void MLRS::Register(Oradun::Engine::ComponentRegistry& types) {
+    types.Register<MLRS>("MLRS", LauncherFields<MLRS>());
 }
 
 Transform* MLRS::BulletSpawnPoint() {
@@ -777,10 +793,7 @@ Transform* MLRS::BulletSpawnPoint() {
 }
 
 void MLRS::OnCastBullet() {
-    WeaponController::OnCastBullet();
-    if (m_spawnEffectPref)
-        if (Transform* at = BulletSpawnPoint())
-            Ctx().Module<Battle::Factory>().SpawnEffect(m_spawnEffectPref, *at);
+    SpawnPointLauncher::OnCastBullet();
     const int last = std::max(0, int(m_spawnPoints.size()) - 1);
     m_currLaunchIndex = std::min(m_currLaunchIndex + 1, last);
     m_needLaunch = true;
@@ -800,16 +813,7 @@ void MLRS::BaseWeapon_OnChangeState(EWeaponState oldState) {
 }
 
 void Patriot::Register(Oradun::Engine::ComponentRegistry& types) {
-    auto fields = ControllerFields<Patriot>();
-    fields.push_back(Oradun::Engine::Field("m_spawnEffectPref", &Patriot::m_spawnEffectName));
-    fields.push_back(Oradun::Engine::Field("m_spawnPoints", &Patriot::m_spawnPointNames));
-    types.Register<Patriot>("Patriot", std::move(fields));
-}
-
-void Patriot::Awake() {
-    WeaponController::Awake();
-    m_spawnEffectPref = LoadTemplate(m_spawnEffectName);
-    m_spawnPoints = FindPoints(GetTransform(), m_spawnPointNames);
+    types.Register<Patriot>("Patriot", LauncherFields<Patriot>());
 }
 
 Transform* Patriot::BulletSpawnPoint() {
@@ -818,10 +822,7 @@ Transform* Patriot::BulletSpawnPoint() {
 }
 
 void Patriot::OnCastBullet() {
-    WeaponController::OnCastBullet();
-    if (m_spawnEffectPref)
-        if (Transform* at = BulletSpawnPoint())
-            Ctx().Module<Battle::Factory>().SpawnEffect(m_spawnEffectPref, *at);
+    SpawnPointLauncher::OnCastBullet();
     ++m_currLaunchIndex;
 }
 

@@ -275,42 +275,44 @@ private:
     Oradun::Engine::Subscription m_stateSub;
 };
 
-// A launcher whose projectiles leave its points in turn, as a salvo that
-// goes on after the first launch; a reload resets it.
-class MLRS : public WeaponController {
+// What the launchers share: several launch points, each launch flashing the
+// spawn effect at the point it leaves.
+class SpawnPointLauncher : public WeaponController {
 public:
-    static void Register(Oradun::Engine::ComponentRegistry& types);
     // Template fields: the flash template, the launch points (comma list of
     // child names).
     std::string m_spawnEffectName, m_spawnPointNames;
     std::shared_ptr<const Oradun::Engine::ObjectTemplate> m_spawnEffectPref;
     std::vector<Oradun::Engine::Transform*> m_spawnPoints;
     int m_currLaunchIndex = 0;
+
+    // Casts, then flashes at BulletSpawnPoint().
+    void OnCastBullet() override;
+
+protected:
+    void Awake() override;
+};
+
+// A launcher whose projectiles leave its points in turn, as a salvo that
+// goes on after the first launch; a reload resets it.
+class MLRS : public SpawnPointLauncher {
+public:
+    static void Register(Oradun::Engine::ComponentRegistry& types);
     bool m_needLaunch = false;
 
     Oradun::Engine::Transform* BulletSpawnPoint() override;
     void OnCastBullet() override;
     void OnUpdate() override;
     void BaseWeapon_OnChangeState(EWeaponState oldState) override;
-
-protected:
-    void Awake() override;
 };
 
 // A launcher that takes its points round and round.
-class Patriot : public WeaponController {
+class Patriot : public SpawnPointLauncher {
 public:
     static void Register(Oradun::Engine::ComponentRegistry& types);
-    std::string m_spawnEffectName, m_spawnPointNames;
-    std::shared_ptr<const Oradun::Engine::ObjectTemplate> m_spawnEffectPref;
-    std::vector<Oradun::Engine::Transform*> m_spawnPoints;
-    int m_currLaunchIndex = 0;
 
     Oradun::Engine::Transform* BulletSpawnPoint() override;
     void OnCastBullet() override;
-
-protected:
-    void Awake() override;
 };
 
 // "WeaponController", "MLRS", "Patriot", "HitBox", "HitAbsorb", the

@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/FindBelow.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -24,15 +25,6 @@ using Oradun::Engine::Render::Renderer;
 namespace LevelObjects {
 
 namespace {
-
-Transform* FindBelow(Transform& root, std::string_view name) {
-    if (name.empty()) return nullptr;
-    for (Transform* child : root.Children()) {
-        if (child->Object().Name() == name) return child;
-        if (Transform* t = FindBelow(*child, name)) return t;
-    }
-    return nullptr;
-}
 
 std::vector<Transform*> NamedList(Transform& root, const std::string& list) {
     std::vector<Transform*> out;

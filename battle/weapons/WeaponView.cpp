@@ -8,6 +8,7 @@
 #include "engine/core/Quaternion.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FindBelow.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -17,15 +18,6 @@ using namespace Oradun::Engine;
 namespace LevelObjects {
 
 namespace {
-
-Transform* FindBelow(Transform& root, std::string_view name) {
-    if (name.empty()) return nullptr;
-    for (Transform* child : root.Children()) {
-        if (child->Object().Name() == name) return child;
-        if (Transform* t = FindBelow(*child, name)) return t;
-    }
-    return nullptr;
-}
 
 void CollectParticles(Transform& root, std::vector<ParticleSystemComponent*>& out) {
     for (ParticleSystemComponent* ps : root.Object().GetComponents<ParticleSystemComponent>())

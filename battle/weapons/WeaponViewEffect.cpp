@@ -13,6 +13,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FindBelow.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -23,14 +24,6 @@ using Oradun::Engine::Render::LineRendererComponent;
 namespace LevelObjects {
 
 namespace {
-
-Transform* FindBelow(Transform& root, std::string_view name) {
-    for (Transform* child : root.Children()) {
-        if (child->Object().Name() == name) return child;
-        if (Transform* t = FindBelow(*child, name)) return t;
-    }
-    return nullptr;
-}
 
 // The components T of the children named in a comma list, in list order;
 // a name may be the effect's own object.

@@ -16,6 +16,7 @@
 #include "battle/tiles/TileLevel.h"
 #include "battle/tiles/TileLevelFile.h"
 #include "battle/views/TankView.h"
+#include "bench/QuietGameListener.h"
 #include "bench/RowSummary.h"
 #include "client/game/AvatarItem.h"
 #include "client/game/IGameListener.h"
@@ -48,14 +49,6 @@ constexpr const char* kYard =
     "row # . . . . . . . . #\n"
     "row # . . . . . . . . #\n"
     "row # # # # # # # # # #\n";
-
-class QuietListener : public Vantor::IGameListener {
-public:
-    void LogDebug(Vantor::NetGame&, const std::string&) override {}
-    void LogError(Vantor::NetGame&, const std::string&) override {}
-    void OnConnect(Vantor::NetGame&) override {}
-    void OnDisconnect(Vantor::NetGame&, MMO::Network::StatusCode) override {}
-};
 
 // An own robot whose reports go nowhere.
 class BenchItem : public Vantor::AvatarItem {
@@ -136,7 +129,7 @@ struct Yard {
 
 void BM_MovingRobots(benchmark::State& state) {
     Yard yard(true);
-    QuietListener listener;
+    RcBench::QuietGameListener listener;
     Vantor::NetGame game(yard.t.ctx, &listener, Vantor::GameConnectionSettings("127.0.0.1"));
     std::vector<std::shared_ptr<BenchItem>> items;
     std::vector<std::unique_ptr<LevelObjects::PlayerRobotMovement>> moves;

@@ -14,6 +14,7 @@
 
 #include "battle/views/ItemView.h"
 #include "battle/weapons/WeaponController.h"
+#include "bench/QuietGameListener.h"
 #include "bench/RowSummary.h"
 #include "client/Peer.h"
 #include "client/game/AvatarItem.h"
@@ -44,14 +45,6 @@ constexpr int32_t kRayWeapon = 910101;
 constexpr int32_t kShotWeapon = 910102;
 constexpr float kCooldown = 0.1f;  // [Units: s]
 constexpr Oradun::Physics::LayerMask kMask = 0x80060101u;
-
-class QuietListener : public Vantor::IGameListener {
-public:
-    void LogDebug(Vantor::NetGame&, const std::string&) override {}
-    void LogError(Vantor::NetGame&, const std::string&) override {}
-    void OnConnect(Vantor::NetGame&) override {}
-    void OnDisconnect(Vantor::NetGame&, MMO::Network::StatusCode) override {}
-};
 
 // Takes every request and sends nothing.
 class SinkPeer : public Vantor::Peer {
@@ -158,7 +151,7 @@ struct Arena {
     RcTest::TestContext t;
     Oradun::Engine::Scene& scene = t.ctx.Module<Oradun::Engine::Scene>();
     Oradun::Physics::PhysicsScene& physics = t.ctx.Module<Oradun::Physics::PhysicsScene>();
-    QuietListener listener;
+    RcBench::QuietGameListener listener;
     Vantor::NetGame game{t.ctx, &listener, Vantor::GameConnectionSettings("127.0.0.1")};
     std::shared_ptr<SinkPeer> peer = std::make_shared<SinkPeer>(&game);
     std::vector<std::shared_ptr<BenchItem>> items;

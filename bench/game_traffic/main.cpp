@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/QuietGameListener.h"
 #include "bench/RowSummary.h"
 #include "client/game/ForeignItem.h"
 #include "client/game/MyItem.h"
@@ -53,14 +54,6 @@ public:
     void Service() override {}
     int32_t lastId = 0;
     uint8_t lastCode = 0;
-};
-
-class QuietListener : public IGameListener {
-public:
-    void LogDebug(NetGame&, const std::string&) override {}
-    void LogError(NetGame&, const std::string&) override {}
-    void OnConnect(NetGame&) override {}
-    void OnDisconnect(NetGame&, MMO::Network::StatusCode) override {}
 };
 
 MMO::Network::Packets::EventData Frame(const Ev::Data& record) {
@@ -112,7 +105,7 @@ struct Battle {
     }
 
     Oradun::Engine::EngineContext ctx;
-    QuietListener listener;
+    RcBench::QuietGameListener listener;
     std::unique_ptr<NetGame> game;
     std::shared_ptr<SilentPeer> peer;
     // The bench owns the connection and pumps it, as the entry object does.

@@ -13,14 +13,13 @@
 #include "app/capture/BlurBackground.h"
 #include "app/capture/CaptureSetup.h"
 #include "app/capture/ScreenShotMaker.h"
-#include "engine/render/GlRenderDevice.h"
 #include "engine/render/RenderScene.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
-#include "tests/support/engine/TestContext.h"
+#include "tests/support/render/GpuDevice.h"
 #include "tests/support/services/TempFolder.h"
 
 namespace Oradun::Capture {
@@ -30,19 +29,8 @@ namespace fs = std::filesystem;
 using namespace Engine;
 using namespace Engine::Render;
 
-class CaptureGpuTest : public ::testing::TestWithParam<ShaderDialect> {
+class CaptureGpuTest : public RcTest::GpuSceneTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        device_ = CreateHeadlessGlDevice(GetParam(), error);
-        if (!device_) {
-            GTEST_SKIP() << "no headless GL context (" << EnumName(GetParam()) << "): " << error;
-        }
-        rs_.SetDevice(device_.get());
-        rs_.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
-    }
-    void TearDown() override { rs_.SetDevice(nullptr); }
-
     // A 64 x 64 picture from a function of the texel.
     TextureId Picture(const std::function<uint8_t(int, int)>& value) {
         std::vector<uint8_t> px;
@@ -61,11 +49,6 @@ protected:
         for (size_t i = 0; i < px.size(); i += 4) out.push_back(px[i]);
         return out;
     }
-
-    std::unique_ptr<RenderDevice> device_;  // outlives the context
-    RcTest::TestContext t_;
-    Scene& scene_ = t_.ctx.Module<Scene>();
-    RenderScene& rs_ = RenderScene::Of(t_.ctx);
 };
 
 TEST_P(CaptureGpuTest, TheStoreScreenshotIsAPictureOfTheMainCamera) {
@@ -156,9 +139,7 @@ TEST_P(CaptureGpuTest, TheDialogShowsTheBlurredScreen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, CaptureGpuTest,
-                         ::testing::Values(ShaderDialect::Gl33, ShaderDialect::Es30),
-                         [](const auto& info) { return std::string(EnumName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Dialects, CaptureGpuTest, RcTest::AllDialects(), RcTest::DialectName);
 
 }  // namespace
 }  // namespace Oradun::Capture

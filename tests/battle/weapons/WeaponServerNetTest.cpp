@@ -21,6 +21,7 @@
 #include "model/net/ServerPeer.h"
 #include "model/operations/OperationData.h"
 #include "tests/battle/weapons/ControllerWorld.h"
+#include "tests/support/net/BareClient.h"
 #include "tests/support/server/BattleServer.h"
 
 namespace {
@@ -35,74 +36,15 @@ constexpr int32_t kRayWeapon = 1;     // the Volcano: a ray, bullet power 125
 constexpr int32_t kCannonWeapon = 6;  // the BC-76 cannon: a projectile, power 851
 constexpr int32_t kHp = 2000;
 
-// A connection with nothing above the transport.
-class BareClient : public MMO::Network::IClietNetworkListener {
-public:
-    BareClient() : m_peer(this) {}
-    ~BareClient() override { m_peer.Stop(); }
-    bool Connect(int port) {
-        if (!m_peer.Connect("127.0.0.1", port, MMO::Client::Vantor::ConnectionKey())) return false;
-        return Until([&] { return m_connected; });
-    }
-    int32_t SendRaw(uint8_t code, std::vector<uint8_t> body) {
-        const int32_t id = ++m_nextId;
-        m_peer.RequestOperation(
-            MMO::Network::OperationRequest(code, id, MMO::Network::MakeByteBuffer(std::move(body)), 0), true);
-        return id;
-    }
-    // Services the connection until done() or 5 s of real time.
-    bool Until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            m_peer.Service();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    std::optional<std::vector<uint8_t>> WaitOk(int32_t id) {
-        if (!Until([&] { return m_answers.count(id) > 0; })) return std::nullopt;
-        const auto& a = m_answers[id];
-        if (a.first != ReturnCode::Ok) return std::nullopt;
-        return a.second;
-    }
-    template <class E>
-    std::vector<std::shared_ptr<E>> Events() {
-        std::vector<std::shared_ptr<E>> out;
-        for (const auto& [code, body] : m_events)
-            if (code == static_cast<uint8_t>(E::kType))
-                out.push_back(std::dynamic_pointer_cast<E>(Ev::EventDataReader::From(body, code, 0)));
-        return out;
-    }
-    // hp of item as the last change heard says, or -1.
-    int32_t LastHp(int32_t itemId) {
-        int32_t hp = -1;
-        for (const auto& e : Events<Ev::ItemPropertiesChanged>())
-            if (e->m_itemId == itemId) hp = e->m_newValues.GetInt("hp", hp);
-        return hp;
-    }
+using RcTest::BareClient;
 
-    void SetDisconnected(MMO::Network::StatusCode) override { m_connected = false; }
-    void OnStatusChanged(MMO::Network::StatusCode s) override {
-        m_connected = s == MMO::Network::StatusCode::Connect;
-    }
-    void OnOperationResponse(const MMO::Network::OperationResponse& r) override {
-        std::vector<uint8_t> body;
-        if (r.Parameters) body.assign(r.Parameters->begin() + r.DataOffset, r.Parameters->end());
-        m_answers[r.UniqId] = {r.ReturnCode, std::move(body)};
-    }
-    void OnEvent(const MMO::Network::Packets::EventData& e) override {
-        m_events.emplace_back(
-            e.Code(), std::vector<uint8_t>(e.Parameters()->begin() + e.DataOffset(), e.Parameters()->end()));
-    }
-
-private:
-    MMO::Network::ServerPeer m_peer;
-    bool m_connected = false;
-    int32_t m_nextId = 0;
-    std::map<int32_t, std::pair<ReturnCode, std::vector<uint8_t>>> m_answers;
-    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> m_events;
-};
+// hp of item as the last change heard says, or -1.
+int32_t LastHp(BareClient& c, int32_t itemId) {
+    int32_t hp = -1;
+    for (const auto& e : c.Events<Ev::ItemPropertiesChanged>())
+        if (e->m_itemId == itemId) hp = e->m_newValues.GetInt("hp", hp);
+    return hp;
+}
 
 struct ServerBattle {
     explicit ServerBattle(std::vector<RcTest::Obstacle> walls = {}) {
@@ -132,7 +74,7 @@ struct ServerBattle {
         Op::EnterToWorld::Request req;
         req.m_iAccountId = account;
         req.m_strToken = "tok" + std::to_string(account);
-        ASSERT_TRUE(c.WaitOk(c.SendRaw(uint8_t(Op::EType::EnterToWorld), req.To())));
+        ASSERT_TRUE(c.WaitOkBody(c.SendRaw(uint8_t(Op::EType::EnterToWorld), req.To())));
     }
     // Hands the client's recorded requests of code to the server as Alice;
     // the answers' bodies, in order.
@@ -140,7 +82,7 @@ struct ServerBattle {
         std::vector<std::vector<uint8_t>> answers;
         for (const auto& s : f.w.peer().sent)
             if (s.code == uint8_t(code))
-                if (auto a = alice.WaitOk(alice.SendRaw(s.code, s.body))) answers.push_back(*a);
+                if (auto a = alice.WaitOkBody(alice.SendRaw(s.code, s.body))) answers.push_back(*a);
         f.w.peer().sent.clear();
         return answers;
     }
@@ -175,7 +117,7 @@ TEST(WeaponServerNet, RayHitsReachTheServerAsReported) {
     const auto answers = b.Relay(f, Op::EType::TryAttack);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(Succeeded(answers[0]));
-    EXPECT_TRUE(b.bob.Until([&] { return b.bob.LastHp(b.bobId) == kHp - 125; }));
+    EXPECT_TRUE(b.bob.Until([&] { return LastHp(b.bob, b.bobId) == kHp - 125; }));
     EXPECT_EQ(b.server->RejectedHits(), 0u);
 }
 
@@ -224,5 +166,5 @@ TEST(WeaponServerNet, ProjectileAttackAndItsExplosion) {
     ASSERT_NE(mine, nullptr);
     EXPECT_TRUE(mine->TryCreateExplosion({0, 1.5f, 19.5f}, bulletId, b.bobId, kCannonWeapon));
     b.Relay(f, Op::EType::CreateExplosion);
-    EXPECT_TRUE(b.bob.Until([&] { return b.bob.LastHp(b.bobId) == kHp - 851; }));
+    EXPECT_TRUE(b.bob.Until([&] { return LastHp(b.bob, b.bobId) == kHp - 851; }));
 }

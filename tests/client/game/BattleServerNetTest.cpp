@@ -31,6 +31,7 @@
 #include "model/operations/catalog/LoginOperations.h"
 #include "model/operations/catalog/MatchOperations.h"
 #include "model/world/Base.h"
+#include "tests/support/net/BareClient.h"
 #include "tests/support/reception/BattleJoin.h"
 #include "tests/support/reception/TestReceptionServer.h"
 #include "tests/support/server/BattleServer.h"
@@ -44,107 +45,10 @@ using MMO::Common::Vec3;
 using MMO::Common::World::Base;
 using Op::EType;
 
-// A client connection with nothing above the transport: requests are
-// written with the catalogue's records, answers and events are kept as they
-// arrive.
-class BareClient : public MMO::Network::IClietNetworkListener {
+// Notices a server that has gone within 1.5 s.
+class BareClient : public RcTest::BareClient {
 public:
-    struct Answer {
-        ReturnCode code;
-        std::vector<uint8_t> body;
-    };
-
-    BareClient() : m_peer(this) {
-        MMO::Network::TransportSettings t;
-        t.DisconnectTimeoutMs = 1500;
-        m_peer.SetTransportSettings(t);
-    }
-    ~BareClient() override { m_peer.Stop(); }
-    // Tells the server that we leave.
-    void Leave() { m_peer.Stop(); }
-
-    bool Connect(int port) {
-        if (!m_peer.Connect("127.0.0.1", port, MMO::Client::Vantor::ConnectionKey())) return false;
-        return Until([&] { return m_connected; });
-    }
-    // Sends one request; its exchange id.
-    template <class Req>
-    int32_t Send(EType code, const Req& req, bool reliable = true) {
-        const int32_t id = ++m_nextId;
-        m_peer.RequestOperation(MMO::Network::OperationRequest(static_cast<uint8_t>(code), id,
-                                                               MMO::Network::MakeByteBuffer(req.To()), 0),
-                                reliable);
-        return id;
-    }
-    // Sends code with body as it is, whatever it holds; its exchange id.
-    int32_t SendRaw(uint8_t code, std::vector<uint8_t> body) {
-        const int32_t id = ++m_nextId;
-        m_peer.RequestOperation(
-            MMO::Network::OperationRequest(code, id, MMO::Network::MakeByteBuffer(std::move(body)), 0), true);
-        return id;
-    }
-    // Services the connection until done() or 5 s of real time.
-    bool Until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            m_peer.Service();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    std::optional<Answer> WaitAnswer(int32_t id) {
-        if (!Until([&] { return m_answers.count(id) > 0; })) return std::nullopt;
-        return m_answers[id];
-    }
-    template <class Resp>
-    std::shared_ptr<Resp> WaitOk(int32_t id) {
-        auto a = WaitAnswer(id);
-        if (!a || a->code != ReturnCode::Ok) return nullptr;
-        return MMO::Common::OperationData::From<Resp>(a->body, 0);
-    }
-    // The events of record type E received so far, decoded.
-    template <class E>
-    std::vector<std::shared_ptr<E>> Events() {
-        std::vector<std::shared_ptr<E>> out;
-        for (const auto& [code, body] : m_events)
-            if (code == static_cast<uint8_t>(E::kType))
-                out.push_back(std::dynamic_pointer_cast<E>(Ev::EventDataReader::From(body, code, 0)));
-        return out;
-    }
-    // Waits until at least n events of type E have arrived.
-    template <class E>
-    std::vector<std::shared_ptr<E>> WaitEvents(std::size_t n = 1) {
-        Until([&] { return Count(static_cast<uint8_t>(E::kType)) >= n; });
-        return Events<E>();
-    }
-    std::size_t Count(uint8_t code) const {
-        std::size_t n = 0;
-        for (const auto& e : m_events) n += e.first == code;
-        return n;
-    }
-    void Clear() { m_events.clear(); }
-
-    void SetDisconnected(MMO::Network::StatusCode) override { m_connected = false; }
-    void OnStatusChanged(MMO::Network::StatusCode s) override {
-        m_connected = s == MMO::Network::StatusCode::Connect;
-    }
-    void OnOperationResponse(const MMO::Network::OperationResponse& r) override {
-        Answer a{r.ReturnCode, {}};
-        if (r.Parameters) a.body.assign(r.Parameters->begin() + r.DataOffset, r.Parameters->end());
-        m_answers[r.UniqId] = std::move(a);
-    }
-    void OnEvent(const MMO::Network::Packets::EventData& e) override {
-        m_events.emplace_back(
-            e.Code(), std::vector<uint8_t>(e.Parameters()->begin() + e.DataOffset(), e.Parameters()->end()));
-    }
-
-private:
-    MMO::Network::ServerPeer m_peer;
-    bool m_connected = false;
-    int32_t m_nextId = 0;
-    std::map<int32_t, Answer> m_answers;
-    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> m_events;
+    BareClient() : RcTest::BareClient(1500) {}
 };
 
 // Robot of the tests: the Volcano (weapon 1, a ray, bullet power 125,

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "engine/render/EglHeadlessContext.h"
-#include "engine/render/GlRenderDevice.h"
 #include "engine/render/Shader.h"
+#include "tests/support/render/GpuDevice.h"
 
 namespace Oradun::Engine::Render {
 namespace {
@@ -18,14 +18,11 @@ using Rgba = std::array<int, 4>;
 
 constexpr Mat4Value kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-class GlRenderDeviceTest : public ::testing::TestWithParam<ShaderDialect> {
+class GlRenderDeviceTest : public RcTest::GpuDeviceTest {
 protected:
     void SetUp() override {
-        std::string error;
-        device_ = CreateHeadlessGlDevice(GetParam(), error);
-        if (!device_) {
-            GTEST_SKIP() << "no headless GL context (" << EnumName(GetParam()) << "): " << error;
-        }
+        GpuDeviceTest::SetUp();
+        if (IsSkipped()) return;
         unlit_ = std::make_unique<Shader>(
             ShaderSource::Load(std::string(RC_CONTENT_DIR) + "/shaders/Unlit.shader"));
     }
@@ -33,15 +30,6 @@ protected:
         if (device_ && unlit_) {
             unlit_->Release(*device_);
         }
-    }
-
-    Rgba Pixel(TargetId target, int x, int y) {
-        std::vector<uint8_t> px;
-        EXPECT_TRUE(device_->ReadPixels(target, {x, y, 1, 1}, px));
-        if (px.size() != 4) {
-            return {-1, -1, -1, -1};
-        }
-        return {px[0], px[1], px[2], px[3]};
     }
 
     BufferId Vertices(const std::vector<float>& xyz) {
@@ -65,7 +53,6 @@ protected:
         device_->Draw(draw, globals_);
     }
 
-    std::unique_ptr<RenderDevice> device_;
     std::unique_ptr<Shader> unlit_;
     ShaderGlobals globals_;
 };
@@ -371,9 +358,7 @@ TEST_P(GlRenderDeviceTest, AdoptsTheCurrentContextOfItsDialectOnly) {
     device.reset();  // before the context it ran on
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, GlRenderDeviceTest,
-                         ::testing::Values(ShaderDialect::Gl33, ShaderDialect::Es30),
-                         [](const auto& info) { return std::string(EnumName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Dialects, GlRenderDeviceTest, RcTest::AllDialects(), RcTest::DialectName);
 
 }  // namespace
 }  // namespace Oradun::Engine::Render

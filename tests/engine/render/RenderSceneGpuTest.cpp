@@ -5,31 +5,24 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/render/GlRenderDevice.h"
 #include "engine/render/RenderScene.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
-#include "tests/support/engine/TestContext.h"
+#include "tests/support/render/GpuDevice.h"
 
 namespace Oradun::Engine::Render {
 namespace {
 
 using Rgba = std::array<int, 4>;
 
-class RenderSceneGpuTest : public ::testing::TestWithParam<ShaderDialect> {
+class RenderSceneGpuTest : public RcTest::GpuSceneTest {
 protected:
     void SetUp() override {
-        std::string error;
-        device_ = CreateHeadlessGlDevice(GetParam(), error);
-        if (!device_) {
-            GTEST_SKIP() << "no headless GL context (" << EnumName(GetParam()) << "): " << error;
-        }
-        rs_.SetDevice(device_.get());
-        rs_.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
+        GpuSceneTest::SetUp();
+        if (IsSkipped()) return;
         target_ = device_->CreateTarget({64, 64, TextureFormat::RGBA8, TextureFormat::Depth24});
     }
-    void TearDown() override { rs_.SetDevice(nullptr); }
 
     Camera& AddCamera(const std::string& name, Color background) {
         Camera& c = scene_.CreateObject(name).AddComponent<Camera>();
@@ -55,21 +48,12 @@ protected:
         return m;
     }
 
-    Rgba Pixel(int x, int y) {
-        std::vector<uint8_t> px;
-        EXPECT_TRUE(device_->ReadPixels(target_, {x, y, 1, 1}, px));
-        if (px.size() != 4) return {-1, -1, -1, -1};
-        return {px[0], px[1], px[2], px[3]};
-    }
+    Rgba Pixel(int x, int y) { return GpuDeviceTest::Pixel(target_, x, y); }
     Rgba PixelAt(const Camera& cam, const Vector3& world, float dx = 0.0f) {
         const Vector3 s = cam.WorldToScreenPoint(world);
         return Pixel(static_cast<int>(std::floor(s.x + dx)), static_cast<int>(std::floor(s.y)));
     }
 
-    std::unique_ptr<RenderDevice> device_;  // outlives the context
-    RcTest::TestContext t_;
-    Scene& scene_ = t_.ctx.Module<Scene>();
-    RenderScene& rs_ = RenderScene::Of(t_.ctx);
     TargetId target_ = 0;
 };
 
@@ -179,9 +163,7 @@ TEST_P(RenderSceneGpuTest, InstancedBoxesDrawAsTheSeparateOnes) {
     for (const Vector3& p : at) EXPECT_GT(PixelAt(cam, p)[1], 60) << "a box at its place";
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, RenderSceneGpuTest,
-                         ::testing::Values(ShaderDialect::Gl33, ShaderDialect::Es30),
-                         [](const auto& info) { return std::string(EnumName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Dialects, RenderSceneGpuTest, RcTest::AllDialects(), RcTest::DialectName);
 
 }  // namespace
 }  // namespace Oradun::Engine::Render

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/EngineContext.h"
+#include "engine/scene/FindBelow.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/engine/TestContext.h"
 
@@ -209,6 +210,22 @@ TEST(Transform, ChildrenEnumerateInOrder) {
     p.Find("z")->SetParent(nullptr);
     EXPECT_EQ(names(), "y");
     EXPECT_EQ(scene.Roots().size(), 2u);
+}
+
+TEST(Transform, FindBelowSearchesTheSubtreeDepthFirst) {
+    RcTest::TestContext t;
+    Scene& scene = t.ctx.Module<Scene>();
+    Transform& root = scene.CreateObject("m").GetTransform();
+    Transform& a = scene.CreateObject("a", &root).GetTransform();
+    Transform& deep = scene.CreateObject("m", &a).GetTransform();
+    Transform& b = scene.CreateObject("b", &root).GetTransform();
+    scene.CreateObject("b", &deep);
+    scene.CreateObject("", &b);
+    EXPECT_EQ(FindBelow(root, "m"), &deep) << "not the root itself";
+    ASSERT_NE(FindBelow(root, "b"), nullptr);
+    EXPECT_EQ(FindBelow(root, "b")->Parent(), &deep) << "a's subtree comes before its next sibling";
+    EXPECT_EQ(FindBelow(b, "a"), nullptr);
+    EXPECT_EQ(FindBelow(root, ""), nullptr) << "even with an unnamed child";
 }
 
 // Many children of one parent destroyed or moved away in every order (past

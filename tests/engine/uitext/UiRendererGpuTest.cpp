@@ -12,7 +12,6 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GlRenderDevice.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -20,6 +19,7 @@
 #include "engine/ui/Widgets.h"
 #include "engine/uitext/UiRenderer.h"
 #include "tests/support/engine/TestContext.h"
+#include "tests/support/render/GpuDevice.h"
 #include "tests/support/ui/UiDriver.h"
 
 namespace RcTest {
@@ -30,15 +30,14 @@ using Rgba = std::array<int, 4>;
 constexpr int kSize = 256;
 const Rgba kBackground{0, 0, 0, 255};
 
-class UiRendererGpuTest : public ::testing::TestWithParam<Render::ShaderDialect> {
+class UiRendererGpuTest : public GpuDeviceTest {
 protected:
     void SetUp() override {
-        std::string error;
-        device = Render::CreateHeadlessGlDevice(GetParam(), error);
-        if (!device) GTEST_SKIP() << "no headless GL context (" << EnumName(GetParam()) << "): " << error;
-        rs.SetDevice(device.get());
+        GpuDeviceTest::SetUp();
+        if (IsSkipped()) return;
+        rs.SetDevice(device_.get());
         rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
-        target = device->CreateTarget(
+        target = device_->CreateTarget(
             {kSize, kSize, Render::TextureFormat::RGBA8, Render::TextureFormat::Depth24});
         Render::Camera& cam = scene.CreateObject("Cam").AddComponent<Render::Camera>();
         cam.targetTexture = target;
@@ -72,7 +71,7 @@ protected:
     void Frame() {
         ui.Ui().BuildDrawList();
         rs.RenderFrame();
-        ASSERT_TRUE(device->ReadPixels(target, {0, 0, kSize, kSize}, pixels));
+        ASSERT_TRUE(device_->ReadPixels(target, {0, 0, kSize, kSize}, pixels));
     }
     Rgba Pixel(int x, int y) const {
         const size_t i = (size_t(y) * kSize + size_t(x)) * 4;
@@ -86,7 +85,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<Render::RenderDevice> device;  // outlives the context
     TestContext t;
     UiDriver ui{t.ctx, kSize, kSize};
     Scene& scene = ui.GetScene();
@@ -195,9 +193,7 @@ TEST_P(UiRendererGpuTest, ScrolledListDrawsInsideItsViewAndASliderFillShowsItsVa
     EXPECT_EQ(Pixel(100, 16), kBackground);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, UiRendererGpuTest,
-                         ::testing::Values(Render::ShaderDialect::Gl33, Render::ShaderDialect::Es30),
-                         [](const auto& info) { return std::string(EnumName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Dialects, UiRendererGpuTest, AllDialects(), DialectName);
 
 }  // namespace
 }  // namespace RcTest

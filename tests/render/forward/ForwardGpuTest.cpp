@@ -7,13 +7,12 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/render/GlRenderDevice.h"
 #include "engine/render/RenderScene.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "render/forward/ForwardRenderer.h"
-#include "tests/support/engine/TestContext.h"
+#include "tests/support/render/GpuDevice.h"
 
 namespace Oradun::Render {
 namespace {
@@ -25,21 +24,16 @@ using Rgba = std::array<int, 4>;
 constexpr int kTransparentLayer = 1;
 constexpr int kRefractLayer = 2;
 
-class ForwardGpuTest : public ::testing::TestWithParam<ShaderDialect> {
+class ForwardGpuTest : public RcTest::GpuSceneTest {
 protected:
     void SetUp() override {
-        std::string error;
-        device_ = CreateHeadlessGlDevice(GetParam(), error);
-        if (!device_) {
-            GTEST_SKIP() << "no headless GL context (" << EnumName(GetParam()) << "): " << error;
-        }
-        rs_.SetDevice(device_.get());
-        rs_.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
+        GpuSceneTest::SetUp();
+        if (IsSkipped()) return;
         target_ = device_->CreateTarget({64, 64, TextureFormat::RGBA8, TextureFormat::Depth24});
     }
     void TearDown() override {
         pipeline_.reset();
-        rs_.SetDevice(nullptr);
+        GpuSceneTest::TearDown();
     }
 
     void Add(std::shared_ptr<Mesh> mesh, Vector3 at, std::shared_ptr<Material> m, int layer) {
@@ -65,17 +59,9 @@ protected:
     }
     Rgba At(const Camera& cam, float x, float y) {
         const Vector3 s = cam.WorldToScreenPoint({x, y, 0});
-        std::vector<uint8_t> px;
-        EXPECT_TRUE(device_->ReadPixels(
-            target_, {static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)), 1, 1}, px));
-        if (px.size() != 4) return {-1, -1, -1, -1};
-        return {px[0], px[1], px[2], px[3]};
+        return Pixel(target_, static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)));
     }
 
-    std::unique_ptr<RenderDevice> device_;  // outlives the context
-    RcTest::TestContext t_;
-    Scene& scene_ = t_.ctx.Module<Scene>();
-    RenderScene& rs_ = RenderScene::Of(t_.ctx);
     std::unique_ptr<ForwardPipeline> pipeline_;
     TargetId target_ = 0;
 };
@@ -119,9 +105,7 @@ TEST_P(ForwardGpuTest, RefractSamplesTheCopyBehindTheTransparents) {
     EXPECT_EQ(rs_.TemporaryTargets().InUse(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, ForwardGpuTest,
-                         ::testing::Values(ShaderDialect::Gl33, ShaderDialect::Es30),
-                         [](const auto& info) { return std::string(EnumName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Dialects, ForwardGpuTest, RcTest::AllDialects(), RcTest::DialectName);
 
 }  // namespace
 }  // namespace Oradun::Render

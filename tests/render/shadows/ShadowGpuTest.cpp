@@ -8,14 +8,13 @@
 #include <set>
 #include <string>
 
-#include "engine/render/GlRenderDevice.h"
 #include "engine/render/RenderScene.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "render/shadows/CameraShadows.h"
 #include "render/shadows/ShadowLayout.h"
-#include "tests/support/engine/TestContext.h"
+#include "tests/support/render/GpuDevice.h"
 
 namespace Oradun::Game::Shadows {
 namespace {
@@ -23,16 +22,11 @@ namespace {
 using namespace Engine;
 using namespace Engine::Render;
 
-class ShadowGpuTest : public ::testing::TestWithParam<ShaderDialect> {
+class ShadowGpuTest : public RcTest::GpuSceneTest {
 protected:
     void SetUp() override {
-        std::string error;
-        device_ = CreateHeadlessGlDevice(GetParam(), error);
-        if (!device_) {
-            GTEST_SKIP() << "no headless GL context (" << EnumName(GetParam()) << "): " << error;
-        }
-        rs_.SetDevice(device_.get());
-        rs_.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
+        GpuSceneTest::SetUp();
+        if (IsSkipped()) return;
         rs_.Settings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
         target_ = device_->CreateTarget({128, 128, TextureFormat::RGBA8, TextureFormat::Depth24});
         SceneObject& sun = scene_.CreateObject("Sun");
@@ -48,7 +42,6 @@ protected:
         view_->backgroundColor = {0, 0, 1, 1};
         view_->nearClipPlane = 0.5f;
     }
-    void TearDown() override { rs_.SetDevice(nullptr); }
 
     ShadowCollector::LOD Lod() {
         ShadowCollector::LOD lod = DefaultShadowLOD(rs_);
@@ -75,13 +68,6 @@ protected:
         return s;
     }
 
-    std::array<int, 4> Pixel(TargetId target, int x, int y) {
-        std::vector<uint8_t> px;
-        EXPECT_TRUE(device_->ReadPixels(target, {x, y, 1, 1}, px));
-        if (px.size() != 4) return {-1, -1, -1, -1};
-        return {px[0], px[1], px[2], px[3]};
-    }
-
     // Where a world point lands in the shadow texture of a cascade (0..1).
     Vector3 ShadowUv(int cascade, const Vector3& p) {
         const auto* v = rs_.Globals().FindValue("_World2CustomShadow" + std::to_string(cascade));
@@ -91,10 +77,6 @@ protected:
                 m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
     }
 
-    std::unique_ptr<RenderDevice> device_;  // outlives the context
-    RcTest::TestContext t_;
-    Scene& scene_ = t_.ctx.Module<Scene>();
-    RenderScene& rs_ = RenderScene::Of(t_.ctx);
     TargetId target_ = 0;
     ShadowCollector* collector_ = nullptr;
     Camera* view_ = nullptr;
@@ -189,8 +171,7 @@ TEST_P(ShadowGpuTest, EveryMaskVariantCompiles) {
     EXPECT_EQ(compiled, 15 * 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, ShadowGpuTest, ::testing::Values(ShaderDialect::Gl33, ShaderDialect::Es30),
-                         [](const auto& info) { return std::string(EnumName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Dialects, ShadowGpuTest, RcTest::AllDialects(), RcTest::DialectName);
 
 }  // namespace
 }  // namespace Oradun::Game::Shadows
