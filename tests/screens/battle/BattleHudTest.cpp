@@ -1,0 +1,283 @@
+// The battle HUD root over the game singleton's battle events: panels once
+// the local avatar connects (also when another avatar's properties come
+// first), death and spawn, the round timer and scores, the ping line, the
+// hit-direction marker from four sides and from above, the connection-lost
+// panel, the respawn countdown and the exit that ends the battle's
+// connection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "battle/camera/Joystick.h"
+#include "engine/core/Quaternion.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "screens/battle/BattleRules.h"
+#include "screens/battle/BattleUi.h"
+#include "tests/app/game/GameFixture.h"
+#include "tests/support/ui/UiDriver.h"
+
+using namespace Oradun::Engine;
+using UI::Battle::BattleUi;
+using UI::Battle::RespTimeDlg;
+
+namespace RcTest {
+namespace {
+
+struct HudWorld {
+    HudWorld() {
+        SceneObject& level = scene().CreateObject("Level");
+        rules = &level.AddComponent<Rules::GameRules>();
+        SceneObject& canvasObj = scene().CreateObject("Canvas");
+        canvasObj.AddComponent<Canvas>();
+        canvasObj.AddComponent<RectTransform>();
+        SceneObject& root = Node("Hud", canvasObj, {0, 0}, {1280, 720});
+        controls = &Node("Controls", root, {0, 0}, {10, 10});
+        controls->SetActive(false);
+        inGame = &Node("InGame", root, {0, 0}, {10, 10});
+        death = &Node("Death", root, {0, 0}, {10, 10});
+        death->SetActive(false);
+        lost = &Node("Lost", root, {0, 0}, {10, 10});
+        lost->SetActive(false);
+        labels = &Node("Labels", root, {0, 0}, {10, 10});
+        SceneObject& ping = Node("Ping", root, {0, 0}, {300, 20});
+        SceneObject& marker = Node("HitMarker", root, {600, 300}, {50, 50});
+        marker.SetActive(false);
+        SceneObject& prebattle = Node("PrebattleTimer", root, {0, 0}, {30, 20});
+        SceneObject& resp = Node("Resp", *death, {0, 0}, {30, 20});
+        resp.SetActive(false);
+        SceneObject& exit = Node("Exit", root, {1200, 650}, {60, 40});
+        exit.AddComponent<Image>();
+        exitButton = &exit.AddComponent<Button>();
+
+        hud = &root.AddComponent<BattleUi>();
+        hud->m_gameControlls = controls;
+        hud->m_inGameGui = inGame;
+        hud->m_deathMenu = death;
+        hud->m_connectionLostDlg = lost;
+        hud->m_lablesRoot = labels;
+        hud->m_textPing = &ping.AddComponent<Text>();
+        hud->m_bloodTarget = &marker.AddComponent<Image>();
+        hud->m_prebattleTimer = &prebattle.AddComponent<Text>();
+        respDlg = &resp.AddComponent<RespTimeDlg>();
+        respDlg->m_text = &resp.AddComponent<Text>();
+        hud->m_respTimeDlg = respDlg;
+        exitButton->onClick.AddListener([this] { hud->OnPressGameExit(); }).Detach();
+        rules->m_canvas = hud;
+        w.Connect();
+        ui.Step();
+    }
+    SceneObject& Node(const std::string& name, SceneObject& parent, Vector2 at, Vector2 size) {
+        SceneObject& o = scene().CreateObject(name, &parent.GetTransform());
+        auto& rt = o.AddComponent<RectTransform>();
+        rt.SetAnchors({0, 0}, {0, 0});
+        rt.SetPivot({0, 0});
+        rt.SetAnchoredPosition(at);
+        rt.SetSizeDelta(size);
+        return o;
+    }
+    Scene& scene() { return w.scene; }
+    // The own avatar connected, its view the mode view's local player at
+    // the origin facing +z.
+    StandInItemView& ConnectLocal() {
+        w.OwnAvatar();
+        w.FullSet(10);
+        auto* view = w.ViewOf(*w.Find(RcGameAppTest::EItemType::Avatar, 10));
+        EXPECT_NE(view, nullptr);
+        rules->OnCreatePlayer(*view);
+        view->GetTransform().SetPosition({0, 0, 0});
+        view->GetTransform().SetRotation(Quaternion::Euler(0, 0, 0));
+        return *view;
+    }
+
+    RcGameAppTest::GameWorld w;
+    UiDriver ui{w.t.ctx};
+    Rules::GameRules* rules = nullptr;
+    BattleUi* hud = nullptr;
+    SceneObject *controls = nullptr, *inGame = nullptr, *death = nullptr, *lost = nullptr, *labels = nullptr;
+    RespTimeDlg* respDlg = nullptr;
+    Button* exitButton = nullptr;
+};
+
+TEST(BattleHud, WaitsForTheLocalAvatarEvenWhenAnotherComesFirst) {
+    HudWorld h;
+    EXPECT_EQ(BattleUi::Instance(h.w.t.ctx), h.hud);
+    EXPECT_TRUE(h.death->ActiveSelf()) << "waiting panel from the start";
+    EXPECT_FALSE(h.inGame->ActiveSelf());
+    EXPECT_FALSE(h.controls->ActiveSelf());
+    // Another player's avatar has its full set first: the HUD keeps waiting.
+    h.w.Avatar(20);
+    h.w.FullSet(20);
+    h.ui.Step();
+    EXPECT_FALSE(h.inGame->ActiveSelf());
+    EXPECT_EQ(h.w.game.WaitingActions(), 1u);
+    h.ConnectLocal();
+    EXPECT_TRUE(h.inGame->ActiveSelf());
+    EXPECT_TRUE(h.controls->ActiveSelf());
+    EXPECT_EQ(h.w.game.WaitingActions(), 0u);
+    // Spawn ends the waiting; death and the next spawn switch the panels.
+    h.w.game.OnSpawnLocalPlayer();
+    EXPECT_FALSE(h.death->ActiveSelf());
+    h.w.game.OnDeathLocalPlayer();
+    EXPECT_TRUE(h.death->ActiveSelf());
+    EXPECT_FALSE(h.controls->ActiveSelf());
+    h.w.game.OnSpawnLocalPlayer();
+    EXPECT_FALSE(h.death->ActiveSelf());
+    EXPECT_TRUE(h.controls->ActiveSelf());
+}
+
+TEST(BattleHud, TimerAndScoresReachTheModePanels) {
+    HudWorld h;
+    std::vector<int32_t> timers;
+    std::vector<std::pair<int32_t, int32_t>> scores;
+    h.hud->onTimer.AddListener([&](int32_t t) { timers.push_back(t); }).Detach();
+    h.hud->onChangeScore.AddListener([&](int32_t a, int32_t b) { scores.push_back({a, b}); }).Detach();
+    MMO::Common::PropertyTable p;
+    p.Set("timer", int32_t{125});
+    h.w.game.OnGameRulerEvent(h.w.net(), Rules::GameRules::ON_SYNCH_TIMER, p);
+    // A missing or textual "timer" and other event ids change nothing.
+    MMO::Common::PropertyTable text;
+    text.Set("timer", std::string("7"));
+    h.w.game.OnGameRulerEvent(h.w.net(), Rules::GameRules::ON_SYNCH_TIMER, text);
+    h.w.game.OnGameRulerEvent(h.w.net(), Rules::GameRules::ON_SYNCH_TIMER, {});
+    h.w.game.OnGameRulerEvent(h.w.net(), Rules::GameRules::ON_START_GAME, p);
+    EXPECT_EQ(timers, (std::vector<int32_t>{125}));
+    // Without mode rules in the prebattle state the countdown text stays.
+    EXPECT_EQ(h.hud->m_prebattleTimer->text(), "");
+    h.hud->SetTeamScores(3, 5);
+    EXPECT_EQ(h.hud->MyTeamScore, 3);
+    EXPECT_EQ(h.hud->EnemyTeamScore, 5);
+    EXPECT_EQ(scores, (std::vector<std::pair<int32_t, int32_t>>{{3, 5}}));
+}
+
+TEST(BattleHud, TimeTexts) {
+    const std::pair<int32_t, const char*> cases[] = {{0, "0:00"},       {65, "1:05"},      {600, "10:00"},
+                                                     {3725, "1:02:05"}, {3600, "1:00:00"}, {59, "0:59"}};
+    for (const auto& [t, text] : cases) EXPECT_EQ(BattleUi::Time2Str(t), text) << t;
+}
+
+TEST(BattleHud, PingLineEveryHalfSecond) {
+    HudWorld h;
+    h.ui.Step(1, 0.125f);
+    EXPECT_EQ(h.hud->m_textPing->text(), "") << "the first step only starts the averages";
+    h.ui.Step(4, 0.125f);
+    const std::string line = h.hud->m_textPing->text();
+    EXPECT_EQ(line.rfind("Ping: ", 0), 0u) << line;
+    EXPECT_NE(line.find("ms | fps:8"), std::string::npos) << line;
+}
+
+// Rotations about the screen axis: 0 (or 360) points up, to the front.
+TEST(BattleHud, HitDirectionFromFourSidesAndFromAbove) {
+    const Vector3 f{0, 0, 1};
+    struct Case {
+        Vector3 caster;
+        float angle;
+    } cases[] = {{{0, 0, 10}, 360.0f}, {{0, 0, -10}, 180.0f}, {{10, 0, 0}, 270.0f}, {{-10, 0, 0}, 90.0f}};
+    for (const auto& c : cases) {
+        auto a = BattleUi::HitDirectionAngle(f, {0, 0, 0}, c.caster);
+        ASSERT_TRUE(a) << c.caster.x << "," << c.caster.z;
+        EXPECT_NEAR(*a, c.angle, 1e-3f) << c.caster.x << "," << c.caster.z;
+    }
+    EXPECT_FALSE(BattleUi::HitDirectionAngle(f, {0, 0, 0}, {0, 10, 0})) << "straight above";
+    EXPECT_FALSE(BattleUi::HitDirectionAngle(f, {0, 0, 0}, {0, -3, 0})) << "straight below";
+    EXPECT_FALSE(BattleUi::HitDirectionAngle({0, 1, 0}, {0, 0, 0}, {5, 0, 0})) << "looking straight up";
+}
+
+TEST(BattleHud, TheMarkerTurnsToTheAttackerAndFades) {
+    HudWorld h;
+    h.ConnectLocal();
+    h.w.Avatar(20);
+    auto attacker = h.w.Find(RcGameAppTest::EItemType::Avatar, 20);
+    ASSERT_TRUE(attacker);
+    Image* marker = h.hud->m_bloodTarget;
+    auto damage = [&](int32_t caster) {
+        h.w.Push(RcGameAppTest::Ev::Sv2Cl_DamageInfo(caster, 0, 5, 0, 0, 10));
+    };
+    auto rotation = [&] { return marker->GetTransform().LocalEulerAngles().z; };
+
+    attacker->Position = {-10, 0, 0};  // on the left
+    damage(20);
+    EXPECT_TRUE(marker->Object().ActiveSelf());
+    EXPECT_NEAR(rotation(), 90.0f, 1e-2f);
+    h.ui.Step(4, 0.125f);
+    // A second attacker within the second: turns and starts again from 1.
+    attacker->Position = {10, 0, 0};
+    damage(20);
+    EXPECT_NEAR(rotation(), 270.0f, 1e-2f);
+    EXPECT_EQ(h.hud->BloodTargetAlpha(), 1.0f);
+    h.ui.Step(7, 0.125f);
+    EXPECT_TRUE(marker->Object().ActiveSelf());
+    h.ui.Step(2, 0.125f);
+    EXPECT_FALSE(marker->Object().ActiveSelf()) << "faded after 1 s";
+
+    // From straight above: no direction, the marker stays off and unturned.
+    attacker->Position = {0, 12, 0};
+    damage(20);
+    EXPECT_FALSE(marker->Object().ActiveSelf());
+    EXPECT_NEAR(rotation(), 270.0f, 1e-2f);
+    EXPECT_FALSE(std::isnan(rotation()));
+    // The local player's own damage never moves it.
+    attacker->Position = {-10, 0, 0};
+    damage(10);
+    EXPECT_FALSE(marker->Object().ActiveSelf());
+}
+
+TEST(BattleHud, ConnectionLostShowsItsPanel) {
+    HudWorld h;
+    h.ConnectLocal();
+    EXPECT_FALSE(h.lost->ActiveSelf());
+    h.w.net().OnStatusChanged(MMO::Network::StatusCode::Disconnect);
+    h.ui.Step();
+    EXPECT_TRUE(h.lost->ActiveSelf());
+    EXPECT_EQ(BattleUi::Instance(h.w.t.ctx), h.hud) << "the HUD keeps running";
+}
+
+TEST(BattleHud, TheGameEndHidesTheHudAndReleasesTheSticks) {
+    HudWorld h;
+    h.ConnectLocal();
+    h.hud->OnHoldAttackBtn();
+    EXPECT_EQ(LevelObjects::Joystick::Table(h.w.t.ctx).s_Values["attack"].z, 1.0f);
+    h.w.game.OnGameEnd(1, {});
+    EXPECT_FALSE(h.inGame->ActiveSelf());
+    EXPECT_FALSE(h.controls->ActiveSelf());
+    EXPECT_FALSE(h.labels->ActiveSelf());
+    for (const char* name : {"attack", "move", "sprint", "jump"})
+        EXPECT_EQ(LevelObjects::Joystick::Table(h.w.t.ctx).s_Values[name], LevelObjects::StickValue{})
+            << name;
+}
+
+TEST(BattleHud, RespawnCountdown) {
+    HudWorld h;
+    std::vector<std::string> shown;
+    h.respDlg->ShowTimer(3);
+    for (int i = 0; i < 4 * 8; ++i) {
+        if (h.respDlg->Object().ActiveSelf() && (shown.empty() || shown.back() != h.respDlg->m_text->text()))
+            shown.push_back(h.respDlg->m_text->text());
+        if (i == 3 * 8 - 1) EXPECT_TRUE(h.respDlg->Object().ActiveSelf()) << "up until 3 s";
+        h.ui.Step(1, 0.125f);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1"})) << "0 is never shown";
+    EXPECT_FALSE(h.respDlg->Object().ActiveSelf());
+    h.respDlg->ShowTimer(0);
+    EXPECT_FALSE(h.respDlg->Object().ActiveSelf());
+}
+
+TEST(BattleHud, ExitEndsTheBattleConnection) {
+    HudWorld h;
+    h.ConnectLocal();
+    auto& peer = h.w.peer();
+    ASSERT_NE(h.w.game.GetNetGame(), nullptr);
+    h.ui.Click("Canvas/Hud/Exit");
+    EXPECT_EQ(h.w.game.GetNetGame(), nullptr) << "the battle's connection ended";
+    EXPECT_GE(peer.stops, 1);
+    EXPECT_FALSE(h.w.results.empty());
+    EXPECT_FALSE(h.w.results.back());
+}
+
+}  // namespace
+}  // namespace RcTest
