@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/camera/Joystick.h"
+#include "battle/player/Player.h"
 #include "engine/core/Quaternion.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
@@ -277,6 +278,81 @@ TEST(BattleHud, ExitEndsTheBattleConnection) {
     EXPECT_GE(peer.stops, 1);
     EXPECT_FALSE(h.w.results.empty());
     EXPECT_FALSE(h.w.results.back());
+}
+
+}  // namespace
+}  // namespace RcTest
+
+namespace RcTest {
+namespace {
+
+// A health drop of more than a hundredth flashes and lowers the reference;
+// healing raises it without a flash.
+TEST(BattleHud, DamageFlash) {
+    HudWorld h;
+    SceneObject& blood = h.Node("Blood", h.hud->Object(), {0, 0}, {1280, 720});
+    blood.SetActive(false);
+    h.hud->m_blood = &blood.AddComponent<Image>();
+    SceneObject& own = h.scene().CreateObject("OwnPlayer");
+    auto& player = own.AddComponent<LevelObjects::Player>();
+    h.rules->SetLocalPlayer(&player);
+    player.HpProgress = 1.0f;
+    h.ui.Step();
+    player.HpProgress = 0.99f;  // exactly 0.01
+    h.ui.Step();
+    EXPECT_FALSE(blood.ActiveSelf());
+    EXPECT_EQ(h.hud->m_oldPlayerHp, 1.0f);
+    player.HpProgress = 0.98f;
+    h.ui.Step();
+    EXPECT_TRUE(blood.ActiveSelf());
+    EXPECT_EQ(h.hud->m_oldPlayerHp, 0.98f);
+    h.ui.Step(4, 0.125f);
+    EXPECT_NEAR(h.hud->m_blood->color().a, 0.5f, 0.051f) << "0.05 every 0.05 s";
+    h.ui.Step(5, 0.125f);
+    EXPECT_FALSE(blood.ActiveSelf()) << "gone after about 1 s";
+    player.HpProgress = 1.0f;
+    h.ui.Step();
+    EXPECT_FALSE(blood.ActiveSelf());
+    EXPECT_EQ(h.hud->m_oldPlayerHp, 1.0f);
+}
+
+TEST(BattleRules, ReadsIntegerParametersOnly) {
+    MMO::Common::PropertyTable t;
+    t.Set("i", int32_t{7});
+    t.Set("s", std::string("7"));
+    t.Set("f", 7.0f);
+    t.Set("w", int64_t{1} << 40);
+    t.Set("b", int16_t{-3});
+    int32_t v = 99;
+    EXPECT_TRUE(Rules::GameRules::TryReadValue("i", t, v));
+    EXPECT_EQ(v, 7);
+    EXPECT_TRUE(Rules::GameRules::TryReadValue("b", t, v));
+    EXPECT_EQ(v, -3);
+    v = 99;
+    for (const char* name : {"s", "f", "w", "missing"}) {
+        EXPECT_FALSE(Rules::GameRules::TryReadValue(name, t, v)) << name;
+        EXPECT_EQ(v, 99) << name;
+    }
+}
+
+// A second mode view destroyed after the first registered leaves the first's.
+TEST(BattleRules, RegistrationSurvivesAnotherViewsDestruction) {
+    HudWorld h;
+    EXPECT_EQ(h.w.game.Rules, h.rules);
+    SceneObject& other = h.scene().CreateObject("OtherLevel");
+    auto& second = other.AddComponent<Rules::GameRules>();
+    h.ui.Step();
+    EXPECT_EQ(h.w.game.Rules, &second);
+    h.w.game.Rules = h.rules;
+    h.scene().Destroy(other);
+    h.ui.Step();
+    EXPECT_EQ(h.w.game.Rules, h.rules);
+    // Team changes raise the event without a minimap.
+    int raised = 0;
+    h.rules->onChangeLocalPlayerTeam.AddListener([&] { ++raised; }).Detach();
+    auto& view = h.ConnectLocal();
+    h.rules->OnCangePlayerTeam(view, 2);
+    EXPECT_EQ(raised, 1);
 }
 
 }  // namespace
