@@ -4,6 +4,7 @@
 
 #include "app/game/Game.h"
 #include "app/game/GameRules.h"
+#include "app/settings/GameSettings.h"
 #include "battle/camera/Joystick.h"
 #include "battle/player/Player.h"
 #include "client/ClientContext.h"
@@ -18,9 +19,11 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/services/ClientServices.h"
 #include "engine/ui/Graphic.h"
 #include "model/events/BattleEvents.h"
 #include "screens/battle/Reticle.h"
+#include "screens/battle/XpInfoView.h"
 
 using Oradun::Engine::EngineContext;
 using Oradun::Engine::Vector3;
@@ -70,7 +73,29 @@ void BattleUi::Start() {
     game.WaitPlayerConnected([this, self, &ctx](Core::Game::Item&) {
         if (ctx.Module<Oradun::Engine::Scene>().Find(self) && !Destroyed()) OnLocalPlayerConnected();
     });
+    // Without the client's services (no stored options) there is no toggle.
+    if (Oradun::Engine::Services::ClientServices::TryCurrent())
+        m_subs.push_back(GameSettings::onChangeAutoAttack().AddListener([this] { OnChangeAutoAttack(); }));
     Show(m_deathMenu, true);
+}
+
+void BattleUi::OnChangeAutoAttack() {
+    const bool on = GameSettings::AutoAttackEnable();
+    Show(m_attackButton, !on);
+    Show(m_autoAttackDisable, !on);
+    Show(m_autoAttackEnable, on);
+}
+
+void BattleUi::OnPressAutoAttack() {
+    auto* services = Oradun::Engine::Services::ClientServices::TryCurrent();
+    if (!services) return;
+    // 0 is on; the new value means the opposite of the current one.
+    const int32_t value = GameSettings::AutoAttackEnable() ? 1 : 0;
+    auto& settings = services->Settings();
+    settings.SetInt(GameSettings::AutoAttackKey, value);
+    settings.SetInt(std::string("OptionsDlg") + GameSettings::AutoAttackKey, value);
+    settings.Save();
+    GameSettings::ApplyAutoAttack();
 }
 
 void BattleUi::OnDestroy() {
@@ -160,13 +185,15 @@ std::optional<float> BattleUi::HitDirectionAngle(const Vector3& forward, const V
 
 void BattleUi::OnPlayerDamageInfo(MMO::Client::Vantor::Item* caster,
                                   const MMO::Common::Events::Sv2Cl_DamageInfo& data) {
-    (void)data;
     if (!caster) return;
     auto& game = Core::Game::Of(GetScene().Context());
     auto* player = game.Rules ? game.Rules->LocalPlayer() : nullptr;
     if (!player) return;
     // Damage the local player dealt: the reward notice's, not the marker's.
-    if (player->BoundItem().get() == caster) return;
+    if (player->BoundItem().get() == caster) {
+        if (m_xpView) m_xpView->ShowDamageInfo(data);
+        return;
+    }
     const Oradun::Engine::Transform& t = player->GetTransform();
     const auto angle = HitDirectionAngle(t.Forward(), t.Position(), ToEngine(caster->Position));
     if (!angle || !m_bloodTarget) return;

@@ -39,6 +39,7 @@ namespace UI::Battle {
 
 class Reticle;
 class RespTimeDlg;
+class XpInfoView;
 
 class BattleUi : public Oradun::Engine::Component {
 public:
@@ -71,8 +72,13 @@ public:
     SceneObject* m_prebattleState = nullptr;
     Oradun::Engine::Text* m_prebattleTimer = nullptr;
     SceneObject* m_deathMenu = nullptr;
+    SceneObject* m_attackButton = nullptr;
+    SceneObject* m_autoAttackDisable = nullptr;
+    SceneObject* m_autoAttackEnable = nullptr;
     // The respawn countdown on the death panel.
     RespTimeDlg* m_respTimeDlg = nullptr;
+    // The reward notice of damage the local player dealt.
+    XpInfoView* m_xpView = nullptr;
 
     Utils::Event<int32_t> onTimer{"BattleUi.onTimer"};
     Utils::Event<int32_t, int32_t> onChangeScore{"BattleUi.onChangeScore"};
@@ -96,6 +102,9 @@ public:
     void OnHoldJumpBtn();
     void OnChangeViewBtn();
     void OnPressShowMap();
+    // Flips the stored auto-attack option (absent reads as off) and its
+    // options-dialog copy, saves, and raises the settings' change event.
+    void OnPressAutoAttack();
     // Ends the battle connection, loads "Start" and disconnects the
     // reception client.
     void OnPressGameExit();
@@ -122,6 +131,7 @@ private:
     void OnLocalPlayerDeath();
     void OnLocalPlayerSpawn();
     void OnConnectingResult(bool connect);
+    void OnChangeAutoAttack();
     void OnGameEndResult(int32_t winnerTeam);
     void PingStep();
     void UpdateFlash(float dt);

@@ -12,6 +12,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "screens/common/UiPlacement.h"
 
 namespace UI::Battle {
 
@@ -58,7 +59,7 @@ void Reticle::LateUpdate() {
     const bool inFront = screen.z > 0.0f;
     m_tower->SetActive(inFront);
     if (!inFront) return;
-    m_tower->GetTransform().SetPosition({screen.x, screen.y, 0.0f});
+    Utils::UiAnim::SetWorldPosition(m_tower->GetTransform(), {screen.x, screen.y, 0.0f});
 }
 
 void Reticle::OnDisable() {

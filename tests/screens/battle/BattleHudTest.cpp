@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/GameSettings.h"
 #include "battle/camera/Joystick.h"
 #include "battle/player/Player.h"
 #include "engine/core/Quaternion.h"
@@ -20,7 +21,9 @@
 #include "engine/ui/Selectable.h"
 #include "screens/battle/BattleRules.h"
 #include "screens/battle/BattleUi.h"
+#include "screens/battle/XpInfoView.h"
 #include "tests/app/game/GameFixture.h"
+#include "tests/support/services/TestClient.h"
 #include "tests/support/ui/UiDriver.h"
 
 using namespace Oradun::Engine;
@@ -353,6 +356,87 @@ TEST(BattleRules, RegistrationSurvivesAnotherViewsDestruction) {
     auto& view = h.ConnectLocal();
     h.rules->OnCangePlayerTeam(view, 2);
     EXPECT_EQ(raised, 1);
+}
+
+}  // namespace
+}  // namespace RcTest
+
+namespace RcTest {
+namespace {
+
+// Never stored: the first press turns auto-attack on, the second off; the
+// options dialog's copy follows and the faces switch.
+TEST(BattleHud, AutoAttackToggle) {
+    Tests::TestClient client;
+    auto& ctx = client.engine.ctx;
+    UiDriver ui{ctx};
+    Scene& scene = ctx.Module<Scene>();
+    SceneObject& root = scene.CreateObject("Hud");
+    SceneObject& attack = scene.CreateObject("Attack", &root.GetTransform());
+    SceneObject& off = scene.CreateObject("Off", &root.GetTransform());
+    SceneObject& on = scene.CreateObject("On", &root.GetTransform());
+    auto& hud = root.AddComponent<BattleUi>();
+    hud.m_attackButton = &attack;
+    hud.m_autoAttackDisable = &off;
+    hud.m_autoAttackEnable = &on;
+    ui.Step();
+    auto& settings = client.services->Settings();
+    const std::string copy = std::string("OptionsDlg") + GameSettings::AutoAttackKey;
+    hud.OnPressAutoAttack();
+    EXPECT_TRUE(GameSettings::AutoAttackEnable());
+    EXPECT_EQ(settings.GetInt(copy, -1), 0);
+    EXPECT_FALSE(attack.ActiveSelf());
+    EXPECT_FALSE(off.ActiveSelf());
+    EXPECT_TRUE(on.ActiveSelf());
+    hud.OnPressAutoAttack();
+    EXPECT_FALSE(GameSettings::AutoAttackEnable());
+    EXPECT_EQ(settings.GetInt(GameSettings::AutoAttackKey, -1), 1);
+    EXPECT_EQ(settings.GetInt(copy, -1), 1);
+    EXPECT_TRUE(attack.ActiveSelf());
+    EXPECT_TRUE(off.ActiveSelf());
+    EXPECT_FALSE(on.ActiveSelf());
+}
+
+}  // namespace
+}  // namespace RcTest
+
+namespace RcTest {
+namespace {
+
+// The rewards are running totals: the notice shows the gain since the last
+// completed notice, a gain while it shows restarts its 3 s fade.
+TEST(BattleHud, RewardNoticeOfTheLocalPlayersDamage) {
+    HudWorld h;
+    h.ConnectLocal();
+    SceneObject& xp = h.Node("Xp", h.hud->Object(), {0, 0}, {200, 40});
+    auto& view = xp.AddComponent<UI::Battle::XpInfoView>();
+    SceneObject& text = h.Node("XpText", xp, {0, 0}, {200, 40});
+    view.m_text = &text.AddComponent<Text>();
+    view.m_bg = &xp.AddComponent<CanvasGroup>();
+    h.hud->m_xpView = &view;
+    h.ui.Step();
+    EXPECT_FALSE(text.ActiveSelf());
+    EXPECT_EQ(view.m_bg->alpha, 0.0f);
+    auto own = [&](float rxp, float gold) {
+        h.w.Push(RcGameAppTest::Ev::Sv2Cl_DamageInfo(10, 0, 5, rxp, gold, 20));
+    };
+    own(12.7f, 3.0f);
+    EXPECT_TRUE(text.ActiveSelf());
+    EXPECT_EQ(view.m_text->text(), "+12 xp, +3 gold");
+    h.ui.Step(8, 0.125f);
+    EXPECT_NEAR(view.m_bg->alpha, 2.0f / 3.0f, 0.05f);
+    own(20.0f, 3.0f);
+    EXPECT_EQ(view.m_text->text(), "+20 xp, +3 gold") << "adds up since the last completed notice";
+    EXPECT_EQ(view.m_bg->alpha, 1.0f);
+    h.ui.Step(25, 0.125f);
+    EXPECT_FALSE(text.ActiveSelf());
+    EXPECT_EQ(view.m_bg->alpha, 0.0f);
+    own(20.5f, 3.5f);  // below 1 on both
+    EXPECT_FALSE(text.ActiveSelf());
+    own(21.0f, 3.5f);
+    EXPECT_EQ(view.m_text->text(), "+1 xp");
+    EXPECT_EQ(UI::Battle::XpInfoView::Notice(0.0f, 2.0f), "+2 gold");
+    EXPECT_EQ(UI::Battle::XpInfoView::Notice(0.9f, 0.9f), "");
 }
 
 }  // namespace
