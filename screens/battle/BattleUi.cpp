@@ -71,7 +71,9 @@ void BattleUi::Start() {
     // first full property set; another avatar's arriving first does not run it.
     Oradun::Engine::ObjectHandle self = Object().Handle();
     game.WaitPlayerConnected([this, self, &ctx](Core::Game::Item&) {
-        if (ctx.Module<Oradun::Engine::Scene>().Find(self) && !Destroyed()) OnLocalPlayerConnected();
+        // Gone meanwhile (the object, or this component alone): nothing.
+        auto* obj = ctx.Module<Oradun::Engine::Scene>().Find(self);
+        if (obj && obj->GetComponent<BattleUi>() == this && !Destroyed()) OnLocalPlayerConnected();
     });
     // Without the client's services (no stored options) there is no toggle.
     if (Oradun::Engine::Services::ClientServices::TryCurrent())

@@ -63,7 +63,10 @@ void LocalPlayerWeaponSlot::Start() {
     // Runs once the local avatar itself is connected; the view is looked up
     // again then, and each respawn repeats it.
     game.WaitPlayerConnected([this, self, &ctx](Core::Game::Item&) {
-        if (ctx.Module<Oradun::Engine::Scene>().Find(self) && !m_destroyed) OnLocalPlayerConnected();
+        auto* obj = ctx.Module<Oradun::Engine::Scene>().Find(self);
+        if (!obj) return;
+        for (auto* slot : obj->GetComponents<LocalPlayerWeaponSlot>())
+            if (slot == this && !m_destroyed) OnLocalPlayerConnected();
     });
     m_spawnSub = game.OnLocalPlayerSpawn.AddListener([this] { OnLocalPlayerConnected(); });
 }
