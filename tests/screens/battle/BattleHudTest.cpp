@@ -13,6 +13,8 @@
 #include "app/settings/GameSettings.h"
 #include "battle/camera/Joystick.h"
 #include "battle/player/Player.h"
+#include "client/game/world/Scene.h"
+#include "client/game/world/rules/SceneRules.h"
 #include "engine/core/Quaternion.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
@@ -437,6 +439,44 @@ TEST(BattleHud, RewardNoticeOfTheLocalPlayersDamage) {
     EXPECT_EQ(view.m_text->text(), "+1 xp");
     EXPECT_EQ(UI::Battle::XpInfoView::Notice(0.0f, 2.0f), "+2 gold");
     EXPECT_EQ(UI::Battle::XpInfoView::Notice(0.9f, 0.9f), "");
+}
+
+}  // namespace
+}  // namespace RcTest
+
+namespace RcTest {
+namespace {
+
+// With the level's mode rules: the prebattle countdown follows the timer
+// only in the prebattle state, and a death starts the respawn countdown
+// at the mode's spawn delay rounded up.
+TEST(BattleHud, PrebattleAndRespawnCountdownsFromTheModeRules) {
+    HudWorld h;
+    SceneObject& levelObj = h.scene().CreateObject("World");
+    auto& registry = levelObj.AddComponent<MMO::Client::Vantor::World::Scene>();
+    auto& rulesObj = h.scene().CreateObject("ModeRules");
+    auto& mode = rulesObj.AddComponent<MMO::Client::Vantor::World::Rules::ModeRules>();
+    registry.m_rules.assign(6, &mode);
+    registry.SetGame(&h.w.net());
+    h.w.net().SetActiveScene(&registry);
+    mode.spawnDelay = 2.5f;
+    mode.state = 0;  // PRE_BATTLE
+    h.hud->SetRoundTimer(9);
+    EXPECT_EQ(h.hud->m_prebattleTimer->text(), "9");
+    mode.state = 1;
+    h.hud->SetRoundTimer(8);
+    EXPECT_EQ(h.hud->m_prebattleTimer->text(), "9") << "in battle only onTimer";
+
+    h.ConnectLocal();
+    h.w.game.OnSpawnLocalPlayer();
+    h.w.game.OnDeathLocalPlayer();
+    EXPECT_TRUE(h.respDlg->Object().ActiveInHierarchy());
+    EXPECT_EQ(h.respDlg->m_text->text(), "3");
+    h.ui.Step(8, 0.125f);
+    EXPECT_EQ(h.respDlg->m_text->text(), "2");
+    h.ui.Step(16, 0.125f);
+    EXPECT_FALSE(h.respDlg->Object().ActiveSelf());
+    h.w.net().SetActiveScene(nullptr);
 }
 
 }  // namespace
