@@ -229,6 +229,10 @@ void BattleUi::OnChangeViewBtn() {
         pl->OnChangeViewMode();
 }
 
+void BattleUi::OnShowBattleMenu() {
+    Show(m_battleMenu, true);
+}
+
 void BattleUi::OnPressShowMap() {
     Show(m_map, true);
 }
@@ -316,6 +320,8 @@ void BattleUi::Update() {
         Object().SetActive(false);
         return;
     }
+    if (input.GetKeyDown(Oradun::Engine::KeyCode::Escape) && m_battleMenu && !m_battleMenu->ActiveSelf())
+        OnShowBattleMenu();
     auto& game = Core::Game::Of(ctx);
     auto* view = game.Rules ? game.Rules->LocalPlayer() : nullptr;
     if (!view) return;

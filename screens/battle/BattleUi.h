@@ -59,6 +59,8 @@ public:
     static BattleUi* Instance(Oradun::Engine::EngineContext& ctx);
 
     // Scene links; any may be absent.
+    // The in-battle menu's panel.
+    SceneObject* m_battleMenu = nullptr;
     Oradun::Engine::Text* m_textPing = nullptr;
     SceneObject* m_gameControlls = nullptr;
     SceneObject* m_map = nullptr;
@@ -97,6 +99,7 @@ public:
                             const MMO::Common::Events::Sv2Cl_DamageInfo& data);
 
     // Scene controls.
+    void OnShowBattleMenu();
     void OnHoldAttackBtn();
     void OnHoldSprintBtn();
     void OnHoldJumpBtn();

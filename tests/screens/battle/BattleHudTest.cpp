@@ -16,6 +16,7 @@
 #include "client/game/world/Scene.h"
 #include "client/game/world/rules/SceneRules.h"
 #include "engine/core/Quaternion.h"
+#include "engine/input/KeyCode.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -477,6 +478,30 @@ TEST(BattleHud, PrebattleAndRespawnCountdownsFromTheModeRules) {
     h.ui.Step(16, 0.125f);
     EXPECT_FALSE(h.respDlg->Object().ActiveSelf());
     h.w.net().SetActiveScene(nullptr);
+}
+
+}  // namespace
+}  // namespace RcTest
+
+namespace RcTest {
+namespace {
+
+// Escape opens the battle menu; U hides the whole HUD for good.
+TEST(BattleHud, EscapeOpensTheMenuAndUHidesTheHud) {
+    HudWorld h;
+    SceneObject& menu = h.Node("Menu", h.hud->Object(), {0, 0}, {400, 300});
+    menu.SetActive(false);
+    h.hud->m_battleMenu = &menu;
+    h.ui.GetInput().InjectKeyDown(KeyCode::Escape);
+    h.ui.Step();
+    h.ui.GetInput().InjectKeyUp(KeyCode::Escape);
+    h.ui.Step();
+    EXPECT_TRUE(menu.ActiveSelf());
+    h.ui.GetInput().InjectKeyDown(KeyCode::U);
+    h.ui.Step();
+    h.ui.GetInput().InjectKeyUp(KeyCode::U);
+    h.ui.Step(3);
+    EXPECT_FALSE(h.hud->Object().ActiveSelf());
 }
 
 }  // namespace
