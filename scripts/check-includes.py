@@ -97,6 +97,7 @@ RULES = {
     "render/forward/": ["base/", "engine/"],
     "screens/": ["screens/common/"] + BELOW_SCREENS,
     "screens/common/": BELOW_SCREENS,
+    "screens/battle/": ["screens/common/"] + BELOW_SCREENS,
     "roboclient/": PRODUCT,
     "tests/support/": ["tests/support/"] + PRODUCT,
     "tests/": ["tests/"] + PRODUCT,
