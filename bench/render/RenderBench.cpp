@@ -18,6 +18,7 @@
 #include "bench/RowSummary.h"
 #include "bench/render/BareGlDraws.h"
 #include "bench/render/ForwardBench.h"
+#include "bench/render/ShadowedBench.h"
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/render/GlRenderDevice.h"
@@ -288,9 +289,11 @@ int main(int argc, char** argv) {
                 "bare GL picture: %zu of %d pixels differ from the scene's, %zu from the batched one\n",
                 differ, 640 * 360, differBatched);
             PrintForwardSummary(rep);
+            PrintShadowedSummary(rep);
         });
     g_world = nullptr;
     world.reset();
     ForwardBenchTeardown();
+    ShadowedBenchTeardown();
     return rc;
 }
