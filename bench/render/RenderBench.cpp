@@ -241,6 +241,9 @@ BENCHMARK(BM_SceneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BareGl(benchmark::State& state) {
     World& w = TheWorld();
+    // Makes the world's GL context current: the rows of another world
+    // (each has its own device and context) may have run just before.
+    w.Sync();
     for (auto _ : state) {
         w.device->bare.Run(w.device->clearColor);
         w.Sync();

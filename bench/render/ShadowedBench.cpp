@@ -245,6 +245,7 @@ void BM_ShadowedBareGl(benchmark::State& state) {
         RenderScene::Of(*w->ctx).RenderFrame();
         w->device->capturing = false;
     }
+    w->Sync();  // the world's GL context current, whatever row ran before
     for (auto _ : state) {
         w->device->bare.RunSteps();
         w->Sync();
