@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/camera/BattleRendering.h"
+#include "battle/tiles/TileLevel.h"
 #include "battle/tiles/TileLevelFile.h"
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
@@ -145,50 +147,6 @@ public:
     std::shared_ptr<Shader> unlit_;
 };
 
-// The cells of the palette (docs/tile-levels.md) as boxes of their sizes.
-void AddLevel(Builder& b, const Battle::TileLevelDesc& level) {
-    const auto ground = b.Lit(kShowcaseFloorColour);
-    const auto deck = b.Lit({0.58f, 0.52f, 0.44f, 1});
-    const auto wall = b.Lit({0.60f, 0.62f, 0.70f, 1});
-    const auto cover = b.Lit({0.74f, 0.46f, 0.22f, 1});
-    const float s = level.cellSize;
-    for (int y = 0; y < level.height; ++y) {
-        for (int x = 0; x < level.width; ++x) {
-            const Battle::TileLevelCell& cell = level.At(x, y);
-            const float cx = s * (float(x) + 0.5f);
-            const float cz = s * (float(y) + 0.5f);
-            using K = Battle::ETileKind;
-            if (cell.kind == K::Empty) continue;
-            if (cell.kind == K::Deck) {
-                b.Box("Deck", {cx, 0.5f, cz}, {s, 3, s}, deck, kGroundLayer);
-                continue;
-            }
-            b.Box("Ground", {cx, -0.5f, cz}, {s, 1, s}, ground, kGroundLayer);
-            if (cell.kind == K::Wall) {
-                b.Box("Wall", {cx, 2, cz}, {s * 0.8f, 4, s * 0.8f}, wall, kWallLayer);
-            } else if (cell.kind == K::Cover) {
-                b.Box("Cover", {cx, 0.6f, cz}, {s * 0.3f, 1.2f, s * 0.3f}, cover, kTrimLayer);
-            } else if (cell.kind == K::Ramp || cell.kind == K::Stairs) {
-                // Rising by 2 over the cell towards its side: turned by the
-                // quarter turns, the slope or the steps along the cell's local +z.
-                const Quaternion turn = Quaternion::Euler(0, 90.0f * float(cell.rise), 0);
-                if (cell.kind == K::Ramp) {
-                    const float angle = std::atan2(2.0f, s) * 180.0f / 3.14159265f;
-                    b.Box("Ramp", {cx, 1, cz}, {s, 0.2f, std::hypot(s, 2.0f)}, deck, kGroundLayer,
-                          turn * Quaternion::Euler(-angle, 0, 0));
-                } else {
-                    for (int i = 0; i < 8; ++i) {
-                        const float h = 0.25f * float(i + 1);
-                        const Vector3 local{0, h / 2, s * ((float(i) + 0.5f) / 8 - 0.5f)};
-                        b.Box("Step", Vector3{cx, 0, cz} + turn * local, {s, h, s / 8}, deck, kGroundLayer,
-                              turn);
-                    }
-                }
-            }
-        }
-    }
-}
-
 Transform* FindDeep(Transform& t, const std::string& name, int depth = 0) {
     if (t.Object().Name() == name) return &t;
     if (depth > 32) return nullptr;
@@ -288,7 +246,10 @@ Camera& BuildShowcaseScene(EngineContext& ctx, const std::filesystem::path& cont
     Builder b(ctx, contentDir);
     const auto levelPath = contentDir / kShowcaseLevel;
     const Battle::TileLevelDesc level = Battle::ParseTileLevelAsset(ReadFile(levelPath), levelPath.string());
-    AddLevel(b, level);
+    // The level as a battle loads it, with its looks and its sun; kept
+    // across the client's scene loads like the rest.
+    Battle::TileLevel& loaded = Battle::LoadTileLevel(b.scene_, level);
+    b.scene_.DontDestroyOnLoad(loaded.Object());
     const float s = level.cellSize;
     const Vector3 middle{s * float(level.width) / 2, 0, s * float(level.height) / 2};
     AddSky(b, middle);
@@ -338,6 +299,9 @@ Camera& BuildShowcaseScene(EngineContext& ctx, const std::filesystem::path& cont
     cam.clearFlags = CameraClearFlags::SolidColor;
     cam.backgroundColor = kShowcaseBackground;
     cam.fieldOfView = 60.0f;
+    // Drawn as a battle camera at the showcase's quality: through the
+    // forward renderer, with the level sun's shadows.
+    LevelObjects::ApplyBattleRendering(cam, kShowcaseQuality, LevelObjects::FindSunCollector(b.scene_));
 
     // Fire: the first robot's muzzle flashes, its bolts fly at the nearest
     // enemy, a rocket arcs over the middle and a shot explodes by the cover.
@@ -362,13 +326,6 @@ Camera& BuildShowcaseScene(EngineContext& ctx, const std::filesystem::path& cont
                        first.Position() + first.Rotation() * Vector3{-6, 1, 12}, Quaternion::Identity()),
         0.3f);
 
-    // Sky light from above, the ground's bounce from below and the sun.
-    RenderScene& rs = RenderScene::Of(ctx);
-    rs.Settings().ambientLight = {0.66f, 0.70f, 0.78f, 1};
-    rs.Settings().ambientGroundLight = Color{0.44f, 0.42f, 0.38f, 1};
-    Light& sun = b.Create("Sun").AddComponent<Light>();
-    sun.color = {0.75f, 0.72f, 0.64f, 1};
-    sun.GetTransform().SetRotation(Quaternion::Euler(50, 35, 0));
     return cam;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The battle world as the client draws it before any battle: a tile level's
-// cells as lit boxes coloured by layer under a sky, the generated robots
+// The battle world as the client draws it before any battle: a tile level
+// loaded as a battle loads it (its cells' looks and its sun) under a sky, the generated robots
 // (their templates' looks, armed with weapon views, in team colours) on the
 // spawn points, projectiles in flight with their trails, a muzzle flash and
 // an explosion, and the generated battle camera placed as the battle places
 // it, behind the first robot. What --screenshot renders and what a window
 // shows while not connected.
+#include <cstdint>
 #include <filesystem>
 
 #include "engine/effects/Color.h"
@@ -30,6 +31,9 @@ inline constexpr Oradun::Engine::Color kShowcaseBackground{0.80f, 0.86f, 0.92f, 
 inline constexpr const char* kShowcaseLevel = "Levels/Split.json";
 inline constexpr int kShowcaseRobotTemplates = 3;  // Generated/Robots/1..3.json
 inline constexpr int kShowcaseRocket = 11;         // Generated/Bullets/11.json flies by physics
+// The render quality the showcase draws at: the remote default of a desktop
+// screen (MIDLE), which has the forward renderer and the shadows.
+inline constexpr int32_t kShowcaseQuality = 1;
 // The battle camera's pitch when it starts following its robot. [Units: degrees]
 inline constexpr float kShowcaseCameraPitch = 20.0f;
 

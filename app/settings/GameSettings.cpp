@@ -79,11 +79,16 @@ int32_t GameSettings::GetDefaultRenderQuality() {
     return s.Remote().GetInt("DefaultQuality_LowDevices", 2);
 }
 
+int32_t GameSettings::GetRenderQuality() {
+    const int32_t level =
+        ClientServices::Current().Settings().GetInt(RenderQualityKey, GetDefaultRenderQuality());
+    // A stored or remote level outside the engine's levels is held to them.
+    return std::clamp<int32_t>(level, 0, kLowestQuality);
+}
+
 void GameSettings::ApplyRenderQuality() {
     auto& s = ClientServices::Current();
-    int32_t level = s.Settings().GetInt(RenderQualityKey, GetDefaultRenderQuality());
-    // A stored or remote level outside the engine's levels is held to them.
-    level = std::clamp<int32_t>(level, 0, kLowestQuality);
+    const int32_t level = GetRenderQuality();
     Oradun::Engine::Services::Report(s.Log(), LogLevel::Log, "ApplyRenderQuality:" + std::to_string(level));
     s.Quality().SetQualityLevel(level);
     if (level == kLowestQuality) {

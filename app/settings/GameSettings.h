@@ -38,6 +38,9 @@ public:
     // Remote "DefaultQuality" (1) on a screen wider than the remote
     // "LowDevices_Width" (1280), else "DefaultQuality_LowDevices" (2).
     static int32_t GetDefaultRenderQuality();
+    // The stored "Op2.RenderQuality" (GetDefaultRenderQuality without it),
+    // held to the levels 0..2; what ApplyRenderQuality sets.
+    static int32_t GetRenderQuality();
 
     // Sets the stored quality level (0..2; 2 is low) and its shader keywords,
     // then raises onChangeQuality.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/settings/GameSettings.h"
+#include "battle/camera/BattleRendering.h"
 #include "battle/camera/Joystick.h"
 #include "engine/core/EngineContext.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -64,6 +65,13 @@ void Camera3d::Init() {
     m_sensSub = GameSettings::onChangeCameraSens().AddListener([this] { OnChangeCameraSens(); });
     m_distSub = GameSettings::onChangeMaxDist().AddListener([this] { OnChangeMaxDist(); });
     m_cameraSens = GameSettings::GetCameraSens();
+    m_qualitySub = GameSettings::onChangeQuality().AddListener([this] { OnChangeQuality(); });
+    OnChangeQuality();
+}
+
+void Camera3d::OnChangeQuality() {
+    if (!m_camera || !CameraTransform() || m_camera->Destroyed()) return;
+    ApplyBattleRendering(*m_camera, GameSettings::GetRenderQuality(), FindSunCollector(GetScene()));
 }
 
 Transform* Camera3d::CameraTransform() const {
@@ -154,6 +162,7 @@ void Camera3d::LateUpdate() {
 void Camera3d::OnDestroy() {
     m_sensSub.Reset();
     m_distSub.Reset();
+    m_qualitySub.Reset();
     auto& ctx = GetScene().Context();
     if (auto* cams = ctx.FindModule<ActiveCameras>())
         if (cams->ActiveCamera3D(ctx) == this) cams->Set(nullptr);

@@ -96,6 +96,10 @@ public:
     void SetSniperMode(bool mode);
     void OnChangeCameraSens();
     void OnChangeMaxDist();
+    // The client's render quality on the camera's object: the forward
+    // renderer and the level sun's shadows at the better levels
+    // (BattleRendering.h). Again on every change of the quality.
+    void OnChangeQuality();
     Oradun::Engine::Vector3 Offset() const;
     // The weapons' kick fades here once a frame, however many weapons set it.
     void DecayRecoil(float deltaTime);
@@ -106,7 +110,7 @@ protected:
 
 private:
     Oradun::Engine::ObjectHandle m_cameraObject;
-    Oradun::Engine::Subscription m_sensSub, m_distSub;
+    Oradun::Engine::Subscription m_sensSub, m_distSub, m_qualitySub;
 };
 
 }  // namespace LevelObjects

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/EnumList.h"
+#include "battle/tiles/TileLevelLook.h"
 #include "battle/tiles/TilePalette.h"
 #include "client/game/world/objects/BonusGenerator.h"
 #include "client/game/world/objects/PlayerSpawnPoint.h"
@@ -118,6 +119,7 @@ TileLevel& LoadTileLevel(Scene& scene, const TileLevelDesc& desc, const TileLeve
         auto& physics = scene.Context().Module<Oradun::Physics::PhysicsScene>();
         physics.SyncTransforms();
         level.m_navMesh = NavMesh::Build(CollectNavGeometry(physics, kLevelLayers));
+        AddTileLevelLooks(level);
         return level;
     } catch (...) {
         scene.Destroy(root);

@@ -53,7 +53,9 @@ private:
 // Builds the level as a new root object named after it. The colliders go to
 // the context's physics scene, and the navigation mesh is built from the
 // static colliders of the level layers there (NavigationError when the mesh
-// cannot be built; the level's objects are destroyed then).
+// cannot be built; the level's objects are destroyed then). In a render
+// scene that draws, the cells get their looks and the level its sun
+// (AddTileLevelLooks).
 TileLevel& LoadTileLevel(Oradun::Engine::Scene& scene, const TileLevelDesc& desc,
                          const TileLevelHooks& hooks = {});
 

@@ -158,10 +158,51 @@ GLenum ModeOf(Primitive p) {
     return GL_TRIANGLES;
 }
 
+// One captured draw: its program, inputs, uniforms and textures, then the call.
+void Issue(const Draw& d) {
+    glUseProgram(d.program);
+    glBindVertexArray(d.vao);
+    for (const UniformValue& u : d.uniforms) SetUniform(u);
+    for (const auto& [unit, texture] : d.textures) {
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, texture);
+    }
+    if (!d.textures.empty()) glActiveTexture(GL_TEXTURE0);
+    const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(d.first) * 2);
+    if (d.indexed && d.instances == 1)
+        glDrawElements(d.mode, d.count, GL_UNSIGNED_SHORT, offset);
+    else if (d.indexed)
+        glDrawElementsInstanced(d.mode, d.count, GL_UNSIGNED_SHORT, offset, d.instances);
+    else if (d.instances == 1)
+        glDrawArrays(d.mode, d.first, d.count);
+    else
+        glDrawArraysInstanced(d.mode, d.first, d.count, d.instances);
+}
+
+struct Pass {
+    GLuint framebuffer = 0;
+    GLint viewport[4] = {};
+    Oradun::Engine::Render::ClearAction clear;
+};
+struct Blit {
+    GLuint src = 0, dst = 0;
+    Oradun::Engine::Render::RectInt srcRect, dstRect;
+    bool linear = false;
+};
+// One step of a frame: a pass begun, a viewport, a draw or a blit (by index).
+struct Step {
+    enum Kind { kPass, kViewport, kDraw, kBlit } kind;
+    size_t index = 0;
+    GLint viewport[4] = {};
+};
+
 }  // namespace
 
 struct BareGlDraws::Impl {
     std::vector<Draw> draws;
+    std::vector<Pass> passes;
+    std::vector<Blit> blits;
+    std::vector<Step> steps;
     GLuint framebuffer = 0;
     GLint viewport[4] = {};
     GLuint deviceVao = 0;
@@ -258,7 +299,89 @@ void BareGlDraws::Capture(const DrawCall& call) {
     if (d.indexed) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
     glBindVertexArray(m.deviceVao);
     if (glGetError() != GL_NO_ERROR) throw std::runtime_error("bare draws: GL error while capturing");
+    m.steps.push_back({Step::kDraw, m.draws.size(), {}});
     m.draws.push_back(std::move(d));
+}
+
+unsigned BareGlDraws::CurrentDrawFramebuffer() {
+    return static_cast<unsigned>(Integer(GL_DRAW_FRAMEBUFFER_BINDING));
+}
+
+void BareGlDraws::CapturePass(const Oradun::Engine::Render::ClearAction& clear) {
+    Impl& m = *impl_;
+    if (m.steps.empty()) m.deviceVao = static_cast<GLuint>(Integer(GL_VERTEX_ARRAY_BINDING));
+    Pass p;
+    p.framebuffer = CurrentDrawFramebuffer();
+    glGetIntegerv(GL_VIEWPORT, p.viewport);
+    p.clear = clear;
+    m.steps.push_back({Step::kPass, m.passes.size(), {}});
+    m.passes.push_back(p);
+}
+
+void BareGlDraws::CaptureViewport() {
+    Step s{Step::kViewport, 0, {}};
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    impl_->steps.push_back(s);
+}
+
+void BareGlDraws::CaptureBlit(unsigned srcFramebuffer, const Oradun::Engine::Render::RectInt& srcRect,
+                              unsigned dstFramebuffer, const Oradun::Engine::Render::RectInt& dstRect,
+                              bool linear) {
+    Impl& m = *impl_;
+    m.steps.push_back({Step::kBlit, m.blits.size(), {}});
+    m.blits.push_back({srcFramebuffer, dstFramebuffer, srcRect, dstRect, linear});
+}
+
+size_t BareGlDraws::Passes() const {
+    return impl_->passes.size();
+}
+
+size_t BareGlDraws::Blits() const {
+    return impl_->blits.size();
+}
+
+void BareGlDraws::RunSteps() {
+    const Impl& m = *impl_;
+    const FixedState* was = nullptr;
+    GLuint current = 0;
+    for (const Step& step : m.steps) {
+        switch (step.kind) {
+            case Step::kPass: {
+                const Pass& p = m.passes[step.index];
+                current = p.framebuffer;
+                glBindFramebuffer(GL_FRAMEBUFFER, current);
+                glViewport(p.viewport[0], p.viewport[1], p.viewport[2], p.viewport[3]);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glDepthMask(GL_TRUE);
+                if (p.clear.clearColor) glClearBufferfv(GL_COLOR, 0, p.clear.color.data());
+                if (p.clear.clearDepth) glClearBufferfv(GL_DEPTH, 0, &p.clear.depth);
+                was = nullptr;  // the masks are open now: set every state again
+                break;
+            }
+            case Step::kViewport:
+                glViewport(step.viewport[0], step.viewport[1], step.viewport[2], step.viewport[3]);
+                break;
+            case Step::kBlit: {
+                const Blit& b = m.blits[step.index];
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, b.src);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, b.dst);
+                glBlitFramebuffer(b.srcRect.x, b.srcRect.y, b.srcRect.x + b.srcRect.width,
+                                  b.srcRect.y + b.srcRect.height, b.dstRect.x, b.dstRect.y,
+                                  b.dstRect.x + b.dstRect.width, b.dstRect.y + b.dstRect.height,
+                                  GL_COLOR_BUFFER_BIT, b.linear ? GL_LINEAR : GL_NEAREST);
+                glBindFramebuffer(GL_FRAMEBUFFER, current);
+                break;
+            }
+            case Step::kDraw: {
+                const Draw& d = m.draws[step.index];
+                ApplyState(d.state, was ? *was : d.state, was == nullptr);
+                was = &d.state;
+                Issue(d);
+                break;
+            }
+        }
+    }
+    glBindVertexArray(m.deviceVao);
 }
 
 void BareGlDraws::Run(const std::array<float, 4>& clearColor) {
@@ -274,23 +397,7 @@ void BareGlDraws::Run(const std::array<float, 4>& clearColor) {
     for (const Draw& d : m.draws) {
         ApplyState(d.state, was ? *was : d.state, was == nullptr);
         was = &d.state;
-        glUseProgram(d.program);
-        glBindVertexArray(d.vao);
-        for (const UniformValue& u : d.uniforms) SetUniform(u);
-        for (const auto& [unit, texture] : d.textures) {
-            glActiveTexture(unit);
-            glBindTexture(GL_TEXTURE_2D, texture);
-        }
-        if (!d.textures.empty()) glActiveTexture(GL_TEXTURE0);
-        const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(d.first) * 2);
-        if (d.indexed && d.instances == 1)
-            glDrawElements(d.mode, d.count, GL_UNSIGNED_SHORT, offset);
-        else if (d.indexed)
-            glDrawElementsInstanced(d.mode, d.count, GL_UNSIGNED_SHORT, offset, d.instances);
-        else if (d.instances == 1)
-            glDrawArrays(d.mode, d.first, d.count);
-        else
-            glDrawArraysInstanced(d.mode, d.first, d.count, d.instances);
+        Issue(d);
     }
     glBindVertexArray(m.deviceVao);
 }

@@ -33,6 +33,20 @@ public:
     // with the vertex array current at the first capture bound again.
     void Run(const std::array<float, 4>& clearColor);
 
+    // A frame of several passes (shadow maps, masks, intermediate targets,
+    // copies): besides the draws, the device's passes, viewports and blits
+    // as GL's framebuffer ids, captured in order right after the device
+    // made them; RunSteps replays the whole of it.
+    void CapturePass(const Oradun::Engine::Render::ClearAction& clear);
+    void CaptureViewport();
+    void CaptureBlit(unsigned srcFramebuffer, const Oradun::Engine::Render::RectInt& srcRect,
+                     unsigned dstFramebuffer, const Oradun::Engine::Render::RectInt& dstRect, bool linear);
+    void RunSteps();
+    size_t Passes() const;
+    size_t Blits() const;
+    // GL's draw framebuffer now (after the device bound a target).
+    static unsigned CurrentDrawFramebuffer();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

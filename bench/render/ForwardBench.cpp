@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/render/ForwardingDevice.h"
 #include "engine/core/EngineContext.h"
 #include "engine/render/GlRenderDevice.h"
 #include "engine/render/RenderScene.h"
@@ -30,9 +31,9 @@ namespace {
 
 // Forwards to the GL device; while capturing keeps every call that draws or
 // moves pixels, in order.
-class CommandCapture : public RenderDevice {
+class CommandCapture : public RcBench::ForwardingDevice {
 public:
-    explicit CommandCapture(RenderDevice& inner) : inner_(inner) { caps_ = inner.Caps(); }
+    explicit CommandCapture(RenderDevice& inner) : ForwardingDevice(inner) {}
     struct Pass {
         TargetId target;
         ClearAction clear;
@@ -58,27 +59,6 @@ public:
     std::vector<Command> commands;
     size_t draws = 0, blits = 0;
 
-    ShaderDialect Dialect() const override { return inner_.Dialect(); }
-    TextureId CreateTexture(const TextureDesc& d, std::span<const uint8_t> p) override {
-        return inner_.CreateTexture(d, p);
-    }
-    void DestroyTexture(TextureId t) override { inner_.DestroyTexture(t); }
-    void UpdateTexture(TextureId t, const RectInt& r, std::span<const uint8_t> p) override {
-        inner_.UpdateTexture(t, r, p);
-    }
-    TargetId CreateTarget(const TargetDesc& d) override { return inner_.CreateTarget(d); }
-    void DestroyTarget(TargetId t) override { inner_.DestroyTarget(t); }
-    TextureId ColorTexture(TargetId t) const override { return inner_.ColorTexture(t); }
-    TextureId DepthTexture(TargetId t) const override { return inner_.DepthTexture(t); }
-    RectInt TargetRect(TargetId t) const override { return inner_.TargetRect(t); }
-    void SetDefaultFramebufferSize(int w, int h) override { inner_.SetDefaultFramebufferSize(w, h); }
-    BufferId CreateBuffer(BufferKind k, std::span<const uint8_t> b) override {
-        return inner_.CreateBuffer(k, b);
-    }
-    void UpdateBuffer(BufferId id, std::span<const uint8_t> b) override { inner_.UpdateBuffer(id, b); }
-    void DestroyBuffer(BufferId id) override { inner_.DestroyBuffer(id); }
-    ProgramId CreateProgram(const ProgramDesc& d) override { return inner_.CreateProgram(d); }
-    void DestroyProgram(ProgramId p) override { inner_.DestroyProgram(p); }
     void BeginPass(TargetId t, const ClearAction& c) override {
         if (capturing) commands.push_back(Pass{t, c});
         inner_.BeginPass(t, c);
@@ -105,10 +85,6 @@ public:
         }
         inner_.Blit(s, sr, d, dr, f);
     }
-    bool ReadPixels(TargetId t, const RectInt& r, std::vector<uint8_t>& out) override {
-        return inner_.ReadPixels(t, r, out);
-    }
-
     void Replay(const ShaderGlobals& globals) {
         for (const Command& c : commands) {
             if (const auto* p = std::get_if<Pass>(&c)) {
@@ -124,9 +100,6 @@ public:
             }
         }
     }
-
-private:
-    RenderDevice& inner_;
 };
 
 struct ForwardWorld {

@@ -18,6 +18,7 @@
 #include "bench/RowSummary.h"
 #include "bench/render/BareGlDraws.h"
 #include "bench/render/ForwardBench.h"
+#include "bench/render/ShadowedBench.h"
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/render/GlRenderDevice.h"
@@ -240,6 +241,9 @@ BENCHMARK(BM_SceneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BareGl(benchmark::State& state) {
     World& w = TheWorld();
+    // Makes the world's GL context current: the rows of another world
+    // (each has its own device and context) may have run just before.
+    w.Sync();
     for (auto _ : state) {
         w.device->bare.Run(w.device->clearColor);
         w.Sync();
@@ -288,9 +292,11 @@ int main(int argc, char** argv) {
                 "bare GL picture: %zu of %d pixels differ from the scene's, %zu from the batched one\n",
                 differ, 640 * 360, differBatched);
             PrintForwardSummary(rep);
+            PrintShadowedSummary(rep);
         });
     g_world = nullptr;
     world.reset();
     ForwardBenchTeardown();
+    ShadowedBenchTeardown();
     return rc;
 }

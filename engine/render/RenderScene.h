@@ -167,6 +167,8 @@ public:
     RenderDevice* Device() const { return device_; }
     // Where shaders are loaded from by name ("<dir>/<name>.shader").
     void SetShaderDirectory(std::string dir) { shaderDir_ = std::move(dir); }
+    // Empty: none set (a scene that does not render).
+    const std::string& ShaderDirectory() const { return shaderDir_; }
     // A shader of the directory, loaded once; throws RenderError when it
     // cannot be read or parsed.
     std::shared_ptr<Shader> FindShader(const std::string& name);

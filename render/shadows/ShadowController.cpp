@@ -237,6 +237,8 @@ void ShadowController::CreateScreenShadowCamera() {
     auto* scene = ctx_.FindModule<Engine::Scene>();
     if (!scene) return;
     Engine::SceneObject& o = scene->CreateObject("ScreenShadowMapCamera");
+    // The controller's own: it destroys them, a scene load does not.
+    scene->DontDestroyOnLoad(o);
     Camera& cam = o.AddComponent<Camera>();
     cam.eventMask = 0;
     screenShadowCamera_ = o.Handle();
@@ -341,6 +343,7 @@ void ShadowController::SetupCascadeCamera(int cascade, const LOD& lod) {
         auto* scene = ctx_.FindModule<Engine::Scene>();
         if (!scene) return;
         Engine::SceneObject& o = scene->CreateObject(Numbered("ShadowMapCamera", cascade));
+        scene->DontDestroyOnLoad(o);
         cam = &o.AddComponent<Camera>();
         cascadeCameras_[Index(cascade)] = o.Handle();
     }

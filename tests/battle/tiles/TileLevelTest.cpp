@@ -16,7 +16,13 @@
 #include "engine/navigation/NavQuery.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderScene.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+#include "render/shadows/ShadowCollector.h"
 #include "tests/support/engine/TestContext.h"
 
 using namespace Battle;
@@ -278,6 +284,58 @@ TEST(TileLevel, OneSeedGivesOneLookAndOneNavigationMesh) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(meshA, meshB);
     EXPECT_EQ(a.size(), 22u);  // the ring of 20 walls and the two of the divider
+}
+
+}  // namespace
+
+namespace {
+
+// Every collider of the level's cells, and how many of them carry a renderer.
+void CountDressed(Transform& t, int& colliders, int& dressed, int depth = 0) {
+    if (depth > 16) return;
+    if (t.Object().GetComponent<Oradun::Physics::Collider>()) {
+        ++colliders;
+        if (auto* r = t.Object().GetComponent<Render::MeshRenderer>();
+            r && r->GetMesh() && r->SharedMaterial())
+            ++dressed;
+    }
+    for (Transform* c : t.Children()) CountDressed(*c, colliders, dressed, depth + 1);
+}
+
+TEST(TileLevelLooks, InADrawingSceneEveryColliderIsDrawnAndTheLevelHasItsSun) {
+    LevelFixture f;
+    Render::RenderScene& rs = Render::RenderScene::Of(f.t.ctx);
+    rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
+    // Floors, walls with their brush shapes, a deck and the ramp between.
+    TileLevel& level = f.Load(TwoLevels("r>"));
+    int colliders = 0, dressed = 0;
+    CountDressed(level.GetTransform(), colliders, dressed);
+    EXPECT_GT(colliders, 30);
+    EXPECT_EQ(dressed, colliders);
+    SceneObject* sun = nullptr;
+    for (Transform* c : level.GetTransform().Children())
+        if (c->Object().Name() == "Sun") sun = &c->Object();
+    ASSERT_NE(sun, nullptr);
+    EXPECT_NE(sun->GetComponent<Render::Light>(), nullptr);
+    auto* collector = sun->GetComponent<Oradun::Game::Shadows::ShadowCollector>();
+    ASSERT_NE(collector, nullptr);
+    ASSERT_EQ(collector->_lods.size(), 1u);
+    EXPECT_NE(collector->_lods[0].shadowMapShader, nullptr);
+    // The box round the level: 7 x 5 cells of 10, the ground's depth, the walls.
+    EXPECT_FLOAT_EQ(collector->_sceneBoundsMax.x, 70.0f);
+    EXPECT_FLOAT_EQ(collector->_sceneBoundsMax.z, 50.0f);
+    EXPECT_LT(collector->_sceneBoundsMin.y, 0.0f);
+    EXPECT_GT(collector->_sceneBoundsMax.y, TilePalette::kWallHeight);
+}
+
+TEST(TileLevelLooks, ASceneThatDoesNotDrawGetsNoLooks) {
+    LevelFixture f;
+    TileLevel& level = f.Load(TwoLevels("r>"));
+    int colliders = 0, dressed = 0;
+    CountDressed(level.GetTransform(), colliders, dressed);
+    EXPECT_GT(colliders, 0);
+    EXPECT_EQ(dressed, 0);
+    for (Transform* c : level.GetTransform().Children()) EXPECT_NE(c->Object().Name(), "Sun");
 }
 
 }  // namespace

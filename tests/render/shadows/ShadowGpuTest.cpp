@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "render/forward/CameraForwardRenderer.h"
 #include "render/shadows/CameraShadows.h"
 #include "render/shadows/ShadowLayout.h"
 #include "tests/support/render/GpuDevice.h"
@@ -145,6 +146,29 @@ TEST_P(ShadowGpuTest, APointUnderACasterIsDarkerThanOneBeside) {
     // Ambient 0.2 in the shadow; ambient and the light's 0.8 beside it.
     EXPECT_NEAR(dark[0], 51, 4);
     EXPECT_NEAR(bright[0], 255, 3);
+    EXPECT_EQ(rs_.TemporaryTargets().InUse(), 0);
+}
+
+TEST_P(ShadowGpuTest, ThroughTheForwardRendererAPointUnderACasterIsStillDarker) {
+    // The battle camera's set-up at the better qualities: the forward
+    // renderer takes every camera's passes, the shadow cameras' too.
+    view_->GetTransform().SetPosition({0, 6, -4});
+    view_->GetTransform().SetRotation(Quaternion::LookRotation(Vector3{0, -6, 8}));
+    view_->Object().AddComponent<Oradun::Render::ForwardCameraData>().requiresOpaqueTexture = true;
+    view_->Object().AddComponent<Oradun::Render::CameraForwardRenderer>();
+    Box({0, -1, 4}, {20, 0.2f, 20});
+    Box({0, 1, 4}, {2.5f, 1, 2.5f});
+    ShadowCollector::LOD lod = Lod();
+    lod.shadowRange = {8, 20, 20, 20};
+    Shadows({lod});
+    t_.ctx.Loop().Step(0.02f);
+    t_.ctx.Loop().Step(0.02f);
+    auto probe = [&](const Vector3& p) {
+        const Vector3 s = view_->WorldToScreenPoint(p);
+        return Pixel(target_, static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)));
+    };
+    EXPECT_NEAR(probe({0, -0.9f, 3.8f})[0], 51, 4);
+    EXPECT_NEAR(probe({3.5f, -0.9f, 3.8f})[0], 255, 3);
     EXPECT_EQ(rs_.TemporaryTargets().InUse(), 0);
 }
 
