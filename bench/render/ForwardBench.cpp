@@ -125,6 +125,9 @@ struct ForwardWorld {
         RenderScene& rs = RenderScene::Of(*ctx);
         rs.SetDevice(device.get());
         rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
+        // The replay reissues captured draws: one instance buffer rewritten
+        // by every batched draw list would be read at another size.
+        rs.SetInstancing(false);
         target = device->CreateTarget({640, 360, TextureFormat::RGBA8, TextureFormat::Depth24});
         auto data = std::make_shared<Oradun::Render::ZEMForwardRendererData>();
         data->shaders.blitPS = rs.FindShader("Blit");
