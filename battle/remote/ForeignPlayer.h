@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "battle/movement/VehicleMovement.h"
 #include "battle/views/ItemView.h"
@@ -28,6 +29,19 @@ namespace LevelObjects {
 
 class AiControll;
 class WeaponController;
+
+// The calls the view makes into a bot's or turret's AI; the AI component
+// (AiControll) implements them.
+class ForeignPlayerAi {
+public:
+    virtual ~ForeignPlayerAi() = default;
+    // True: the AI handles the look, the view turns neither body nor weapons.
+    virtual bool RequestLoock(const Oradun::Engine::Vector3& point) = 0;
+    // After the whole property table was applied.
+    virtual void OnItemSetProperty() = 0;
+    virtual void OnItemPropertyChanged(const std::string& strName,
+                                       const MMO::Common::PropertyValue& value) = 0;
+};
 
 // What the view needs of a remote robot's floating label. The label widget
 // belongs to the battle screens; until it exists this is the whole surface
@@ -63,7 +77,7 @@ public:
     static constexpr float kFastMoveRequest = 0.7f;
     static constexpr float kFastMovePitch = 1.2f;
 
-    // "ForeignPlayer" with its masks.
+    // "ForeignPlayer".
     static void Register(Oradun::Engine::ComponentRegistry& types);
 
     ForeignPlayer();
@@ -83,7 +97,18 @@ public:
 
     // Set by a bot's or turret's AI when it starts; null otherwise.
     AiControll* GetAiControll() const { return m_aiControll; }
-    void SetAiControll(AiControll* ai);
+    // Called where AiControll is complete; it implements ForeignPlayerAi.
+    template <class Ai>
+    void SetAiControll(Ai* ai) {
+        static_assert(std::is_base_of_v<ForeignPlayerAi, Ai>, "the AI implements ForeignPlayerAi");
+        m_aiControll = ai;
+        m_aiCalls = ai;
+    }
+    void SetAiControll(std::nullptr_t) {
+        m_aiControll = nullptr;
+        m_aiCalls = nullptr;
+    }
+    ForeignPlayerAi* AiCalls() const { return m_aiCalls; }
     // The controller of the active weapon slot; null while none is loaded.
     WeaponController* ActiveWeapon() const { return m_activeWeapon; }
 
@@ -115,6 +140,8 @@ public:
     void OnTeleported();
     void OnShowEmoji(const std::string& emoji);
     void OnChangeActiveWeaponSlot(int32_t slotId);
+    // The robot's move sound loops now.
+    bool MoveSoundLooping() const;
 
 private:
     void UpdateHp();
@@ -123,6 +150,7 @@ private:
     Oradun::Physics::CharacterController* Controller() const;
 
     AiControll* m_aiControll = nullptr;
+    ForeignPlayerAi* m_aiCalls = nullptr;
     WeaponController* m_activeWeapon = nullptr;
     Oradun::Engine::Subscription m_movedSub, m_lookSub, m_stateSub, m_teleportSub, m_setSub, m_propertySub,
         m_emojiSub, m_jumpSub, m_storageSub, m_slotSub, m_equipSub;
