@@ -170,20 +170,23 @@ void ForeignPlayer::OnSetProperty() {
     if (IBattleInventory* inventory = Inventory()) inventory->OnChangeItemView(*this);
     OnStateChanged(State());
     for (const char* key : {"move_speed", "damage_mult"})
-        if (const auto* value = item->Property().Find(key)) OnPropertyChanged(key, *value);
+        if (const auto* value = item->Property().Find(key)) ApplyFigure(key, *value);
     if (const auto slot = item->IntProperty("$wpn_atv")) OnChangeActiveWeaponSlot(*slot);
     UpdateHp();
     if (m_aiCalls) m_aiCalls->OnItemSetProperty();
 }
 
-void ForeignPlayer::OnPropertyChanged(const std::string& name, const MMO::Common::PropertyValue& value) {
-    if (name == "hp") {
-        UpdateHp();
-    } else if (name == "move_speed") {
+void ForeignPlayer::ApplyFigure(const std::string& name, const MMO::Common::PropertyValue& value) {
+    if (name == "move_speed") {
         if (const auto v = Item::AsInt(value)) MoveSpeed = float(*v);
     } else if (name == "damage_mult") {
         if (const auto v = Item::AsInt(value)) DamageMult = float(*v) / 100.0f;
     }
+}
+
+void ForeignPlayer::OnPropertyChanged(const std::string& name, const MMO::Common::PropertyValue& value) {
+    if (name == "hp") UpdateHp();
+    ApplyFigure(name, value);
     if (m_aiCalls) m_aiCalls->OnItemPropertyChanged(name, value);
 }
 

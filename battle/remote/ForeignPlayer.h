@@ -109,6 +109,8 @@ public:
         m_aiCalls = nullptr;
     }
     ForeignPlayerAi* AiCalls() const { return m_aiCalls; }
+    // The calls alone, for an AI stand-in that is no AiControll.
+    void SetAiCalls(ForeignPlayerAi* calls) { m_aiCalls = calls; }
     // The controller of the active weapon slot; null while none is loaded.
     WeaponController* ActiveWeapon() const { return m_activeWeapon; }
 
@@ -145,6 +147,8 @@ public:
 
 private:
     void UpdateHp();
+    // "move_speed" and "damage_mult"; others are not figures.
+    void ApplyFigure(const std::string& name, const MMO::Common::PropertyValue& value);
     void MakeLable();
     void EnableColliders(bool enable);
     Oradun::Physics::CharacterController* Controller() const;
