@@ -103,7 +103,11 @@ void Bullet::Register(Oradun::Engine::ComponentRegistry& types) {
 
 Bullet::Bullet() = default;
 Bullet::~Bullet() {
-    Utils::UpdateQueue::RemoveFromUpdateQueue(this);
+    LeaveQueue();
+}
+
+void Bullet::LeaveQueue() {
+    if (Utils::UpdateQueue::IsUpdating(this)) Utils::UpdateQueue::RemoveFromUpdateQueue(this);
 }
 
 void Bullet::Awake() {
@@ -177,7 +181,7 @@ void Bullet::OnStart() {
 void Bullet::OnEnd() {
     m_awakeSub.Reset();
     StopHitCheck();
-    Utils::UpdateQueue::RemoveFromUpdateQueue(this);
+    LeaveQueue();
 }
 
 void Bullet::LaunchReset() {
@@ -240,7 +244,7 @@ void Bullet::OnDetachItem() {
     m_movedSub.Reset();
     m_lookSub.Reset();
     Explosion(GetTransform().Position());
-    Utils::UpdateQueue::RemoveFromUpdateQueue(this);
+    LeaveQueue();
 }
 
 void Bullet::OnCollision(const Oradun::Physics::Collision& col) {
@@ -394,7 +398,7 @@ void Bullet::SpawnExplosionEffect(const Vector3& vPos) {
 
 void Bullet::Report(const Vector3& pos, int32_t targetItemId) {
     auto* b = BulletItem();
-    auto* net = MMO::Client::Vantor::NetGame::Of(GetScene().Context());
+    auto* net = Core::Game::Of(GetScene().Context()).GetNetGame();
     if (!b || !net || !net->Avatar()) return;
     net->Avatar()->TryCreateExplosion(ToVec(pos), b->Id(), targetItemId, b->WeaponDbId);
 }

@@ -280,7 +280,7 @@ void ForeignPlayer::OnLookingTo(const Vector3& point) {
 }
 
 void ForeignPlayer::OnShowEmoji(const std::string& emoji) {
-    auto* net = MMO::Client::Vantor::NetGame::Of(GetScene().Context());
+    auto* net = Core::Game::Of(GetScene().Context()).GetNetGame();
     if (net && net->Avatar() && m_lable) m_lable->OnShowEmoji(emoji);
 }
 
