@@ -120,7 +120,7 @@ protected:
     // The launch: position, times, the hit check begun.
     void LaunchReset();
     void StopHitCheck();
-    // Out of the update queue when in it (the queue may be gone first).
+    // Out of the update queue when in it.
     void LeaveQueue();
     void Report(const Vector3& pos, int32_t targetItemId);
     // The trail vanishes at once: no velocity, live particles see-through.

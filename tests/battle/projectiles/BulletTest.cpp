@@ -99,7 +99,11 @@ struct ShotWorld {
         w.RunFor(0.125);
         rules->SetLocalPlayer(ownView);
     }
-    ~ShotWorld() { Utils::UpdateQueue::Release(); }
+    // The projectiles go while this client is current, so they leave its queue.
+    ~ShotWorld() {
+        pool->Cleanup();
+        Utils::UpdateQueue::Release();
+    }
 
     void Team(int32_t id, int32_t team) {
         MMO::Common::ItemCustomProperties props;
