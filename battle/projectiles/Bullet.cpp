@@ -23,6 +23,8 @@
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -69,6 +71,17 @@ ItemView* ViewOnCollider(Collider* col) {
     if (auto* v = col->Object().GetComponent<ItemView>()) return v;
     auto* parent = col->Object().GetTransform().Parent();
     return parent ? parent->Object().GetComponent<ItemView>() : nullptr;
+}
+
+// The centre of the robot's body renderer's mesh bounds; the body's origin
+// without a mesh, the view's centre without a loaded body.
+Oradun::Engine::Vector3 BodyCentre(ItemView& robot) {
+    TankView* view = robot.View();
+    if (!view || !view->m_bodyRenderer) return robot.GetCenter();
+    auto* mesh = view->m_bodyRenderer->Object().GetComponent<Oradun::Engine::Render::MeshRenderer>();
+    if (mesh && mesh->GetMesh())
+        return view->m_bodyRenderer->TransformPoint(mesh->GetMesh()->LocalBounds().Center());
+    return view->m_bodyRenderer->Position();
 }
 
 }  // namespace
@@ -449,9 +462,7 @@ void Bullet::ExplosionGrenate(const Vector3& pos) {
             if (!item || item->State != EItemStates::Idle) continue;
             if (localItem && localItem->Team() == item->Team()) continue;
             if (!done.insert(item->Id()).second) continue;
-            TankView* view = robot->View();
-            const Vector3 centre =
-                view && view->m_bodyRenderer ? view->m_bodyRenderer->Position() : robot->GetCenter();
+            const Vector3 centre = BodyCentre(*robot);
             const Vector3 to = centre - pos;
             // Up to the robot only: geometry behind it does not hide it.
             const float length = std::min(to.Magnitude(), radius);

@@ -188,6 +188,21 @@ TEST(Bullet, AStraightShotHitsTheRobotInItsWayAndReportsOnce) {
     EXPECT_EQ(s.Reports().size(), 1u);
 }
 
+TEST(Bullet, AShotNeverHitsItsShooter) {
+    ShotWorld s;
+    // The shooter's own hit box in the way, the enemy behind it.
+    auto& box = s.w.scene.CreateObject("OwnBox", &s.ownView->GetTransform());
+    box.SetLayer(18);
+    box.GetTransform().SetLocalPosition({0, 1, 3});
+    box.AddComponent<Oradun::Physics::BoxCollider>().size = {2, 2, 2};
+    s.physics().SyncTransforms();
+    s.Robot(20, 1, {0, 0, 20});
+    s.Fire("Shot", kLine, {0, 1, 0}, {0, 0, 1});
+    s.Run(1.0);
+    ASSERT_EQ(s.Reports().size(), 1u);
+    EXPECT_NEAR(s.Reports()[0].m_fPosZ, 19.5f, 0.2f);
+}
+
 TEST(Bullet, AMissExplodesWhereItsLifeEnds) {
     ShotWorld s;
     s.Robot(20, 1, {0, 0, 20});
