@@ -91,6 +91,9 @@ RULES = {
     "battle/camera/": BELOW_BATTLE + ["render/", "battle/views/"],
     "battle/weapons/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
     "battle/player/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
+    "battle/remote/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/", "battle/weapons/"],
+    "battle/projectiles/": BELOW_BATTLE
+    + ["render/", "battle/views/", "battle/movement/", "battle/camera/", "battle/weapons/", "battle/player/", "battle/remote/"],
     "render/": ["base/", "engine/"],
     "render/shadows/": ["base/", "engine/"],
     "render/trail/": ["base/", "engine/"],

@@ -10,6 +10,8 @@
 #include "base/JsonTreeBuilder.h"
 #include "battle/movement/RoboAnimationEffects.h"
 #include "battle/player/Player.h"
+#include "battle/projectiles/Bullet.h"
+#include "battle/remote/ForeignPlayer.h"
 #include "battle/scenery/SceneryComponents.h"
 #include "battle/views/RegisterViews.h"
 #include "battle/weapons/GsInventory.h"
@@ -32,6 +34,8 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     LevelObjects::RegisterWeaponViews(types);
     LevelObjects::RegisterWeaponControllers(types);
     LevelObjects::Player::Register(types);
+    LevelObjects::ForeignPlayer::Register(types);
+    LevelObjects::Bullets::Bullet::Register(types);
     LevelObjects::RoboAnimationEffects::Register(types);
     Battle::Scenery::RegisterSceneryComponents(types);
     // The small components templates carry (the module views' rotors spin
