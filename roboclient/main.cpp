@@ -98,7 +98,8 @@ struct HeadlessOptions {
     bool fullscreen = false;
 };
 
-// The showcase's level, templates and shaders: the source tree's content.
+// The showcase's level, templates and shaders and the battle's catalogue:
+// the source tree's content.
 const std::filesystem::path kContentDir = RC_CONTENT_DIR;
 
 int RunClient(const HeadlessOptions& options) {
@@ -106,6 +107,7 @@ int RunClient(const HeadlessOptions& options) {
     if (options.dataDir) config.root = std::filesystem::path(*options.dataDir);
     config.applicationVersion = Roboclient::kClientVersion;
     config.ipLocationUrl = options.ipLocationUrl;
+    config.contentRoot = kContentDir;
     if (options.server) {
         MMO::Client::Vantor::NetSettings server;
         if (!Roboclient::ParseServer(*options.server, server)) {

@@ -13,22 +13,30 @@
 #include <vector>
 
 #include "app/assets/Factory.h"
+#include "app/assets/ObjectInPool.h"
 #include "battle/content/ContentGenerator.h"
 #include "battle/movement/RoboAnimationEffects.h"
+#include "battle/movement/RoboIK.h"
+#include "battle/player/Player.h"
+#include "battle/views/RegisterViews.h"
+#include "battle/views/TankView.h"
+#include "battle/weapons/RegisterWeapons.h"
 #include "battle/weapons/WeaponController.h"
 #include "database/ContentRows.h"
 #include "database/Data.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/animation/AnimatorControllerReader.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RecordingRenderDevice.h"
 #include "engine/render/RenderScene.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
-#include "tests/app/assets/PoolFixture.h"
+#include "tests/support/engine/TestContext.h"
 
 using namespace Battle::Content;
 using namespace MMO::DbProxy::StaticData;
@@ -73,21 +81,31 @@ std::vector<int64_t> Ids(const Table<Row>& t) {
 }
 
 // The registry the content is checked against: the engine's components,
-// the pool's, the view names the asset loader reaches and the product's
+// the pool's, the battle's views with the robot rig and the product's
 // weapon controllers with their targeting and scatter components.
-struct ContentWorld : RcTest::PoolWorld {
-    ContentWorld() : PoolWorld(false) {
-        LevelObjects::RegisterWeaponControllers(scene.Types());
-        Oradun::Physics::RegisterPhysicsComponents(scene.Types());
-        Oradun::Engine::RegisterAnimationComponents(scene.Types());
-        Oradun::Engine::RegisterEffectsComponents(scene.Types());
-        LevelObjects::RoboAnimationEffects::Register(scene.Types());
-        Oradun::Engine::Render::RegisterRenderComponents(scene.Types());
+struct ContentWorld {
+    ContentWorld() {
+        auto& types = scene.Types();
+        Battle::ObjectInPool::Register(types);
+        LevelObjects::RegisterItemViews(types);
+        LevelObjects::RegisterWeaponViews(types);
+        LevelObjects::RegisterWeaponControllers(types);
+        LevelObjects::RegisterRobotRig(types);
+        LevelObjects::Player::Register(types);
+        Oradun::Physics::RegisterPhysicsComponents(types);
+        Oradun::Engine::RegisterAnimationComponents(types);
+        Oradun::Engine::RegisterEffectsComponents(types);
+        LevelObjects::RoboAnimationEffects::Register(types);
+        Oradun::Engine::Render::RegisterRenderComponents(types);
         store.SetContentRoot(RC_CONTENT_DIR);
     }
     ObjectTemplate Parse(const std::string& rel) {
         return ObjectTemplate::Parse(FileText(rel), scene.Types(), rel);
     }
+
+    RcTest::TestContext t;
+    Oradun::Engine::Scene& scene = t.ctx.Module<Oradun::Engine::Scene>();
+    Oradun::Engine::AssetStore& store = t.ctx.Module<Oradun::Engine::AssetStore>();
 };
 
 const ObjectTemplateNode* Find(const ObjectTemplateNode& n, const std::string& name) {
@@ -373,7 +391,7 @@ TEST(ContentGenerator, TheTemplatesLoadAndTheFactoryFindsThem) {
     // A robot made from its template: the loader's view finds each mount.
     Oradun::Engine::SceneObject* robot = Instantiate(w.scene, *w.store.LoadTemplate("Generated/Robots/1"));
     ASSERT_NE(robot, nullptr);
-    auto* tank = robot->GetComponent<RcTest::TankView>();
+    auto* tank = robot->GetComponent<LevelObjects::TankView>();
     ASSERT_NE(tank, nullptr);
     for (int slot : {101, 102, 103, 104}) {
         ASSERT_NE(tank->GetWeaponSlot(slot), nullptr) << slot;
