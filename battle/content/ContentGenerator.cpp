@@ -935,6 +935,8 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
         put("Objects/Player_Module", own);
         for (const char* name : {"ForeignPlayer", "AiForeignPlayer"}) {
             J other = Obj(name);
+            // The body the robot's hit boxes attach to: what a ray finds the view by.
+            Add(other, "components", Comp("Rigidbody", {{"isKinematic", true}, {"useGravity", false}}));
             Add(other, "components", Comp("ItemView"));
             put(std::string("Objects/") + name, other);
         }
