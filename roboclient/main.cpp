@@ -100,7 +100,8 @@ struct HeadlessOptions {
     bool fullscreen = false;
 };
 
-// The showcase's level, templates and shaders: the source tree's content.
+// The showcase's level, templates and shaders and the battle's catalogue:
+// the source tree's content.
 const std::filesystem::path kContentDir = RC_CONTENT_DIR;
 
 int RunClient(const HeadlessOptions& options) {
@@ -109,6 +110,7 @@ int RunClient(const HeadlessOptions& options) {
     config.applicationVersion = Roboclient::kClientVersion;
     config.buildGuid = Roboclient::kBuildGuid;
     config.ipLocationUrl = options.ipLocationUrl;
+    config.contentRoot = kContentDir;
     if (options.server) {
         MMO::Client::Vantor::NetSettings server;
         if (!Roboclient::ParseServer(*options.server, server)) {

@@ -68,13 +68,15 @@ void Read(const json& j, WeaponSkinsAsset& r) {
 template <class Table>
 struct TableSlot {
     std::shared_ptr<const Table> s_factory;
+    // The asset read; kResourceName unless the client chose another.
+    std::string resource{Table::kResourceName};
 };
 
 template <class Table>
 std::shared_ptr<const Table> LoadTable(EngineContext& ctx) {
     auto& slot = ctx.Module<TableSlot<Table>>();
     if (slot.s_factory) return slot.s_factory;
-    const auto text = ctx.Module<AssetStore>().LoadText(Table::kResourceName);
+    const auto text = ctx.Module<AssetStore>().LoadText(slot.resource);
     if (!text) return nullptr;
     try {
         // A parse error names a short prefix of the text, never all of it.
@@ -88,7 +90,7 @@ std::shared_ptr<const Table> LoadTable(EngineContext& ctx) {
         slot.s_factory = table;
         return table;
     } catch (const std::exception& e) {
-        ctx.Log().LogError("Table refused: " + std::string(Table::kResourceName) + ": " + e.what());
+        ctx.Log().LogError("Table refused: " + slot.resource + ": " + e.what());
         return nullptr;
     }
 }
@@ -103,6 +105,11 @@ std::shared_ptr<const VehicleImagesDb> VehicleImagesDb::Instance(EngineContext& 
 }
 std::shared_ptr<const WeaponsDb> WeaponsDb::Instance(EngineContext& ctx) {
     return LoadTable<WeaponsDb>(ctx);
+}
+void WeaponsDb::UseResource(EngineContext& ctx, std::string name) {
+    auto& slot = ctx.Module<TableSlot<WeaponsDb>>();
+    slot.resource = std::move(name);
+    slot.s_factory.reset();
 }
 std::shared_ptr<const WeaponSkinsDb> WeaponSkinsDb::Instance(EngineContext& ctx) {
     return LoadTable<WeaponSkinsDb>(ctx);

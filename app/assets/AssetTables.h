@@ -99,6 +99,9 @@ struct WeaponsDb : AssetTable<WeaponInfoAsset> {
     static constexpr std::string_view BASE_PATH = "Assets\\Resources\\Export\\Weapons.asset";
     static constexpr std::string_view kResourceName = "Export\\Weapons";
     static std::shared_ptr<const WeaponsDb> Instance(Oradun::Engine::EngineContext& ctx);
+    // This client reads the table from that asset from now on (the product:
+    // the generated table); the table loaded before is dropped.
+    static void UseResource(Oradun::Engine::EngineContext& ctx, std::string name);
 };
 struct WeaponSkinsDb : AssetTable<WeaponSkinsAsset> {
     static constexpr std::string_view BASE_PATH = "Assets\\Resources\\Export\\WeaponSkins.asset";

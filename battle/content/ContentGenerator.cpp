@@ -94,6 +94,12 @@ J Layers(const auto& layers) {
     for (int l : layers) a.push_back(l);
     return a;
 }
+// A layer list as the 32-bit mask a template field holds (bit n = layer n).
+int32_t LayerMaskValue(const auto& layers) {
+    uint32_t mask = 0;
+    for (int l : layers) mask |= uint32_t(1) << l;
+    return int32_t(mask);
+}
 J Comp(const char* type, J fields = J::object()) {
     J c = {{"type", type}};
     if (!fields.empty()) c["fields"] = std::move(fields);
@@ -112,6 +118,8 @@ void Add(J& parent, const char* key, J value) {
 J HitBox(EChunks chunk, J size) {
     J o = Obj("HitBox." + std::string(ChunkName(chunk)), kHitBoxLayer);
     Add(o, "components", Comp("BoxCollider", {{"size", std::move(size)}}));
+    // What a ray reports it hit.
+    Add(o, "components", Comp("HitBox", {{"m_chunkType", int32_t(chunk)}}));
     return o;
 }
 J Particles(const std::string& name, std::optional<J> position = std::nullopt) {
@@ -137,6 +145,8 @@ J Leg(bool right) {
     J thigh = Obj("Leg" + side + ".Thigh", kShownPartLayer, Vec(0, 0, 0));
     J shin = Obj("Leg" + side + ".Shin", kShownPartLayer, Vec(0, -kBoneLength, 0.15));
     J foot = Obj("Leg" + side + ".Foot", kShownPartLayer, Vec(0, -kBoneLength, -0.15));
+    // Thigh and shin reach for the ground target; the chain's root is the hip.
+    Add(foot, "components", Comp("FastIKFabric", {{"ChainLength", 2}, {"Target", "Ground" + side}}));
     Add(shin, "children", HitBox(EChunks::LEGS, Vec(0.35, 1.2, 0.35)));
     Add(shin, "children", std::move(foot));
     Add(thigh, "children", std::move(shin));
@@ -147,10 +157,58 @@ J Leg(bool right) {
 // The walk cycle's footfalls: the right foot within (left, right), the left after right.
 constexpr double kFootfallLeft = 0.1, kFootfallRight = 0.6;
 
+// The names a robot visual finds its parts by, comma-separated.
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+    return out;
+}
+std::string HitBoxName(EChunks chunk) {
+    return "HitBox." + std::string(ChunkName(chunk));
+}
+
+constexpr double kTraceDist = 3.0, kBodyRotationSpeed = 0.7, kTowerRotationSpeed = 1.5;
+
 J Robot(const std::string& name, const std::vector<std::shared_ptr<const vehicle_slots>>& slots) {
     J root = Obj(name);
-    Add(root, "components", Comp("TankView"));
+    std::vector<std::string> aimBones,
+        hitBoxes = {HitBoxName(EChunks::TOWER), HitBoxName(EChunks::BODY), HitBoxName(EChunks::LEGS)};
+    for (const auto& slot : slots) {
+        const SlotPlacement p = PlaceSlot(*slot);
+        // The weapons that point at the look point; modules and armour do not.
+        if (p.chunk != kNoChunk && p.chunk != EChunks::WEAPON_MODULE)
+            aimBones.push_back("Slot" + Id(KeyOf(*slot, "vehicle_slots")));
+        if (p.chunk != kNoChunk &&
+            std::find(hitBoxes.begin(), hitBoxes.end(), HitBoxName(p.chunk)) == hitBoxes.end())
+            hitBoxes.push_back(HitBoxName(p.chunk));
+    }
+    Add(root, "components",
+        Comp("TankView", {{"m_body", "Body"},
+                          {"m_bodyRenderer", "Body"},
+                          {"m_effectBone", "EffectBone"},
+                          {"m_towerIK", "Tower"},
+                          {"m_aimBones", JoinNames(aimBones)},
+                          {"m_bodyView", "Body,LegL,LegR"},
+                          {"m_footBones", "LegL.Foot,LegR.Foot"},
+                          {"m_hitBoxes", JoinNames(hitBoxes)},
+                          {"m_deathEffect", Path("Effects/Death")},
+                          {"m_animatorController", Path("Animators/Robot")},
+                          {"m_bodyRotationSpeed", kBodyRotationSpeed},
+                          {"m_towerRotationSpeed", kTowerRotationSpeed}}));
     Add(root, "components", Comp("AnimatorComponent"));
+    Add(root, "components",
+        Comp("RoboIK", {{"m_leftGround", "GroundL"},
+                        {"m_rightGround", "GroundR"},
+                        {"m_leftGroundTracePoint", "GroundTraceL"},
+                        {"m_rightGroundTracePoint", "GroundTraceR"},
+                        {"m_traceDist", kTraceDist},
+                        {"m_traceMask", LayerMaskValue(kGroundLayers)},
+                        {"m_footL", "LegL.Foot"},
+                        {"m_footR", "LegR.Foot"},
+                        {"m_footAddAngleL", 0.0},
+                        {"m_footAddAngleR", 0.0},
+                        {"m_leftFoot", "LegL.Foot"},
+                        {"m_rightFoot", "LegR.Foot"}}));
     Add(root, "components",
         Comp("RoboAnimationEffects", {{"m_legLandingEffectPref", Path("Effects/FootDust")},
                                       {"m_Leg_R", "LegR.Foot"},
@@ -187,7 +245,15 @@ J Robot(const std::string& name, const std::vector<std::shared_ptr<const vehicle
 
 J Turret() {
     J root = Obj("Turret");
-    Add(root, "components", Comp("TankView"));
+    Add(root, "components",
+        Comp("TankView", {{"m_body", "Body"},
+                          {"m_bodyRenderer", "Body"},
+                          {"m_effectBone", "EffectBone"},
+                          {"m_towerIK", "Tower"},
+                          {"m_aimBones", "Slot0"},
+                          {"m_bodyView", "Body"},
+                          {"m_hitBoxes", JoinNames({HitBoxName(EChunks::TOWER), HitBoxName(EChunks::BODY)})},
+                          {"m_deathEffect", Path("Effects/Death")}}));
     J body = Obj("Body", kShownPartLayer, Vec(0, 0.8, 0));
     J tower = Obj("Tower", kShownPartLayer, Vec(0, 0.6, 0));
     J mount = Obj("Slot0", kShownPartLayer, Vec(0, 0, 0.4));
@@ -293,13 +359,6 @@ J WeaponGraph() {
 }
 
 // --- weapons ------------------------------------------------------------------------
-
-// A layer list as the 32-bit mask a template field holds (bit n = layer n).
-int32_t LayerMaskValue(const auto& layers) {
-    uint32_t mask = 0;
-    for (int l : layers) mask |= uint32_t(1) << l;
-    return int32_t(mask);
-}
 
 J ScatterPattern();
 
@@ -724,9 +783,9 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
             J row = {{"id", int64_t(n)}, {"prefab", paths[n]}};
             if (!paths[n].empty()) {
                 row["animator"] = ref("Animators/Robot");
-                row["m_bodyRotationSpeed"] = 0.7;
-                row["m_towerRotationSpeed"] = 1.5;
-                row["m_traceDist"] = 3.0;
+                row["m_bodyRotationSpeed"] = kBodyRotationSpeed;
+                row["m_towerRotationSpeed"] = kTowerRotationSpeed;
+                row["m_traceDist"] = kTraceDist;
                 row["m_traceMask"] = Layers(kGroundLayers);
                 row["m_footAddAngleL"] = 0.0;
                 row["m_footAddAngleR"] = 0.0;
@@ -867,6 +926,21 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
     for (const auto& [name, time] : effects) put(std::string("Effects/") + name, Effect(name, time));
 
     put("Camera", Camera());
+    // The avatar views the game singleton makes by name: the local player on
+    // its character controller, and the plain item view for the others.
+    {
+        J own = Obj("Player_Module");
+        Add(own, "components", Comp("CharacterController"));
+        Add(own, "components", Comp("Player"));
+        put("Objects/Player_Module", own);
+        for (const char* name : {"ForeignPlayer", "AiForeignPlayer"}) {
+            J other = Obj(name);
+            // The body the robot's hit boxes attach to: what a ray finds the view by.
+            Add(other, "components", Comp("Rigidbody", {{"isKinematic", true}, {"useGravity", false}}));
+            Add(other, "components", Comp("ItemView"));
+            put(std::string("Objects/") + name, other);
+        }
+    }
     put("Animators/Robot", RobotGraph());
     put("Animators/Weapon", WeaponGraph());
 
@@ -881,6 +955,10 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
     catalogue["m_vehicles"] = array(Indexed(vehicles));
     catalogue["m_hitEffectBody"] = ref("Effects/HitBody");
     catalogue["m_hitEffectHead"] = ref("Effects/HitHead");
+    catalogue["m_arObjects"] = J::array();
+    for (const char* name : {"Player_Module", "ForeignPlayer", "AiForeignPlayer"})
+        catalogue["m_arObjects"].push_back(
+            {{"m_strName", name}, {"m_prefab", ref(std::string("Objects/") + name)}});
     catalogue["m_turret"] = ref("Robots/Turret");
     catalogue["m_camera"] = ref("Camera");
     put("Catalogue", catalogue);

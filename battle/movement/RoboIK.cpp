@@ -8,6 +8,7 @@
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -24,7 +25,57 @@ Quaternion Nlerp(const Quaternion& a, const Quaternion& b, float t) {
     return Quaternion::Lerp(a, b, t);
 }
 
+Transform* FindBelow(Transform& root, const std::string& name) {
+    for (Transform* child : root.Children()) {
+        if (child->Object().Name() == name) return child;
+        if (Transform* t = FindBelow(*child, name)) return t;
+    }
+    return nullptr;
+}
+
+// A set field wins over its name; an empty name sets nothing.
+void Resolve(Transform*& slot, Transform& root, const std::string& name) {
+    if (!slot && !name.empty()) slot = FindBelow(root, name);
+}
+
+template <class C, class M>
+Oradun::Engine::FieldInfo MaskField(std::string name, M C::*member) {
+    return {std::move(name), Oradun::Engine::EFieldType::Int,
+            [member](Oradun::Engine::Component& c, const Oradun::Engine::FieldValue& v) {
+                static_cast<C&>(c).*member = static_cast<M>(std::get<int32_t>(v));
+            }};
+}
+
 }  // namespace
+
+void RegisterRobotRig(Oradun::Engine::ComponentRegistry& types) {
+    using Oradun::Engine::Field;
+    types.Register<FastIKFabric>(
+        "FastIKFabric",
+        {Field("ChainLength", &FastIKFabric::ChainLength), Field("Target", &FastIKFabric::m_targetName),
+         Field("Pole", &FastIKFabric::m_poleName), Field("Iterations", &FastIKFabric::Iterations),
+         Field("Delta", &FastIKFabric::Delta), Field("SnapBackStrength", &FastIKFabric::SnapBackStrength)});
+    types.Register<RoboIK>(
+        "RoboIK",
+        {Field("m_leftGround", &RoboIK::m_leftGroundName), Field("m_rightGround", &RoboIK::m_rightGroundName),
+         Field("m_leftGroundTracePoint", &RoboIK::m_leftTraceName),
+         Field("m_rightGroundTracePoint", &RoboIK::m_rightTraceName),
+         Field("m_traceDist", &RoboIK::m_traceDist), MaskField("m_traceMask", &RoboIK::m_traceMask),
+         Field("m_footL", &RoboIK::m_footLName), Field("m_footR", &RoboIK::m_footRName),
+         Field("m_footAddAngleL", &RoboIK::m_footAddAngleL),
+         Field("m_footAddAngleR", &RoboIK::m_footAddAngleR), Field("m_leftFoot", &RoboIK::m_leftFootName),
+         Field("m_rightFoot", &RoboIK::m_rightFootName)});
+}
+
+void FastIKFabric::Awake() {
+    // The nearest ancestor's match: the robot's own target, not another robot's.
+    const auto nearest = [this](Transform*& slot, const std::string& name) {
+        for (Transform* a = GetTransform().Parent(); a && !slot && !name.empty(); a = a->Parent())
+            slot = FindBelow(*a, name);
+    };
+    nearest(Target, m_targetName);
+    nearest(Pole, m_poleName);
+}
 
 Vector3 FastIKFabric::ToRootSpace(const Vector3& world) const {
     if (!Root) return world;
@@ -143,6 +194,23 @@ void FastIKFabric::ResolveIK() {
         Bones[i]->SetPosition(Vector3::Lerp(Bones[i]->Position(), TmpBones[i].position, positionWeight));
     }
     onPostProcessIK.Invoke();
+}
+
+void RoboIK::Awake() {
+    Transform& root = GetTransform();
+    Resolve(m_leftGround, root, m_leftGroundName);
+    Resolve(m_rightGround, root, m_rightGroundName);
+    Resolve(m_leftGroundTracePoint, root, m_leftTraceName);
+    Resolve(m_rightGroundTracePoint, root, m_rightTraceName);
+    Resolve(m_footL, root, m_footLName);
+    Resolve(m_footR, root, m_footRName);
+    const auto chain = [&root](FastIKFabric*& slot, const std::string& name) {
+        if (slot || name.empty()) return;
+        if (Transform* t = FindBelow(root, name)) slot = t->Object().GetComponent<FastIKFabric>();
+    };
+    chain(m_leftFoot, m_leftFootName);
+    chain(m_rightFoot, m_rightFootName);
+    if (!m_view) m_view = Object().GetComponent<TankView>();
 }
 
 void RoboIK::OnEnable() {

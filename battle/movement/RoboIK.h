@@ -15,6 +15,7 @@
 
 namespace Oradun::Engine {
 class AnimatorComponent;
+class ComponentRegistry;
 class Transform;
 }  // namespace Oradun::Engine
 
@@ -27,6 +28,10 @@ struct BoneTransform {
     Oradun::Engine::Vector3 position;
 };
 
+// "RoboIK" and "FastIKFabric" with their template fields: the rig's
+// objects by name, found below the robot's root when they wake.
+void RegisterRobotRig(Oradun::Engine::ComponentRegistry& types);
+
 // A FABRIK chain on its end bone: ChainLength bones above it reach for
 // Target, blended into the bones by Weight.
 class FastIKFabric : public Oradun::Engine::Component {
@@ -37,6 +42,10 @@ public:
 
     // Made after the default-ordered components.
     FastIKFabric() : Component(11, Oradun::Engine::kPassNone) {}
+
+    // Template fields: the target's and pole's object names, looked up
+    // below the bone's nearest ancestor that has one; unset when empty.
+    std::string m_targetName, m_poleName;
 
     int ChainLength = 2;
     Transform* Target = nullptr;
@@ -62,6 +71,7 @@ public:
     void ResolveIK();
 
 protected:
+    void Awake() override;
     void Start() override { Init(); }
 
 private:
@@ -77,6 +87,11 @@ public:
     using Transform = Oradun::Engine::Transform;
 
     RoboIK() : Component(0, Oradun::Engine::kPassLateUpdate) {}
+
+    // Template fields: object names below the robot's root (the foot
+    // chains' names are the objects carrying their FastIKFabric).
+    std::string m_leftGroundName, m_rightGroundName, m_leftTraceName, m_rightTraceName;
+    std::string m_footLName, m_footRName, m_leftFootName, m_rightFootName;
 
     Transform* m_leftGround = nullptr;
     Transform* m_rightGround = nullptr;
@@ -103,6 +118,9 @@ public:
     void OnRightLanding();
 
 protected:
+    // Finds the named objects and, when none was given, the robot visual
+    // on the same object.
+    void Awake() override;
     void OnEnable() override;
     void LateUpdate() override;
 

@@ -1,5 +1,6 @@
 #include "battle/views/TankView.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "database/StaticDb.h"
@@ -42,6 +43,21 @@ std::vector<Transform*> NamedList(Transform& root, const std::string& list, bool
     return out;
 }
 
+// Every object of each name: the legs share their hit box's name.
+std::vector<Transform*> AllNamed(Transform& root, const std::string& list) {
+    std::vector<Transform*> out;
+    const std::vector<std::string> names = Names(list);
+    const auto walk = [&](auto& self, Transform& t) -> void {
+        for (Transform* child : t.Children()) {
+            if (std::find(names.begin(), names.end(), child->Object().Name()) != names.end())
+                out.push_back(child);
+            self(self, *child);
+        }
+    };
+    walk(walk, root);
+    return out;
+}
+
 void CollectSlots(SceneObject& obj, std::vector<VehicleSlot>& out) {
     for (auto* slot : obj.GetComponents<ResourceManagment::IWeaponSlot>())
         out.push_back({slot->SlotId(), slot});
@@ -72,7 +88,7 @@ void TankView::Awake() {
     m_aimBones = NamedList(root, m_aimBoneNames, false);
     m_bodyView = NamedList(root, m_bodyViewNames, false);
     m_footBones = NamedList(root, m_footBoneNames, true);
-    m_hitBoxes = NamedList(root, m_hitBoxNames, false);
+    m_hitBoxes = AllNamed(root, m_hitBoxNames);
     m_weaponSlots.clear();
     CollectSlots(Object(), m_weaponSlots);
     m_animator = Object().GetComponentInChildren<AnimatorComponent>(true);

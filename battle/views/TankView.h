@@ -1,8 +1,8 @@
 #pragma once
 // The robot visual: the component on a robot template's root. It names its
 // bones and parts by child object name (lists: names separated by commas)
-// and finds them when it wakes; the weapon slots are every slot component
-// below it. The loader reaches it through ITankView.
+// and finds them when it wakes (the hit boxes: every object of a listed
+// name); the weapon slots are every slot component below it. The loader reaches it through ITankView.
 #include <memory>
 #include <string>
 #include <vector>

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "app/assets/AssetTables.h"
 #include "app/assets/Factory.h"
 #include "app/components/SmallComponents.h"
 #include "app/game/Game.h"
 #include "base/JsonTreeBuilder.h"
 #include "battle/movement/RoboAnimationEffects.h"
+#include "battle/movement/RoboIK.h"
 #include "battle/player/Player.h"
 #include "battle/projectiles/Bullet.h"
 #include "battle/remote/ForeignPlayer.h"
@@ -37,6 +39,7 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     LevelObjects::ForeignPlayer::Register(types);
     LevelObjects::Bullets::Bullet::Register(types);
     LevelObjects::RoboAnimationEffects::Register(types);
+    LevelObjects::RegisterRobotRig(types);
     Battle::Scenery::RegisterSceneryComponents(types);
     // The small components templates carry (the module views' rotors spin
     // with ConstRotation).
@@ -52,6 +55,7 @@ void InstallBattleInventory(Oradun::Engine::EngineContext& ctx) {
 namespace {
 
 constexpr int kMaxCatalogueDepth = 16;
+constexpr const char* kGeneratedWeapons = "Generated/Export/Weapons";
 
 std::optional<nlohmann::json> ReadObject(Oradun::Engine::EngineContext& ctx, const char* name) {
     const auto text = ctx.Module<Oradun::Engine::AssetStore>().LoadText(name);
@@ -73,6 +77,9 @@ std::optional<nlohmann::json> ReadObject(Oradun::Engine::EngineContext& ctx, con
 
 bool LoadGeneratedCatalogue(Oradun::Engine::EngineContext& ctx) {
     Battle::Factory& factory = ctx.Module<Battle::Factory>();
+    // The weapon rows name the generated controller and view templates; the
+    // content folder's own table is the loader tests' stand-ins.
+    ResourceManagment::WeaponsDb::UseResource(ctx, kGeneratedWeapons);
     auto live = ReadObject(ctx, "ObjectsFactory");
     const auto generated = ReadObject(ctx, "Generated/Catalogue");
     if (!live || !generated) return false;

@@ -21,6 +21,8 @@ void InstallBattleInventory(Oradun::Engine::EngineContext& ctx);
 
 // Makes the client's catalogue from "ObjectsFactory" with the generated
 // content's entries ("Generated/Catalogue": vehicles, bullets, interactors,
-// hit effects) in place of the hand-made stand-ins. False, and the catalogue
-// as "ObjectsFactory" alone made it, when either file is missing or refused.
+// hit effects) in place of the hand-made stand-ins, and points the weapon
+// asset table at the generated one ("Generated/Export/Weapons"). False, and
+// the catalogue as "ObjectsFactory" alone made it, when either catalogue
+// file is missing or refused.
 bool LoadGeneratedCatalogue(Oradun::Engine::EngineContext& ctx);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,22 +14,30 @@
 #include <vector>
 
 #include "app/assets/Factory.h"
+#include "app/assets/ObjectInPool.h"
 #include "battle/content/ContentGenerator.h"
 #include "battle/movement/RoboAnimationEffects.h"
+#include "battle/movement/RoboIK.h"
+#include "battle/player/Player.h"
+#include "battle/views/RegisterViews.h"
+#include "battle/views/TankView.h"
+#include "battle/weapons/RegisterWeapons.h"
 #include "battle/weapons/WeaponController.h"
 #include "database/ContentRows.h"
 #include "database/Data.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/animation/AnimatorControllerReader.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RecordingRenderDevice.h"
 #include "engine/render/RenderScene.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
-#include "tests/app/assets/PoolFixture.h"
+#include "tests/support/engine/TestContext.h"
 
 using namespace Battle::Content;
 using namespace MMO::DbProxy::StaticData;
@@ -73,21 +82,31 @@ std::vector<int64_t> Ids(const Table<Row>& t) {
 }
 
 // The registry the content is checked against: the engine's components,
-// the pool's, the view names the asset loader reaches and the product's
+// the pool's, the battle's views with the robot rig and the product's
 // weapon controllers with their targeting and scatter components.
-struct ContentWorld : RcTest::PoolWorld {
-    ContentWorld() : PoolWorld(false) {
-        LevelObjects::RegisterWeaponControllers(scene.Types());
-        Oradun::Physics::RegisterPhysicsComponents(scene.Types());
-        Oradun::Engine::RegisterAnimationComponents(scene.Types());
-        Oradun::Engine::RegisterEffectsComponents(scene.Types());
-        LevelObjects::RoboAnimationEffects::Register(scene.Types());
-        Oradun::Engine::Render::RegisterRenderComponents(scene.Types());
+struct ContentWorld {
+    ContentWorld() {
+        auto& types = scene.Types();
+        Battle::ObjectInPool::Register(types);
+        LevelObjects::RegisterItemViews(types);
+        LevelObjects::RegisterWeaponViews(types);
+        LevelObjects::RegisterWeaponControllers(types);
+        LevelObjects::RegisterRobotRig(types);
+        LevelObjects::Player::Register(types);
+        Oradun::Physics::RegisterPhysicsComponents(types);
+        Oradun::Engine::RegisterAnimationComponents(types);
+        Oradun::Engine::RegisterEffectsComponents(types);
+        LevelObjects::RoboAnimationEffects::Register(types);
+        Oradun::Engine::Render::RegisterRenderComponents(types);
         store.SetContentRoot(RC_CONTENT_DIR);
     }
     ObjectTemplate Parse(const std::string& rel) {
         return ObjectTemplate::Parse(FileText(rel), scene.Types(), rel);
     }
+
+    RcTest::TestContext t;
+    Oradun::Engine::Scene& scene = t.ctx.Module<Oradun::Engine::Scene>();
+    Oradun::Engine::AssetStore& store = t.ctx.Module<Oradun::Engine::AssetStore>();
 };
 
 const ObjectTemplateNode* Find(const ObjectTemplateNode& n, const std::string& name) {
@@ -373,12 +392,58 @@ TEST(ContentGenerator, TheTemplatesLoadAndTheFactoryFindsThem) {
     // A robot made from its template: the loader's view finds each mount.
     Oradun::Engine::SceneObject* robot = Instantiate(w.scene, *w.store.LoadTemplate("Generated/Robots/1"));
     ASSERT_NE(robot, nullptr);
-    auto* tank = robot->GetComponent<RcTest::TankView>();
+    auto* tank = robot->GetComponent<LevelObjects::TankView>();
     ASSERT_NE(tank, nullptr);
     for (int slot : {101, 102, 103, 104}) {
         ASSERT_NE(tank->GetWeaponSlot(slot), nullptr) << slot;
         EXPECT_EQ(tank->GetWeaponSlot(slot)->IsRight(), slot == 102) << slot;
     }
+    // The view finds its parts by the names the template gives: the arms and
+    // the up-middle mount aim, every hit box counts (both legs), and the
+    // state graph is the generated one.
+    const auto names = [](const std::vector<Oradun::Engine::Transform*>& parts) {
+        std::vector<std::string> out;
+        for (auto* t : parts) out.push_back(t ? t->Object().Name() : "<none>");
+        return out;
+    };
+    EXPECT_EQ(names(tank->m_aimBones), (std::vector<std::string>{"Slot101", "Slot102", "Slot103"}));
+    EXPECT_EQ(names(tank->m_footBones), (std::vector<std::string>{"LegL.Foot", "LegR.Foot"}));
+    EXPECT_EQ(tank->m_hitBoxes.size(), 8u);
+    for (auto* box : tank->m_hitBoxes) EXPECT_NE(box->Object().GetComponent<LevelObjects::HitBox>(), nullptr);
+    ASSERT_NE(tank->m_body, nullptr);
+    ASSERT_NE(tank->m_towerIK, nullptr);
+    ASSERT_NE(tank->m_effectBone, nullptr);
+    ASSERT_NE(tank->m_deathEffect, nullptr);
+    ASSERT_NE(tank->m_animator, nullptr);
+    ASSERT_NE(tank->m_animator->GetAnimator(), nullptr);
+    // The rig: ground targets and trace points by name, each foot's chain of
+    // two bones from the hip reaching for its side's ground target.
+    w.t.ctx.Loop().Step(0.02f);  // the chains are built when they start
+    auto* rig = robot->GetComponent<LevelObjects::RoboIK>();
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rig->m_view, tank);
+    ASSERT_TRUE(rig->m_leftGround && rig->m_rightGround && rig->m_leftGroundTracePoint &&
+                rig->m_rightGroundTracePoint && rig->m_footL && rig->m_footR);
+    EXPECT_EQ(rig->m_leftGround->Object().Name(), "GroundL");
+    EXPECT_EQ(rig->m_rightGroundTracePoint->Object().Name(), "GroundTraceR");
+    EXPECT_EQ(rig->m_traceMask, (1u << 0) | (1u << 8) | (1u << 31));
+    EXPECT_FLOAT_EQ(rig->m_traceDist, 3.0f);
+    for (auto* chain : {rig->m_leftFoot, rig->m_rightFoot}) {
+        ASSERT_NE(chain, nullptr);
+        EXPECT_EQ(chain->ChainLength, 2);
+        ASSERT_EQ(chain->Bones.size(), 3u);
+        EXPECT_EQ(chain->Root->Object().Name(), chain == rig->m_leftFoot ? "LegL" : "LegR");
+        EXPECT_EQ(chain->Target, chain == rig->m_leftFoot ? rig->m_leftGround : rig->m_rightGround);
+        EXPECT_NEAR(chain->CompleteLength, 2.0f * std::sqrt(0.6f * 0.6f + 0.15f * 0.15f), 1e-4f);
+    }
+    // A second robot's chains reach for their own targets, not the first's.
+    Oradun::Engine::SceneObject* other = Instantiate(w.scene, *w.store.LoadTemplate("Generated/Robots/2"));
+    ASSERT_NE(other, nullptr);
+    auto* otherRig = other->GetComponent<LevelObjects::RoboIK>();
+    ASSERT_NE(otherRig, nullptr);
+    ASSERT_NE(otherRig->m_leftFoot, nullptr);
+    EXPECT_EQ(otherRig->m_leftFoot->Target, otherRig->m_leftGround);
+    EXPECT_NE(otherRig->m_leftFoot->Target, rig->m_leftGround);
     EXPECT_EQ(w.t.log.Count(Oradun::Engine::ELogType::Error), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include "battle/movement/RoboAnimationEffects.h"
 #include "battle/movement/RoboIK.h"
 #include "battle/views/RegisterViews.h"
+#include "battle/weapons/WeaponController.h"
 #include "engine/animation/AnimatorComponent.h"
 #include "engine/animation/AnimatorControllerReader.h"
 #include "engine/assets/AssetStore.h"
@@ -47,6 +48,8 @@ struct Walker {
                            Oradun::Engine::Field("m_visual", &RcTest::WeaponSlot::m_visual),
                            Oradun::Engine::Field("m_isRight", &RcTest::WeaponSlot::m_isRight)});
         RoboAnimationEffects::Register(types);
+        RegisterRobotRig(types);
+        HitBox::Register(types);
         store.SetContentRoot(RC_CONTENT_DIR);
         const auto tmpl = store.LoadTemplate("Generated/Robots/1");
         if (!tmpl) {
@@ -58,8 +61,9 @@ struct Walker {
         animator = robot->GetComponent<Oradun::Engine::AnimatorComponent>();
         animator->SetController(
             Oradun::Engine::AnimatorControllerReader::Read(*store.LoadText("Generated/Animators/Robot")));
-        ik = &robot->AddComponent<RoboIK>();
-        effects->m_IK = ik;
+        // The template's rig, which the effects found when they woke.
+        ik = robot->GetComponent<RoboIK>();
+        if (!ik || effects->m_IK != ik) throw std::runtime_error("no rig on the robot");
         robot->GetTransform().SetPosition({3.0f, 0.0f, 4.0f});
         watch = t.ctx.Loop().AddPhaseHook(Oradun::Engine::EFramePhase::EndOfFrame, [this] { Note(); });
     }

@@ -86,6 +86,14 @@ TEST(BattleComponentsTest, TheCatalogueMakesEachGeneratedRobotWithTheRealTankVie
         EXPECT_EQ(weaponView->BulletSpawnPoint()->Object().Name(), "Muzzle") << id;
     }
     EXPECT_NE(factory.InstanceBullet(1, Oradun::Engine::Vector3(0, 1, 0)), nullptr);
+    // The weapon asset table is the generated one, not the loader tests' stand-ins.
+    for (int id : {1, 6}) {
+        ASSERT_TRUE(factory.GetWeaponControllerResourceRef(id)) << id;
+        EXPECT_EQ(factory.GetWeaponControllerResourceRef(id)->name,
+                  "Generated/Weapons/" + std::to_string(id) + "Controller");
+        EXPECT_EQ(factory.GetWeaponViewResourceRef(id)->name,
+                  "Generated/Weapons/" + std::to_string(id) + "View");
+    }
     EXPECT_EQ(t.log->Count(Oradun::Engine::ELogType::Error), 0u);
 }
 
