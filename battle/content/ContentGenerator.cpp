@@ -927,7 +927,7 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
 
     put("Camera", Camera());
     // The avatar views the game singleton makes by name: the local player on
-    // its character controller, and the plain item view for the others.
+    // its character controller, and the remote robot view for the others.
     {
         J own = Obj("Player_Module");
         Add(own, "components", Comp("CharacterController"));
@@ -937,7 +937,7 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
             J other = Obj(name);
             // The body the robot's hit boxes attach to: what a ray finds the view by.
             Add(other, "components", Comp("Rigidbody", {{"isKinematic", true}, {"useGravity", false}}));
-            Add(other, "components", Comp("ItemView"));
+            Add(other, "components", Comp("ForeignPlayer"));
             put(std::string("Objects/") + name, other);
         }
     }

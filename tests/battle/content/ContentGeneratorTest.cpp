@@ -17,6 +17,7 @@
 #include "app/assets/ObjectInPool.h"
 #include "battle/content/ContentGenerator.h"
 #include "battle/movement/RoboAnimationEffects.h"
+#include "battle/remote/ForeignPlayer.h"
 #include "battle/movement/RoboIK.h"
 #include "battle/player/Player.h"
 #include "battle/views/RegisterViews.h"
@@ -93,6 +94,7 @@ struct ContentWorld {
         LevelObjects::RegisterWeaponControllers(types);
         LevelObjects::RegisterRobotRig(types);
         LevelObjects::Player::Register(types);
+        LevelObjects::ForeignPlayer::Register(types);
         Oradun::Physics::RegisterPhysicsComponents(types);
         Oradun::Engine::RegisterAnimationComponents(types);
         Oradun::Engine::RegisterEffectsComponents(types);
