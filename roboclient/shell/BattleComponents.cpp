@@ -8,6 +8,7 @@
 #include "app/components/SmallComponents.h"
 #include "app/game/Game.h"
 #include "base/JsonTreeBuilder.h"
+#include "battle/ai/AiControll.h"
 #include "battle/movement/RoboAnimationEffects.h"
 #include "battle/player/Player.h"
 #include "battle/remote/ForeignPlayer.h"
@@ -34,6 +35,7 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     LevelObjects::RegisterWeaponControllers(types);
     LevelObjects::Player::Register(types);
     LevelObjects::ForeignPlayer::Register(types);
+    LevelObjects::AiControll::RegisterComponents(types);
     LevelObjects::RoboAnimationEffects::Register(types);
     Battle::Scenery::RegisterSceneryComponents(types);
     // The small components templates carry (the module views' rotors spin
