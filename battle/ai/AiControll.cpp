@@ -356,8 +356,14 @@ void AiTurret::OnItemSetProperty() {
 
 void AiTurret::OnOwnershipChanged() {
     if (!m_owner) return;
+    WeaponController* first = FirstWeapon();
+    bool firstDone = false;
     for (auto* c : m_owner->WeaponControllers())
-        if (auto* w = dynamic_cast<WeaponController*>(c)) w->OnOwnerChanged();
+        if (auto* w = dynamic_cast<WeaponController*>(c)) {
+            w->OnOwnerChanged();
+            firstDone = firstDone || w == first;
+        }
+    if (first && !firstDone) first->OnOwnerChanged();
 }
 
 void AiTurret::TurnTower() {

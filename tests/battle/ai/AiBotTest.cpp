@@ -269,6 +269,53 @@ TEST(AiTurret, AnotherOwnersTurretOnlyTurns) {
     w.Run(1.0);
     EXPECT_TRUE(w.Requests().empty());
     EXPECT_FALSE(turret->weapon->IsInFire());
+    // Not this client's: the local player's hit boxes are among its weapon's targets.
+    const auto localHits = Oradun::Physics::LayerMask(1u) << LevelObjects::WeaponLayers::kLocalHitBox;
+    EXPECT_NE(turret->weapon->m_rayLayerMask & localHits, 0u);
+
+    // Handed to this client: the weapon re-reads its ownership.
+    const int before = turret->setCalls;
+    w.Team(kTurret, 1, 2, 10);
+    if (turret->setCalls == before) turret->OnItemSetProperty();
+    EXPECT_TRUE(turret->LocalControlled);
+    EXPECT_TRUE(w.v.Avatar(kTurret)->IsMine());
+    EXPECT_EQ(turret->weapon->m_rayLayerMask & localHits, 0u);
+    // And back to another player.
+    w.Team(kTurret, 1, 3, 77);
+    if (turret->setCalls == before + 1) turret->OnItemSetProperty();
+    EXPECT_FALSE(turret->LocalControlled);
+    EXPECT_NE(turret->weapon->m_rayLayerMask & localHits, 0u);
+}
+
+// A turret this client drives finds the remote robot, reports where it
+// looks at most every 0.1 s and fires once its weapon points within 5 degrees.
+TEST(AiTurret, ControlledTurretLooksAndFires) {
+    AiWorld w(true);
+    auto* turret = w.Remote<TestTurret>(kTurret, {20, 0, 20}, Ev::EAiType::Turret, 10);
+    ASSERT_NE(turret, nullptr);
+    ASSERT_NE(turret->m_tower, nullptr);
+    // The gun turns with the tower, on its axis.
+    turret->weapon->GetTransform().SetParent(turret->m_tower);
+    turret->weapon->GetTransform().SetLocalPosition({0, 0, 0.5f});
+    turret->weapon->GetTransform().SetLocalRotation(Oradun::Engine::Quaternion::Identity());
+    // An enemy robot of the other team on the "other player" layer.
+    auto* enemy = w.Remote<TestTurret>(31, {30, 0, 20}, Ev::EAiType::Turret);
+    ASSERT_NE(enemy, nullptr);
+    w.Team(31, 2, 2);
+    w.v.w.ObjectOf(*w.v.Avatar(31))->SetLayer(LevelObjects::AiTurret::kOtherPlayerLayer);
+    w.v.w.peer().sent.clear();
+    w.Run(4.0);
+    EXPECT_NE(turret->ActiveTarget(), nullptr);
+    const auto sent = w.Requests();
+    ASSERT_FALSE(sent.empty());
+    size_t looks = 0;
+    for (const auto& r : sent)
+        if (r.m_type == uint8_t(EAiReqType::eLOOK_AT) && r.m_itemId == kTurret) ++looks;
+    // Found within the first second (its first search saw no robot on the
+    // layer); at frames of 1/16 s a report every second frame at most.
+    EXPECT_GE(looks, 3u * 8u);
+    EXPECT_LE(looks, 4u * 8u);
+    EXPECT_TRUE(turret->weapon->IsInFire());
 }
 
 }  // namespace
