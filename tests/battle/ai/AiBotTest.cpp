@@ -3,6 +3,7 @@
 // turret's ownership by "aiowner"; the state table's edges.
 #include <gtest/gtest.h>
 
+#include "database/StaticDb.h"
 #include "tests/battle/ai/AiWorld.h"
 
 namespace {
@@ -143,6 +144,35 @@ TEST(AiBot, UnknownTargetLeavesTheCurrentOne) {
     EXPECT_NE(c.bot->ActiveTarget(), nullptr);
     c.w.Decide(TargetOf(3, -1));
     EXPECT_EQ(c.bot->ActiveTarget(), nullptr);
+}
+
+// A human below the bot's npc row's min_player_hp is never chosen; at it he is.
+TEST(AiBot, SparesWeakPlayersByItsNpcRow) {
+    auto row = std::make_shared<MMO::DbProxy::StaticData::npc>();
+    row->id = Zoz2Od::MakeInt(900200);
+    row->min_player_hp = Zoz2Od::MakeInt(500);
+    MMO::DbProxy::StaticDb::Instance().npc->Set(900200, row);
+    BotClient c;
+    c.bot->OnItemPropertyChanged("npcid", int32_t(900200));
+    ASSERT_EQ(c.bot->m_npcRecord, row);
+    for (int32_t hp : {499, 500}) {
+        SCOPED_TRACE(hp);
+        MMO::Common::ItemCustomProperties props;
+        props.SetInt("team", 2);
+        props.SetInt("hp", hp);
+        c.w.v.w.Push(Ev::ItemProperties(0, 10, hp, props));
+        c.w.OwnTr().SetPosition({20, 0, 14});
+        c.w.v.w.peer().sent.clear();
+        c.w.Run(1.25);
+        bool announced = false;
+        for (const auto& r : c.w.Requests())
+            announced = announced || (r.m_type == uint8_t(EAiReqType::eNEW_TARGET) && r.m_targetItemId == 10);
+        EXPECT_EQ(announced, hp >= 500);
+    }
+    // A row the table does not hold: none.
+    c.bot->OnItemPropertyChanged("npcid", int32_t(900201));
+    EXPECT_EQ(c.bot->m_npcDbId, 900201);
+    EXPECT_EQ(c.bot->m_npcRecord, nullptr);
 }
 
 // ---- the state table ----------------------------------------------------------
