@@ -92,6 +92,7 @@ RULES = {
     "battle/weapons/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
     "battle/player/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
     "battle/remote/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/", "battle/weapons/"],
+    "battle/ai/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/weapons/", "battle/remote/"],
     "battle/projectiles/": BELOW_BATTLE
     + ["render/", "battle/views/", "battle/movement/", "battle/camera/", "battle/weapons/", "battle/player/", "battle/remote/"],
     "render/": ["base/", "engine/"],

@@ -164,19 +164,7 @@ void WeaponController::Init(BaseWeaponPtr baseWeapon, ResourceManagment::IWeapon
     if (m_baseWeapon && !m_baseWeapon->Owner().IsMine())
         m_rayLayerMask |= Oradun::Physics::LayerMask(1u) << WeaponLayers::kLocalHitBox;
     InitVisual();
-    if (m_baseWeapon && m_baseWeapon->Owner().IsMine()) {
-        if (m_targetingPref) {
-            Oradun::Engine::InstantiateParams params;
-            params.parent = &GetTransform();
-            if (SceneObject* made = Oradun::Engine::Instantiate(GetScene(), *m_targetingPref, params)) {
-                m_targetingObject = made->Handle();
-                m_targeting = made->GetComponent<TargeringModule>();
-                if (!m_targeting)
-                    Ctx().Log().LogWarning("WeaponController: the targeting template has no module");
-            }
-        }
-        if (m_targeting) m_targeting->Init(*this);
-    }
+    if (m_baseWeapon && m_baseWeapon->Owner().IsMine()) MakeTargeting();
     // The sniper's delay rule runs for the weapon the local player holds:
     // the active slot the avatar's "$wpn_atv" property names, or, before it
     // has named one, the first mount (the lowest slot id) of the robot.
@@ -210,6 +198,34 @@ void WeaponController::Bind(BaseWeaponPtr baseWeapon) {
         m_baseWeapon->onChangeState.AddListener([this](EWeaponState old) { BaseWeapon_OnChangeState(old); });
     if (const auto& b = m_baseWeapon->RecordBullet())
         m_traceDist = Col(b->speed, 0.0f) * Col(b->life_time, 0.0f);
+}
+
+void WeaponController::MakeTargeting() {
+    if (m_targetingPref && m_targetingObject.Empty()) {
+        Oradun::Engine::InstantiateParams params;
+        params.parent = &GetTransform();
+        if (SceneObject* made = Oradun::Engine::Instantiate(GetScene(), *m_targetingPref, params)) {
+            m_targetingObject = made->Handle();
+            m_targeting = made->GetComponent<TargeringModule>();
+            if (!m_targeting)
+                Ctx().Log().LogWarning("WeaponController: the targeting template has no module");
+        }
+    }
+    if (m_targeting) m_targeting->Init(*this);
+}
+
+void WeaponController::OnOwnerChanged() {
+    const auto localHits = Oradun::Physics::LayerMask(1u) << WeaponLayers::kLocalHitBox;
+    if (!IsMine()) {
+        m_rayLayerMask |= localHits;
+        if (SceneObject* obj = m_targetingObject.Empty() ? nullptr : GetScene().Find(m_targetingObject))
+            GetScene().Destroy(*obj);
+        m_targetingObject = {};
+        m_targeting = nullptr;
+        return;
+    }
+    m_rayLayerMask &= ~localHits;
+    MakeTargeting();
 }
 
 void WeaponController::RefrashInstance(BaseWeaponPtr baseWeapon, ResourceManagment::IWeaponSlot*,

@@ -223,6 +223,10 @@ public:
     // this client drives): only its weapons kick the local camera.
     bool IsLocalAvatar() const;
     bool IsMine() const;
+    // The owner item's IsMine changed (a turret this client now drives, or
+    // no longer): the local player's hit boxes leave or join the ray mask and
+    // the targeting module is made or dropped.
+    void OnOwnerChanged();
 
     // One ray: the id of the enemy item hit, or -1.
     int TraiceBullet(Oradun::Engine::Transform& from, int& chunkId, Vector3& hitPoint, bool createEffects,
@@ -270,6 +274,7 @@ private:
 
     LiveEffect m_fireEffects;
     LiveEffect m_shootDelayEffect;
+    void MakeTargeting();
     TargeringModule* m_targeting = nullptr;
     Oradun::Engine::ObjectHandle m_targetingObject;
     Oradun::Engine::Subscription m_stateSub;

@@ -9,6 +9,7 @@
 #include "app/components/SmallComponents.h"
 #include "app/game/Game.h"
 #include "base/JsonTreeBuilder.h"
+#include "battle/ai/AiControll.h"
 #include "battle/movement/RoboAnimationEffects.h"
 #include "battle/movement/RoboIK.h"
 #include "battle/player/Player.h"
@@ -38,6 +39,7 @@ void RegisterBattleComponents(Oradun::Engine::ComponentRegistry& types) {
     LevelObjects::Player::Register(types);
     LevelObjects::ForeignPlayer::Register(types);
     LevelObjects::Bullets::Bullet::Register(types);
+    LevelObjects::AiControll::RegisterComponents(types);
     LevelObjects::RoboAnimationEffects::Register(types);
     LevelObjects::RegisterRobotRig(types);
     Battle::Scenery::RegisterSceneryComponents(types);

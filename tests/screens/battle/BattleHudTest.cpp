@@ -478,6 +478,8 @@ TEST(BattleHud, PrebattleAndRespawnCountdownsFromTheModeRules) {
     h.ui.Step(16, 0.125f);
     EXPECT_FALSE(h.respDlg->Object().ActiveSelf());
     h.w.net().SetActiveScene(nullptr);
+    // The registry holds the connection it was given: it goes first.
+    h.scene().Destroy(levelObj);
 }
 
 }  // namespace

@@ -228,6 +228,7 @@ private:
         int32_t deads = 0;
         int32_t damageDealt = 0;
         int32_t shots = 0;
+        int32_t aiRequests = 0;  // Cl2Sv_AiRequest heard from this player's client
         int32_t successShots = 0;
         int32_t revision = 1;
         Ev::EItemStates state = Ev::EItemStates::Idle;
@@ -462,6 +463,10 @@ std::optional<Net::OperationResponse> BattleApp::OnOperationRequest(Net::PeerBas
             return OnAttack(*p, r);
         case Op::EType::CreateExplosion:
             return OnExplosion(*p, r);
+        case Op::EType::Cl2Sv_AiRequest:
+            // The bots' decisions are the test's: the requests are only counted.
+            ++p->aiRequests;
+            break;
         default:
             break;
     }
@@ -908,7 +913,7 @@ std::vector<BattlePlayerView> BattleApp::Players() const {
     for (const auto& p : m_players)
         out.push_back({p.ticket.accountId, p.itemId, p.ticket.name, p.ticket.team, p.hp, p.hpMax, p.kills,
                        p.deads, static_cast<int32_t>(p.state), p.revision, p.position, p.rotation,
-                       p.connected});
+                       p.connected, p.aiRequests});
     return out;
 }
 

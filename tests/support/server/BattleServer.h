@@ -95,6 +95,8 @@ struct BattlePlayerView {
     MMO::Common::Vec3 position;
     float rotation = 0.0f;
     bool connected = false;
+    // Cl2Sv_AiRequest from this player's client (answered Ok, otherwise unread).
+    int32_t aiRequests = 0;
 };
 
 // One event as the server sent it.
