@@ -19,7 +19,7 @@
 #include "client/ConnectionKey.h"
 #include "model/net/IClietNetworkListener.h"
 #include "model/net/ServerPeer.h"
-#include "tests/battle/ai/AiWorld.h"
+#include "tests/support/battle/AiWorld.h"
 #include "tests/support/server/BattleServer.h"
 
 namespace {

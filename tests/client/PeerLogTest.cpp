@@ -14,8 +14,8 @@
 #include "client/reception/TopOperations.h"
 #include "model/events/ItemEvents.h"
 #include "model/net/LogLimiter.h"
-#include "tests/client/game/GameTestSupport.h"
 #include "tests/client/reception/RcFixture.h"
+#include "tests/support/game/GameTestSupport.h"
 
 using namespace MMO::Client::Vantor;
 using MMO::Network::LogLimiter;

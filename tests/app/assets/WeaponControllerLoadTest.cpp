@@ -11,8 +11,8 @@
 #include "client/game/MyItem.h"
 #include "model/inventory/ItemEquipmentSlotInfo.h"
 #include "tests/app/assets/PoolFixture.h"
-#include "tests/client/game/GameTestSupport.h"
 #include "tests/support/assets/LoadedViews.h"
+#include "tests/support/game/GameTestSupport.h"
 
 using namespace Oradun::Engine;
 using namespace ResourceManagment;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/components/SmallComponents.h"
-#include "tests/app/game/GameFixture.h"
+#include "tests/support/game/GameFixture.h"
 
 namespace RcGameAppTest {
 namespace {

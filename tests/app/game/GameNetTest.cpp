@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "client/Peer.h"
-#include "tests/app/game/GameFixture.h"
 #include "tests/support/engine/OwnerPump.h"
+#include "tests/support/game/GameFixture.h"
 #include "tests/support/server/TestGameServer.h"
 
 using namespace RcGameAppTest;

@@ -13,7 +13,7 @@
 #include "database/Variant.h"
 #include "database/rules/PlayerUtils.h"
 #include "engine/assets/AssetStore.h"
-#include "tests/app/game/GameFixture.h"
+#include "tests/support/game/GameFixture.h"
 #include "tests/support/services/TempFolder.h"
 
 using namespace RcGameAppTest;

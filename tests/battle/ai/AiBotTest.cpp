@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "database/StaticDb.h"
-#include "tests/battle/ai/AiWorld.h"
+#include "tests/support/battle/AiWorld.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "model/operations/catalog/GameServerOperations.h"
-#include "tests/battle/views/ViewWorld.h"
+#include "tests/support/battle/ViewWorld.h"
 
 namespace RcBattleMoveTest {
 

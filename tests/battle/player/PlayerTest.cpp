@@ -18,7 +18,7 @@
 #include "engine/render/Shader.h"
 #include "engine/services/ClientServices.h"
 #include "model/operations/catalog/GameServerOperations.h"
-#include "tests/battle/views/ViewWorld.h"
+#include "tests/support/battle/ViewWorld.h"
 #include "tests/support/game/ItemViews.h"
 #include "tests/support/services/TempFolder.h"
 

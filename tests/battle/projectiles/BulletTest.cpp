@@ -24,7 +24,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "model/operations/catalog/GameServerOperations.h"
-#include "tests/app/game/GameFixture.h"
+#include "tests/support/game/GameFixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "model/events/ItemEvents.h"
-#include "tests/battle/views/ViewWorld.h"
+#include "tests/support/battle/ViewWorld.h"
 
 using namespace LevelObjects;
 using MMO::Common::Events::EItemStates;

@@ -10,8 +10,8 @@
 #include "battle/scenery/SceneryComponents.h"
 #include "client/game/ItemView.h"
 #include "engine/scene/ObjectTemplate.h"
-#include "tests/app/game/GameFixture.h"
 #include "tests/support/engine/TestContext.h"
+#include "tests/support/game/GameFixture.h"
 
 using Battle::Scenery::DestructibleEnvPoolObj;
 using Battle::Scenery::FinalPos;

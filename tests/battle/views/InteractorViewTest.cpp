@@ -6,7 +6,7 @@
 #include "app/assets/Factory.h"
 #include "battle/views/InteractorViews.h"
 #include "engine/animation/Animator.h"
-#include "tests/battle/views/ViewWorld.h"
+#include "tests/support/battle/ViewWorld.h"
 
 using namespace RcBattleViewsTest;
 using LevelObjects::InteractorView;

@@ -8,7 +8,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "tests/battle/views/ViewWorld.h"
+#include "tests/support/battle/ViewWorld.h"
 
 using namespace RcBattleViewsTest;
 using MMO::Client::Vantor::Item;

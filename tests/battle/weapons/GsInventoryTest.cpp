@@ -9,7 +9,7 @@
 
 #include "battle/weapons/GsInventory.h"
 #include "engine/core/LogCapture.h"
-#include "tests/battle/views/ViewWorld.h"
+#include "tests/support/battle/ViewWorld.h"
 
 using namespace RcBattleViewsTest;
 using LevelObjects::GsInventory;

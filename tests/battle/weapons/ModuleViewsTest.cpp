@@ -20,7 +20,7 @@
 #include "engine/scene/Transform.h"
 #include "model/inventory/ItemEquipmentSlotInfo.h"
 #include "tests/battle/weapons/WeaponWorld.h"
-#include "tests/client/game/GameTestSupport.h"
+#include "tests/support/game/GameTestSupport.h"
 
 using namespace RcBattleWeaponsTest;
 using namespace LevelObjects;

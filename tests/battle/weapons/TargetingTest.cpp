@@ -3,7 +3,7 @@
 // only the local avatar's weapons give and that fades once a frame.
 #include <gtest/gtest.h>
 
-#include "tests/battle/weapons/ControllerWorld.h"
+#include "tests/support/battle/ControllerWorld.h"
 
 using namespace RcWeaponsTest;
 using LevelObjects::ScatterController;

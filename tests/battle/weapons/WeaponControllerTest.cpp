@@ -5,7 +5,7 @@
 
 #include "app/assets/Factory.h"
 #include "battle/weapons/WeaponViewEffect.h"
-#include "tests/battle/weapons/ControllerWorld.h"
+#include "tests/support/battle/ControllerWorld.h"
 
 using namespace RcWeaponsTest;
 using LevelObjects::MLRS;

@@ -20,7 +20,7 @@
 #include "model/net/IClietNetworkListener.h"
 #include "model/net/ServerPeer.h"
 #include "model/operations/OperationData.h"
-#include "tests/battle/weapons/ControllerWorld.h"
+#include "tests/support/battle/ControllerWorld.h"
 #include "tests/support/net/BareClient.h"
 #include "tests/support/server/BattleServer.h"
 

@@ -8,7 +8,7 @@
 #include "database/StaticDb.h"
 #include "database/rules/WeaponUpgradesInfo.h"
 #include "model/inventory/SItemInfo.h"
-#include "tests/client/game/GameTestSupport.h"
+#include "tests/support/game/GameTestSupport.h"
 
 using namespace MMO::Client::Vantor;
 using MMO::Client::Vantor::Weapon::BaseWeapon;

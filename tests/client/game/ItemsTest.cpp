@@ -7,7 +7,7 @@
 #include "client/game/MyItem.h"
 #include "client/game/Weapon.h"
 #include "database/StaticDb.h"
-#include "tests/client/game/GameTestSupport.h"
+#include "tests/support/game/GameTestSupport.h"
 
 using namespace MMO::Client::Vantor;
 using MMO::Common::PropertyTable;

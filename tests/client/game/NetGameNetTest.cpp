@@ -11,8 +11,8 @@
 #include "client/game/MyItem.h"
 #include "model/events/BattleEvents.h"
 #include "model/events/ItemEvents.h"
-#include "tests/client/game/GameTestSupport.h"
 #include "tests/support/engine/LogAssert.h"
+#include "tests/support/game/GameTestSupport.h"
 #include "tests/support/server/TestGameServer.h"
 
 using namespace MMO::Client::Vantor;

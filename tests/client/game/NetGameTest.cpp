@@ -15,8 +15,8 @@
 #include "client/reception/RcClient.h"
 #include "engine/core/LogCapture.h"
 #include "model/net/LogLimiter.h"
-#include "tests/client/game/GameTestSupport.h"
 #include "tests/support/engine/LogAssert.h"
+#include "tests/support/game/GameTestSupport.h"
 
 using namespace MMO::Client::Vantor;
 using MMO::Client::Vantor::GameStates::GameState;

@@ -7,7 +7,7 @@
 #include "client/game/MyItem.h"
 #include "database/StaticDb.h"
 #include "model/events/BattleEvents.h"
-#include "tests/client/game/GameTestSupport.h"
+#include "tests/support/game/GameTestSupport.h"
 
 using namespace MMO::Client::Vantor;
 using MMO::Common::Events::EItemType;

@@ -17,8 +17,8 @@
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "roboclient/shell/BattleComponents.h"
-#include "tests/client/game/GameTestSupport.h"
 #include "tests/roboclient/shell/ShellFixture.h"
+#include "tests/support/game/GameTestSupport.h"
 
 namespace {
 

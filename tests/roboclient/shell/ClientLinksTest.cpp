@@ -27,8 +27,8 @@
 #include "engine/scene/Scene.h"
 #include "model/net/LogLimiter.h"
 #include "screens/front/StartScreen.h"
-#include "tests/client/game/GameTestSupport.h"
 #include "tests/roboclient/shell/ShellFixture.h"
+#include "tests/support/game/GameTestSupport.h"
 
 using MMO::Client::Vantor::ClientContext;
 using MMO::Client::Vantor::GameConnectionSettings;

@@ -25,7 +25,7 @@
 #include "screens/battle/BattleRules.h"
 #include "screens/battle/BattleUi.h"
 #include "screens/battle/XpInfoView.h"
-#include "tests/app/game/GameFixture.h"
+#include "tests/support/game/GameFixture.h"
 #include "tests/support/services/TestClient.h"
 #include "tests/support/ui/UiDriver.h"
 

@@ -21,7 +21,7 @@
 #include "screens/battle/BattleUi.h"
 #include "screens/battle/Reticle.h"
 #include "screens/battle/WeaponSlots.h"
-#include "tests/battle/weapons/ControllerWorld.h"
+#include "tests/support/battle/ControllerWorld.h"
 #include "tests/support/services/TestClient.h"
 #include "tests/support/ui/UiDriver.h"
 

@@ -15,7 +15,7 @@
 #include "engine/core/LogCapture.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
-#include "tests/client/game/GameTestSupport.h"
+#include "tests/support/game/GameTestSupport.h"
 
 namespace RcLevelTest {
 

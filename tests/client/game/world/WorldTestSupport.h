@@ -17,7 +17,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
-#include "tests/client/game/GameTestSupport.h"
+#include "tests/support/game/GameTestSupport.h"
 
 namespace RcWorldTest {
 

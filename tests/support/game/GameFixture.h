@@ -18,8 +18,8 @@
 #include "engine/scene/SceneObject.h"
 #include "model/events/BattleEvents.h"
 #include "model/events/ItemEvents.h"
-#include "tests/client/game/GameTestSupport.h"
 #include "tests/support/engine/TestContext.h"
+#include "tests/support/game/GameTestSupport.h"
 #include "tests/support/game/ItemViews.h"
 
 namespace RcGameAppTest {

@@ -25,7 +25,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "model/operations/catalog/GameServerOperations.h"
-#include "tests/app/game/GameFixture.h"
+#include "tests/support/game/GameFixture.h"
 
 namespace RcWeaponsTest {
 

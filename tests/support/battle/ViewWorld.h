@@ -22,8 +22,8 @@
 #include "client/game/ItemsInventory.h"
 #include "database/StaticDb.h"
 #include "engine/animation/AnimatorComponent.h"
-#include "tests/app/game/GameFixture.h"
 #include "tests/support/assets/LoadedViews.h"
+#include "tests/support/game/GameFixture.h"
 #include "tests/support/services/TempFolder.h"
 
 namespace RcBattleViewsTest {

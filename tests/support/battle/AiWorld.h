@@ -29,8 +29,8 @@
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Transform.h"
 #include "model/operations/catalog/GameServerOperations.h"
-#include "tests/battle/views/ViewWorld.h"
-#include "tests/battle/weapons/ControllerWorld.h"
+#include "tests/support/battle/ControllerWorld.h"
+#include "tests/support/battle/ViewWorld.h"
 
 namespace RcAiTest {
 
