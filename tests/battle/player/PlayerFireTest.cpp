@@ -37,7 +37,8 @@ public:
 };
 
 struct FireWorld {
-    FireWorld() {
+    // mainComponents: the main controller template's components (JSON).
+    explicit FireWorld(const std::string& mainComponents = ControllerWorld::Ray()) {
         auto& db = MMO::DbProxy::StaticDb::Instance();
         for (const auto& [id, type] : {std::pair{kMainSlot, SD::EWeaponSlotType::AUTO},
                                        std::pair{kUpperSlot, SD::EWeaponSlotType::UP_MIDLE}}) {
@@ -57,8 +58,9 @@ struct FireWorld {
         equip.m_vehicle->m_id = 1;
         equip.m_vehicle->m_vehicleId = kVehicle;
         c.own->InitEquip(equip);
-        main = Armed(kMainSlot, mainMount);
-        upper = Armed(kUpperSlot, upperMount);
+        c.w.Template(R"({"name": "Mine", "components": [{"type": "MinePlaceTargeting"}]})");
+        main = Armed(kMainSlot, mainMount, mainComponents);
+        upper = Armed(kUpperSlot, upperMount, ControllerWorld::Ray());
         ally = c.Robot(c.Avatar(21), {6, 0, 20});
         c.physics().SyncTransforms();
 
@@ -74,8 +76,8 @@ struct FireWorld {
         c.Frame();
         c.w.peer().sent.clear();
     }
-    WeaponController* Armed(int32_t slotId, LevelObjects::WeaponSlot*& mount) {
-        WeaponController* wc = c.Controller(kRay, ControllerWorld::Ray(), c.ownView, slotId);
+    WeaponController* Armed(int32_t slotId, LevelObjects::WeaponSlot*& mount, const std::string& components) {
+        WeaponController* wc = c.Controller(kRay, components, c.ownView, slotId);
         mount = &wc->Object().GetTransform().Parent()->Object().AddComponent<LevelObjects::WeaponSlot>();
         wc->Slot = mount;
         inventory->controllers[slotId] = wc;
@@ -192,6 +194,22 @@ TEST(PlayerFire, DeadEnemyAndEmptyBarrelRay) {
     f.c.Frame();
     EXPECT_TRUE(f.main->CheckAttack());
     EXPECT_TRUE(f.main->IsInFire());
+}
+
+// A targeting module decides the auto attack: one that always wants it
+// fires on an ally under the reticle; with the option off it does not.
+TEST(PlayerFire, TheTargetingModuleDecidesTheAutoAttack) {
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option);
+        FireWorld f(R"([{"type": "WeaponController", "fields": {"m_shootType": 0, "m_rayLayerMask": )" +
+                    std::to_string(kShotMask) + R"(, "m_targetingPref": "Mine"}}])");
+        ASSERT_NE(f.main->TargetingModule(), nullptr);
+        f.player->m_autoAttackEnable = option;
+        f.ReticleOn(6.0f);
+        f.c.Frame();
+        EXPECT_FALSE(f.main->CheckAttack());
+        EXPECT_EQ(f.main->IsInFire(), option);
+    }
 }
 
 // In aim, a main weapon that is not melee keeps the aim view; a melee one
