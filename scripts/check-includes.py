@@ -90,7 +90,7 @@ RULES = {
     "battle/movement/": BELOW_BATTLE + ["render/", "battle/views/"],
     "battle/camera/": BELOW_BATTLE + ["render/", "battle/views/"],
     "battle/weapons/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
-    "battle/player/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/"],
+    "battle/player/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/", "battle/weapons/"],
     "battle/remote/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/camera/", "battle/weapons/"],
     "battle/ai/": BELOW_BATTLE + ["render/", "battle/views/", "battle/movement/", "battle/weapons/", "battle/remote/"],
     "battle/projectiles/": BELOW_BATTLE

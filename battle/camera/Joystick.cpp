@@ -231,7 +231,13 @@ void TouchCameraController::OnEndDrag(const PointerEventData&) {
 void DesktopInput::Map(EngineContext& ctx, const Input& input) {
     auto& values = Joystick::Table(ctx).s_Values;
     using Oradun::Engine::KeyCode;
-    if (input.GetMouseButton(0)) values["attack"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (input.GetMouseButton(0)) {
+        values["attack"] = {1.0f, 1.0f, 1.0f, 1.0f};
+        attacking = true;
+    } else if (attacking) {
+        values["attack"] = {0.0f, 0.0f, 0.0f, 0.0f};
+        attacking = false;
+    }
     if (input.GetKey(KeyCode::Space)) values["jump"] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (input.GetKey(KeyCode::LeftShift)) values["sprint"] = {1.0f, 1.0f, 1.0f, 1.0f};
     const Vector2 mouse = input.mousePosition();

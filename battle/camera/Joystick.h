@@ -139,10 +139,12 @@ private:
 // camera's drag: the left button fires ("attack", all components), space
 // "jump", left shift "sprint"; moving the mouse with the right button held
 // turns the camera as a drag would. Movement keys stay the local player's
-// (the keyboard axes). Once a frame, after the input's update.
+// (the keyboard axes). Once a frame, after the input's update. Releasing
+// the left button clears "attack" once (a touch button clears its own).
 struct DesktopInput {
     Oradun::Engine::Vector2 lastMouse;
     bool tracking = false;
+    bool attacking = false;
     void Map(Oradun::Engine::EngineContext& ctx, const Oradun::Engine::Input& input);
 };
 

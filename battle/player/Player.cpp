@@ -9,6 +9,11 @@
 #include "battle/camera/Joystick.h"
 #include "battle/views/LightmapTint.h"
 #include "battle/views/TankView.h"
+#include "battle/weapons/GsInventory.h"
+#include "battle/weapons/Targeting.h"
+#include "battle/weapons/WeaponController.h"
+#include "battle/weapons/WeaponSlot.h"
+#include "battle/weapons/WeaponView.h"
 #include "client/game/AvatarItem.h"
 #include "client/game/Item.h"
 #include "engine/core/EngineContext.h"
@@ -301,6 +306,65 @@ void Player::UpdateMaterial() {
     if (!body || !physics) return;
     if (auto hit = physics->World().Raycast(GetTransform().Position(), Vector3::Down(), kTintRayLength, mask))
         if (auto sample = SampleLightmap(ctx, *hit)) ApplyLightmap(*body, *sample);
+}
+
+bool Player::EnemyUnderReticle() const {
+    if (!m_currHitFromReticle || !m_item) return false;
+    const auto& hit = *m_currHitFromReticle;
+    if (hit.layer != kRobotLayerA && hit.layer != kRobotLayerB) return false;
+    auto* physics = GetScene().Context().FindModule<Oradun::Physics::PhysicsScene>();
+    Oradun::Physics::Collider* collider = physics ? physics->FindCollider(hit.collider) : nullptr;
+    Oradun::Physics::Rigidbody* body = collider ? collider->AttachedRigidbody() : nullptr;
+    ItemView* view = body ? body->Object().GetComponent<ItemView>() : nullptr;
+    const auto& target = view ? view->BoundItem() : nullptr;
+    return target && target->State == EItemStates::Idle && target->Team() != m_item->Team();
+}
+
+void Player::UpdateFire(float fAttackAxis) {
+    using MMO::DbProxy::StaticData::EWeaponSlotType;
+    auto& ctx = GetScene().Context();
+    auto* avatar = dynamic_cast<MMO::Client::Vantor::AvatarItem*>(m_item.get());
+    const auto inventory = avatar ? avatar->Inventory() : nullptr;
+    auto* battle = dynamic_cast<IBattleInventory*>(inventory.get());
+    if (!battle) return;
+    auto* physics = ctx.FindModule<Oradun::Physics::PhysicsScene>();
+    const bool enemy = EnemyUnderReticle();
+    auto& values = Joystick::Table(ctx).s_Values;
+    Camera3d* camera = ActiveCamera3D(ctx);
+    Oradun::Engine::Render::Camera* mainCam = ActiveCamera(ctx);
+    const float defFov = camera ? camera->DefaultFov : kFallbackFov;
+    for (const EWeaponSlotType type : {EWeaponSlotType::AUTO, EWeaponSlotType::UP_MIDLE}) {
+        for (const auto& [slotId, slot] : inventory->Slots()) {
+            if (!slot || slot->SlotType() != type) continue;
+            auto* wc = dynamic_cast<WeaponController*>(battle->ControllerOf(slotId));
+            if (!wc) continue;
+            if (m_currHitFromReticle)
+                if (auto* mount = dynamic_cast<WeaponSlot*>(wc->Slot))
+                    mount->SetRayTargetPoint(m_currHitFromReticle->point);
+            if (Oradun::Engine::Transform* spawn = wc->BulletSpawnPoint(); spawn && physics)
+                if (auto hit = physics->World().Raycast(spawn->Position(), spawn->Forward(), kBarrelRayLength,
+                                                        m_weaponsRayMode))
+                    wc->SetRayTargetPoint(hit->point, enemy);
+            bool autoFire = false;
+            if (m_autoAttackEnable) {
+                values["attack"] = {};
+                TargeringModule* module = wc->TargetingModule();
+                autoFire = module ? module->IsCanAutoAttack() : wc->CheckAttack();
+            }
+            if (type != EWeaponSlotType::AUTO) continue;
+            WeaponView* view = wc->View();
+            if (InAim && !wc->IsInReload() && wc->m_weaponFilterType != EWeaponFilterType::MELEE) {
+                if (view) view->OnAim(true, mainCam, defFov);
+            } else {
+                if (view) view->OnAim(false, mainCam, defFov);
+                InAim = false;
+            }
+            if (fAttackAxis > kAttackThreshold || autoFire)
+                wc->BeginFire();
+            else
+                wc->EndFire(false);
+        }
+    }
 }
 
 void Player::FrameLateUpdate() {

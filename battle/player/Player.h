@@ -1,10 +1,11 @@
 #pragma once
 // The view of the local player's robot: each frame it turns the stick
 // values and the keyboard axes into movement requests, casts the reticle
-// ray for the aim point, and hands the attack axis to its fire hook; it
-// follows the avatar's state (death, hide, respawn) and properties, and
-// makes the battle camera with the first robot visual. What reaches the
-// game server goes through the movement controller.
+// ray for the aim point, aims the weapons there and starts and stops their
+// fire (also by itself, with the auto attack on); it follows the avatar's
+// state (death, hide, respawn) and properties, and makes the battle camera
+// with the first robot visual. What reaches the game server goes through
+// the movement controller and the weapon controllers.
 #include <cstdint>
 #include <optional>
 
@@ -81,14 +82,20 @@ public:
     uint32_t CameraCullMode() const { return m_cameraCullMode; }
     uint32_t CameraCullMask() const override { return m_cameraCullMode; }
 
-    // The frame's fire with the attack axis; the weapons' controllers take
-    // it over (counted here until they do).
-    virtual void UpdateFire(float fAttackAxis) {
-        lastAttackAxis = fAttackAxis;
-        ++fireUpdates;
-    }
-    float lastAttackAxis = 0.0f;
-    int fireUpdates = 0;
+    // Layers whose colliders count as robots for the auto attack.
+    static constexpr int kRobotLayerA = 18, kRobotLayerB = 19;
+    static constexpr float kBarrelRayLength = 1000.0f;
+    // The attack axis above this holds the fire.
+    static constexpr float kAttackThreshold = 0.1f;
+    // The aim view's field of view without a battle camera. [Units: deg]
+    static constexpr float kFallbackFov = 60.0f;
+
+    // The frame's fire: every main and upper weapon aims at the reticle
+    // point and takes the barrel ray's point as its target; the main ones
+    // fire while the attack axis is held or the auto attack wants to.
+    void UpdateFire(float fAttackAxis);
+    // An alive item view of another team behind the reticle hit.
+    bool EnemyUnderReticle() const;
 
     // Once a frame and after all per-frame work (the owner's frame hooks).
     void FrameUpdate();

@@ -158,6 +158,16 @@ TEST(DesktopInput, KeysAndMouseOnTheSticks) {
     const Vector2 d = TouchCameraController::Of(s.t.ctx).Delta;
     EXPECT_FLOAT_EQ(d.x, 50.0f * 0.016f);
     EXPECT_FLOAT_EQ(d.y, -20.0f * 0.016f);
+    // Releasing the left button ends the fire once; a touch button's value
+    // written later is not cleared again.
+    s.input.InjectMouseButton(0, false);
+    s.input.Update(0.125f);
+    desktop.Map(s.t.ctx, s.input);
+    EXPECT_EQ(Joystick::GetValue("attack"), StickValue{});
+    Joystick::Table(s.t.ctx).s_Values["attack"] = {1.0f, 1.0f, 1.0f, 1.0f};
+    s.input.Update(0.125f);
+    desktop.Map(s.t.ctx, s.input);
+    EXPECT_EQ(Joystick::GetValue("attack"), (StickValue{1, 1, 1, 1}));
 }
 
 }  // namespace

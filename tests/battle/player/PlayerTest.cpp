@@ -142,18 +142,14 @@ TEST(Player, InputMovesTheRobot) {
 
 // The HUD's jump and sprint values are read once and cleared: the robot
 // jumps (reported once) and sprints for that frame, and both read zero
-// after it; the attack axis reaches the fire hook each frame.
+// after it.
 TEST(Player, JumpSprintAndFireHook) {
     PlayerWorld w;
     w.SetValue("jump", {1, 1, 1, 1});
     w.SetValue("sprint", {1, 1, 1, 1});
-    w.SetValue("attack", {1, 1, 1, 1});
-    const int before = w.player->fireUpdates;
     w.Run(kFrame);
     EXPECT_EQ(w.Value("jump"), StickValue{});
     EXPECT_EQ(w.Value("sprint"), StickValue{});
-    EXPECT_EQ(w.player->lastAttackAxis, 1.0f);
-    EXPECT_EQ(w.player->fireUpdates, before + 1);
     EXPECT_TRUE(w.player->m_movement.InSprint);
     w.Run(kFrame);
     EXPECT_FALSE(w.player->m_movement.InSprint) << "released";
