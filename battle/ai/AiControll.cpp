@@ -19,6 +19,7 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavQuery.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/scene/IntField.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -42,28 +43,22 @@ MMO::Common::Vec3 ToVec3(const Vector3& v) {
     return {v.x, v.y, v.z};
 }
 
-template <class C, class M>
-Oradun::Engine::FieldInfo MaskField(std::string name, M C::*member) {
-    return {std::move(name), Oradun::Engine::EFieldType::Int,
-            [member](Oradun::Engine::Component& c, const Oradun::Engine::FieldValue& v) {
-                static_cast<C&>(c).*member = static_cast<M>(std::get<int32_t>(v));
-            }};
-}
-
 }  // namespace
 
 AiControll::~AiControll() = default;
 
 void AiControll::RegisterComponents(Oradun::Engine::ComponentRegistry& types) {
     using Oradun::Engine::Field;
-    types.Register<AiSimplePlayer>("AiSimplePlayer",
-                                   {Field("m_controller", &AiSimplePlayer::m_controllerName),
-                                    Field("m_attackRadius", &AiSimplePlayer::m_attackRadius),
-                                    MaskField("m_targetRaycastMask", &AiSimplePlayer::m_targetRaycastMask)});
-    types.Register<AiTurret>("AiTurret", {Field("m_attackRadius", &AiTurret::m_attackRadius),
-                                          Field("m_rotateSpeed", &AiTurret::m_rotateSpeed),
-                                          MaskField("m_targetRaycastMask", &AiTurret::m_targetRaycastMask),
-                                          Field("m_destroyEffect", &AiTurret::m_destroyEffectName)});
+    types.Register<AiSimplePlayer>(
+        "AiSimplePlayer",
+        {Field("m_controller", &AiSimplePlayer::m_controllerName),
+         Field("m_attackRadius", &AiSimplePlayer::m_attackRadius),
+         Oradun::Engine::IntField("m_targetRaycastMask", &AiSimplePlayer::m_targetRaycastMask)});
+    types.Register<AiTurret>(
+        "AiTurret",
+        {Field("m_attackRadius", &AiTurret::m_attackRadius), Field("m_rotateSpeed", &AiTurret::m_rotateSpeed),
+         Oradun::Engine::IntField("m_targetRaycastMask", &AiTurret::m_targetRaycastMask),
+         Field("m_destroyEffect", &AiTurret::m_destroyEffectName)});
 }
 
 // ---- base -----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/IntField.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -38,14 +39,6 @@ void Resolve(Transform*& slot, Transform& root, const std::string& name) {
     if (!slot && !name.empty()) slot = FindBelow(root, name);
 }
 
-template <class C, class M>
-Oradun::Engine::FieldInfo MaskField(std::string name, M C::*member) {
-    return {std::move(name), Oradun::Engine::EFieldType::Int,
-            [member](Oradun::Engine::Component& c, const Oradun::Engine::FieldValue& v) {
-                static_cast<C&>(c).*member = static_cast<M>(std::get<int32_t>(v));
-            }};
-}
-
 }  // namespace
 
 void RegisterRobotRig(Oradun::Engine::ComponentRegistry& types) {
@@ -60,7 +53,8 @@ void RegisterRobotRig(Oradun::Engine::ComponentRegistry& types) {
         {Field("m_leftGround", &RoboIK::m_leftGroundName), Field("m_rightGround", &RoboIK::m_rightGroundName),
          Field("m_leftGroundTracePoint", &RoboIK::m_leftTraceName),
          Field("m_rightGroundTracePoint", &RoboIK::m_rightTraceName),
-         Field("m_traceDist", &RoboIK::m_traceDist), MaskField("m_traceMask", &RoboIK::m_traceMask),
+         Field("m_traceDist", &RoboIK::m_traceDist),
+         Oradun::Engine::IntField("m_traceMask", &RoboIK::m_traceMask),
          Field("m_footL", &RoboIK::m_footLName), Field("m_footR", &RoboIK::m_footRName),
          Field("m_footAddAngleL", &RoboIK::m_footAddAngleL),
          Field("m_footAddAngleR", &RoboIK::m_footAddAngleR), Field("m_leftFoot", &RoboIK::m_leftFootName),

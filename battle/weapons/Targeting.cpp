@@ -15,6 +15,7 @@
 #include "engine/core/Mathf.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/IntField.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
@@ -26,14 +27,6 @@ using Oradun::Engine::Vector3;
 using EItemStates = MMO::Common::Events::EItemStates;
 
 namespace {
-
-template <class C, class M>
-Oradun::Engine::FieldInfo MaskField(std::string name, M C::*member) {
-    return {std::move(name), Oradun::Engine::EFieldType::Int,
-            [member](Oradun::Engine::Component& c, const Oradun::Engine::FieldValue& v) {
-                static_cast<C&>(c).*member = static_cast<M>(std::get<int32_t>(v));
-            }};
-}
 
 Vector3 Flat(Vector3 v) {
     v.y = 0.0f;
@@ -301,7 +294,7 @@ void RegisterTargeting(Oradun::Engine::ComponentRegistry& types) {
         {Field("m_targetingTime", &SelfTargetMissile::m_targetingTime),
          Field("m_distance", &SelfTargetMissile::m_distance), Field("m_angle", &SelfTargetMissile::m_angle),
          Field("m_minDist", &SelfTargetMissile::m_minDist),
-         MaskField("m_layerMask", &SelfTargetMissile::m_layerMask)});
+         Oradun::Engine::IntField("m_layerMask", &SelfTargetMissile::m_layerMask)});
     types.Register<SniperTargeting>("SniperTargeting", {Field("m_delayTime", &SniperTargeting::m_delayTime),
                                                         Field("m_changeViewModeOnCooldown",
                                                               &SniperTargeting::m_changeViewModeOnCooldown)});
@@ -309,7 +302,7 @@ void RegisterTargeting(Oradun::Engine::ComponentRegistry& types) {
         "UpTowerTargeting",
         {Field("m_distance", &UpTowerTargeting::m_distance), Field("m_angleH", &UpTowerTargeting::m_angleH),
          Field("m_angleV", &UpTowerTargeting::m_angleV), Field("m_minDist", &UpTowerTargeting::m_minDist),
-         MaskField("m_layerMask", &UpTowerTargeting::m_layerMask)});
+         Oradun::Engine::IntField("m_layerMask", &UpTowerTargeting::m_layerMask)});
     types.Register<ScatterController>(
         "ScatterController",
         {Field("m_pointsProgressReturnTime", &ScatterController::m_pointsProgressReturnTime),
