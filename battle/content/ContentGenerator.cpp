@@ -843,8 +843,6 @@ std::vector<GeneratedFile> GenerateContent(const Data& db) {
     const auto weaponRows = ById(db.weapon, "weapon");
     std::map<int64_t, std::string> weapons;
     for (const auto& [id, row] : weaponRows) {
-        const bullet* b = nullptr;
-        if (auto bid = Opt(row->bullet_id); bid && bulletRows.count(*bid)) b = bulletRows.at(*bid).get();
         put("Weapons/" + Id(id) + "View", WeaponViewTemplate("WeaponView" + Id(id)));
         weapons[id] = Id(id);
     }

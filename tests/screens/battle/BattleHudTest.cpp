@@ -265,7 +265,9 @@ TEST(BattleHud, RespawnCountdown) {
     for (int i = 0; i < 4 * 8; ++i) {
         if (h.respDlg->Object().ActiveSelf() && (shown.empty() || shown.back() != h.respDlg->m_text->text()))
             shown.push_back(h.respDlg->m_text->text());
-        if (i == 3 * 8 - 1) EXPECT_TRUE(h.respDlg->Object().ActiveSelf()) << "up until 3 s";
+        if (i == 3 * 8 - 1) {
+            EXPECT_TRUE(h.respDlg->Object().ActiveSelf()) << "up until 3 s";
+        }
         h.ui.Step(1, 0.125f);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1"})) << "0 is never shown";

@@ -247,7 +247,9 @@ TEST(WeaponSlot, FrameTable) {
         const auto out = LocalPlayerWeaponSlot::ComputeFrame(cases[i].in);
         EXPECT_EQ(out.alpha, cases[i].alpha) << i;
         ASSERT_EQ(out.fill.has_value(), cases[i].fill.has_value()) << i;
-        if (out.fill) EXPECT_NEAR(*out.fill, *cases[i].fill, 1e-6f) << i;
+        if (out.fill) {
+            EXPECT_NEAR(*out.fill, *cases[i].fill, 1e-6f) << i;
+        }
     }
 }
 
