@@ -26,7 +26,7 @@ inline std::string ReadAll(const std::filesystem::path& path) {
 }
 
 // Starts roboclient with args: stderr (and stdout with alsoStdout) to
-// errFile, env set in the child. Returns the pid.
+// errFile, env set in the child, OpenAL on its null output. Returns the pid.
 inline pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& errFile,
                    const std::vector<std::pair<std::string, std::string>>& env = {},
                    bool alsoStdout = false) {
@@ -35,6 +35,9 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::
         const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 2);
         if (alsoStdout) ::dup2(fd, 1);
+        // No real sound device: a machine's sound server would be opened
+        // (and its threads raced under ThreadSanitizer) for nothing.
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
         for (const auto& entry : env) ::setenv(entry.first.c_str(), entry.second.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(RC_ROBOCLIENT_EXE)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

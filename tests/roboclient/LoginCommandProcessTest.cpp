@@ -44,6 +44,7 @@ struct LoginRun {
                                     const_cast<char*>("--data-dir"),
                                     const_cast<char*>(data.c_str()),
                                     nullptr};
+            ::setenv("ALSOFT_DRIVERS", "null", 1);  // no real sound device
             ::execv(RC_ROBOCLIENT_EXE, argv.data());
             ::_exit(127);
         }
