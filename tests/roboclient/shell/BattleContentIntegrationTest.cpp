@@ -167,9 +167,11 @@ std::string Lines(Client& c) {
 
 // Frames of 30 ms of game time for both clients, each after 1 ms of real
 // time, until done or 10 s of real time.
+// Bounded by game time (the level's initial state alone waits 5 s of it),
+// with a real-time cap for a slow build (sanitizers).
 bool RunUntil(Client& a, Client& b, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int frame = 0; frame < 1000 && std::chrono::steady_clock::now() < end; ++frame) {
         a.ctx->Frame(0.03f);
         b.ctx->Frame(0.03f);
         if (done()) return true;
