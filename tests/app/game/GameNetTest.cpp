@@ -20,9 +20,11 @@ namespace {
 
 // Frames of 30 ms of game time, each after 2 ms of real time, until done or
 // 5 s of real time.
+// Bounded by frames of game time, with a real-time cap for a slow build
+// (ThreadSanitizer).
 bool RunUntil(GameWorld& w, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int frame = 0; frame < 1000 && std::chrono::steady_clock::now() < end; ++frame) {
         w.t.ctx.Loop().Step(0.03f);
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
