@@ -405,6 +405,8 @@ StartScreen& BuildStartScene(Scene& scene, const StartSceneOptions& options) {
 
     Text& version = Label(scene, "Version", parent, {1, 0}, {-12, 8}, {360, 32}, "");
     version.raycastTarget = false;
+    // In the corner, clear of the scene: the box grows left from it.
+    version.alignment = TextAnchor::LowerRight;
     Text& progress = Label(scene, "Progress", parent, {0.5f, 0}, {0, 48}, {640, 32}, "");
     progress.raycastTarget = false;
 
