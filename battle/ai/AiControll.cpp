@@ -124,6 +124,26 @@ bool AiControll::LineOfSight(const ItemView& target, uint32_t mask) const {
     return !physics->World().Raycast(*from, d / length, length, Oradun::Physics::LayerMask(mask)).has_value();
 }
 
+AiControll::Candidate AiControll::FindTargetWhenDue(float& lastTime, float radius,
+                                                    const std::function<bool(ItemView&)>& accept) const {
+    const float now = Now();
+    if (now - lastTime < kFindTargetPeriod) return {};
+    lastTime = now;
+    Item* self = OwnerItem();
+    if (!self) return {};
+    const auto& items = self->Game().Items();
+    auto avatars = items.find(MMO::Common::Events::EItemType::Avatar);
+    if (avatars == items.end()) return {};
+    const Vector3 at = GetTransform().Position();
+    for (const auto& [id, item] : avatars->second) {
+        if (!item || item.get() == self || item->State != EItemStates::Idle) continue;
+        ItemView* view = ViewOfItem(*item);
+        if (!view || Vector3::Distance(view->GetTransform().Position(), at) > radius) continue;
+        if (accept(*view)) return {item.get(), view};
+    }
+    return {};
+}
+
 bool AiControll::SendRequest(EAiReqType type, const Vector3& target, int32_t targetItemId,
                              const std::vector<Vector3>* path) {
     Item* item = OwnerItem();
@@ -288,23 +308,9 @@ void AiSimplePlayer::OnUpdate() {
 }
 
 void AiSimplePlayer::FindNewTarget() {
-    const float now = Now();
-    if (now - m_oldFindTargetTime < kFindTargetPeriod) return;
-    m_oldFindTargetTime = now;
-    Item* self = OwnerItem();
-    if (!self) return;
-    const auto& items = self->Game().Items();
-    auto avatars = items.find(MMO::Common::Events::EItemType::Avatar);
-    if (avatars == items.end()) return;
-    const Vector3 at = GetTransform().Position();
-    for (const auto& [id, item] : avatars->second) {
-        if (!item || item->State != EItemStates::Idle) continue;
-        ItemView* view = ViewOfItem(*item);
-        if (!view || Vector3::Distance(view->GetTransform().Position(), at) > m_attackRadius) continue;
-        if (item.get() == self || !IsValidTarget(view)) continue;
-        SendRequest(EAiReqType::eNEW_TARGET, {}, item->Id());
-        return;
-    }
+    const Candidate c = FindTargetWhenDue(m_oldFindTargetTime, m_attackRadius,
+                                          [this](ItemView& view) { return IsValidTarget(&view); });
+    if (c.item) SendRequest(EAiReqType::eNEW_TARGET, {}, c.item->Id());
 }
 
 bool AiSimplePlayer::IsValidTarget(const ItemView* target) const {
@@ -419,25 +425,11 @@ void AiTurret::OnUpdate() {
 }
 
 void AiTurret::FindNewTarget() {
-    const float now = Now();
-    if (now - m_oldFindTargetTime < kFindTargetPeriod) return;
-    m_oldFindTargetTime = now;
-    Item* self = OwnerItem();
-    if (!self) return;
-    const auto& items = self->Game().Items();
-    auto avatars = items.find(MMO::Common::Events::EItemType::Avatar);
-    if (avatars == items.end()) return;
-    const Vector3 at = GetTransform().Position();
-    for (const auto& [id, item] : avatars->second) {
-        if (!item || item->State != EItemStates::Idle) continue;
-        ItemView* view = ViewOfItem(*item);
-        if (!view || view->Object().Layer() != kOtherPlayerLayer) continue;
-        if (Vector3::Distance(view->GetTransform().Position(), at) > m_attackRadius) continue;
-        if (!dynamic_cast<LevelObjects::ForeignPlayer*>(view) || item.get() == self || !IsValidTarget(view))
-            continue;
-        SetActiveTarget(view);
-        return;
-    }
+    const Candidate c = FindTargetWhenDue(m_oldFindTargetTime, m_attackRadius, [this](ItemView& view) {
+        return view.Object().Layer() == kOtherPlayerLayer &&
+               dynamic_cast<LevelObjects::ForeignPlayer*>(&view) && IsValidTarget(&view);
+    });
+    if (c.view) SetActiveTarget(c.view);
 }
 
 bool AiTurret::IsValidTarget(const ItemView* target) const {

@@ -6,6 +6,7 @@
 // onAiChangeState; every answer is a Cl2Sv_AiRequest echoing the message id
 // of the last decision (docs/ai.md).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,6 +125,15 @@ protected:
     // A ray from the first weapon slot to the target's position + aim height
     // hits nothing on mask. False without a loaded visual.
     bool LineOfSight(const ItemView& target, uint32_t mask) const;
+    struct Candidate {
+        MMO::Client::Vantor::Item* item = nullptr;
+        ItemView* view = nullptr;
+    };
+    // The target search, at most every kFindTargetPeriod (lastTime is the
+    // subclass's stamp): the first living avatar other than this one whose
+    // view lies within radius and passes accept. Empty when none or not due.
+    Candidate FindTargetWhenDue(float& lastTime, float radius,
+                                const std::function<bool(ItemView&)>& accept) const;
 
     Oradun::Engine::ObjectHandle m_activeTarget;
     Oradun::Engine::Subscription m_aiSub;

@@ -10,6 +10,7 @@
 
 #include "app/helpers/QueueList.h"
 #include "battle/views/ItemView.h"
+#include "database/StaticDataEnums.h"
 #include "engine/core/Vector3.h"
 #include "engine/physics/PhysicsTypes.h"
 
@@ -33,15 +34,8 @@ class Bullet;
 
 namespace LevelObjects::Bullets {
 
-enum class EBulletType : int32_t { SIMPLE = 1, MINE = 2, RAY = 3 };
-enum class EBulletTrajectory : int32_t {
-    LINE = 0,
-    HOMING_MISSILES = 1,
-    NUKE_MISSLE = 2,
-    MORTA = 3,
-    GRENATE = 4,
-    MLRS = 5
-};
+using MMO::DbProxy::StaticData::EBulletTrajectory;
+using MMO::DbProxy::StaticData::EBulletType;
 
 class Bullet : public ItemView, public Utils::IUpdatable {
 public:
