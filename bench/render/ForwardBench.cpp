@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/render/ForwardingDevice.h"
+#include "bench/render/GlBenchWorld.h"
 #include "engine/core/EngineContext.h"
 #include "engine/render/GlRenderDevice.h"
 #include "engine/render/RenderScene.h"
@@ -102,33 +103,15 @@ public:
     }
 };
 
-struct ForwardWorld {
-    std::unique_ptr<RenderDevice> gl;
-    std::unique_ptr<CommandCapture> device;
-    std::unique_ptr<EngineContext> ctx;
+struct ForwardWorld : RcBench::GlBenchWorld<CommandCapture> {
     std::unique_ptr<Oradun::Render::ForwardPipeline> pipeline;
-    TargetId target = 0;
-    std::vector<uint8_t> pixel;
 
     bool Make() {
-        std::string error;
-        gl = CreateHeadlessGlDevice(ShaderDialect::Gl33, error);
-        if (!gl) {
-            std::fprintf(stderr, "bench_render: no GL context for the forward rows: %s\n", error.c_str());
-            return false;
-        }
-        device = std::make_unique<CommandCapture>(*gl);
-        EngineContext::Options o;
-        o.time = std::make_shared<ManualTimeSource>();
-        ctx = std::make_unique<EngineContext>(o);
-        ctx->Log().SetEcho(false);
-        RenderScene& rs = RenderScene::Of(*ctx);
-        rs.SetDevice(device.get());
-        rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
+        if (!MakeContext(" for the forward rows")) return false;
+        RenderScene& rs = Rs();
         // The replay reissues captured draws: one instance buffer rewritten
         // by every batched draw list would be read at another size.
         rs.SetInstancing(false);
-        target = device->CreateTarget({640, 360, TextureFormat::RGBA8, TextureFormat::Depth24});
         auto data = std::make_shared<Oradun::Render::ZEMForwardRendererData>();
         data->shaders.blitPS = rs.FindShader("Blit");
         data->shaders.copyDepthPS = rs.FindShader("CopyDepth");
@@ -222,35 +205,18 @@ struct ForwardWorld {
         eye.AddComponent<Oradun::Render::ForwardCameraData>().requiresOpaqueTexture = true;
     }
 
-    void Sync() { device->ReadPixels(target, {0, 0, 1, 1}, pixel); }
-
     std::shared_ptr<Mesh> unit = Mesh::Box({1, 1, 1});
     std::shared_ptr<Mesh> quad = Mesh::Quad(1, 1);
 };
 
-ForwardWorld* g_forward = nullptr;
-bool g_forwardTried = false;
+RcBench::WorldSlot<ForwardWorld> g_forward;
 
 ForwardWorld* TheForwardWorld() {
-    if (!g_forwardTried) {
-        g_forwardTried = true;
-        auto w = std::make_unique<ForwardWorld>();
-        if (w->Make()) g_forward = w.release();
-    }
-    return g_forward;
+    return g_forward.Get();
 }
 
 void BM_ForwardFrame(benchmark::State& state) {
-    ForwardWorld* w = TheForwardWorld();
-    if (!w) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    RenderScene& rs = RenderScene::Of(*w->ctx);
-    for (auto _ : state) {
-        rs.RenderFrame();
-        w->Sync();
-    }
+    RcBench::TimeFrames(state, TheForwardWorld());
 }
 BENCHMARK(BM_ForwardFrame)->Unit(benchmark::kMillisecond);
 
@@ -283,13 +249,11 @@ void PrintForwardSummary(const RcBench::RowSummary& rep) {
         // Each frame ends in a read-back, so the wall time holds llvmpipe's work.
         std::printf("forward frame wall time (GPU included): %.2f ms\n", it->second);
     }
-    if (g_forward) {
-        std::printf("forward frame: %zu draw calls, %zu blits\n", g_forward->device->draws,
-                    g_forward->device->blits);
+    if (ForwardWorld* w = g_forward.world) {
+        std::printf("forward frame: %zu draw calls, %zu blits\n", w->device->draws, w->device->blits);
     }
 }
 
 void ForwardBenchTeardown() {
-    delete g_forward;
-    g_forward = nullptr;
+    g_forward.Reset();
 }

@@ -18,6 +18,7 @@
 #include "bench/RowSummary.h"
 #include "bench/render/BareGlDraws.h"
 #include "bench/render/ForwardBench.h"
+#include "bench/render/GlBenchWorld.h"
 #include "bench/render/ShadowedBench.h"
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
@@ -97,29 +98,10 @@ private:
     PipelineState state_;
 };
 
-struct World {
-    std::unique_ptr<RenderDevice> gl;
-    std::unique_ptr<CaptureDevice> device;
-    std::unique_ptr<EngineContext> ctx;
-    TargetId target = 0;
-    std::vector<uint8_t> pixel;
-
+struct World : RcBench::GlBenchWorld<CaptureDevice> {
     bool Make() {
-        std::string error;
-        gl = CreateHeadlessGlDevice(ShaderDialect::Gl33, error);
-        if (!gl) {
-            std::fprintf(stderr, "bench_render: no GL context: %s\n", error.c_str());
-            return false;
-        }
-        device = std::make_unique<CaptureDevice>(*gl);
-        EngineContext::Options o;
-        o.time = std::make_shared<ManualTimeSource>();
-        ctx = std::make_unique<EngineContext>(o);
-        ctx->Log().SetEcho(false);
-        RenderScene& rs = RenderScene::Of(*ctx);
-        rs.SetDevice(device.get());
-        rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
-        target = device->CreateTarget({640, 360, TextureFormat::RGBA8, TextureFormat::Depth24});
+        if (!MakeContext("")) return false;
+        RenderScene& rs = Rs();
         Build(rs, ctx->Module<Scene>());
         // The baseline's draws are the scene's one by one.
         rs.SetInstancing(false);
@@ -191,8 +173,6 @@ struct World {
         cam.targetTexture = target;
         cam.clearFlags = CameraClearFlags::SolidColor;
     }
-
-    void Sync() { device->ReadPixels(target, {0, 0, 1, 1}, pixel); }
 
     // Pixels of the bare loop's picture that differ from the scene's (the
     // same draws should make the same picture).

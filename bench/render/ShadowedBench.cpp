@@ -26,6 +26,7 @@
 #include "battle/tiles/TileLevelFile.h"
 #include "bench/render/BareGlDraws.h"
 #include "bench/render/ForwardingDevice.h"
+#include "bench/render/GlBenchWorld.h"
 #include "engine/core/EngineContext.h"
 #include "engine/render/GlRenderDevice.h"
 #include "engine/render/RenderScene.h"
@@ -106,29 +107,10 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
-struct ShadowedWorld {
-    std::unique_ptr<RenderDevice> gl;
-    std::unique_ptr<BareCapture> device;
-    std::unique_ptr<EngineContext> ctx;
-    TargetId target = 0;
-    std::vector<uint8_t> pixel;
-
+struct ShadowedWorld : RcBench::GlBenchWorld<BareCapture> {
     bool Make() {
-        std::string error;
-        gl = CreateHeadlessGlDevice(ShaderDialect::Gl33, error);
-        if (!gl) {
-            std::fprintf(stderr, "bench_render: no GL context for the shadowed rows: %s\n", error.c_str());
-            return false;
-        }
-        device = std::make_unique<BareCapture>(*gl);
-        EngineContext::Options o;
-        o.time = std::make_shared<ManualTimeSource>();
-        ctx = std::make_unique<EngineContext>(o);
-        ctx->Log().SetEcho(false);
-        RenderScene& rs = RenderScene::Of(*ctx);
-        rs.SetDevice(device.get());
-        rs.SetShaderDirectory(std::string(RC_CONTENT_DIR) + "/shaders");
-        target = device->CreateTarget({640, 360, TextureFormat::RGBA8, TextureFormat::Depth24});
+        if (!MakeContext(" for the shadowed rows")) return false;
+        RenderScene& rs = Rs();
         Scene& scene = ctx->Module<Scene>();
         const std::string levelPath = std::string(RC_CONTENT_DIR) + "/Levels/Split.json";
         Battle::LoadTileLevel(scene, Battle::ParseTileLevelAsset(ReadText(levelPath), levelPath));
@@ -188,8 +170,6 @@ struct ShadowedWorld {
         camera = &cam;
     }
 
-    void Sync() { device->ReadPixels(target, {0, 0, 1, 1}, pixel); }
-
     // Pixels of the bare replay's picture that differ from the frame's.
     size_t BareDifference() {
         std::vector<uint8_t> frame, bare;
@@ -208,29 +188,14 @@ struct ShadowedWorld {
     Camera* camera = nullptr;
 };
 
-ShadowedWorld* g_shadowed = nullptr;
-bool g_shadowedTried = false;
+RcBench::WorldSlot<ShadowedWorld> g_shadowed;
 
 ShadowedWorld* TheShadowedWorld() {
-    if (!g_shadowedTried) {
-        g_shadowedTried = true;
-        auto w = std::make_unique<ShadowedWorld>();
-        if (w->Make()) g_shadowed = w.release();
-    }
-    return g_shadowed;
+    return g_shadowed.Get();
 }
 
 void BM_ShadowedFrame(benchmark::State& state) {
-    ShadowedWorld* w = TheShadowedWorld();
-    if (!w) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    RenderScene& rs = RenderScene::Of(*w->ctx);
-    for (auto _ : state) {
-        rs.RenderFrame();
-        w->Sync();
-    }
+    RcBench::TimeFrames(state, TheShadowedWorld());
 }
 BENCHMARK(BM_ShadowedFrame)->Unit(benchmark::kMillisecond);
 
@@ -263,19 +228,17 @@ void PrintShadowedSummary(const RcBench::RowSummary& rep) {
         std::printf("shadowed frame wall time (GPU included, llvmpipe 640x360): %.2f ms\n", it->second);
     if (auto it = rep.medianReal.find("BM_ShadowedBareGl"); it != rep.medianReal.end())
         std::printf("bare GL frame wall time (GPU included): %.2f ms\n", it->second);
-    if (g_shadowed) {
+    if (ShadowedWorld* w = g_shadowed.world) {
         const bool forward =
-            g_shadowed->camera->Object().GetComponent<Oradun::Render::CameraForwardRenderer>() != nullptr;
+            w->camera->Object().GetComponent<Oradun::Render::CameraForwardRenderer>() != nullptr;
         std::printf("shadowed frame: %zu passes, %zu draw calls, %zu blits (forward renderer %s)\n",
-                    g_shadowed->device->passes, g_shadowed->device->draws, g_shadowed->device->blits,
-                    forward ? "on" : "off");
-        if (g_shadowed->device->draws > 0)
+                    w->device->passes, w->device->draws, w->device->blits, forward ? "on" : "off");
+        if (w->device->draws > 0)
             std::printf("bare GL picture: %zu of %d pixels differ from the shadowed frame's\n",
-                        g_shadowed->BareDifference(), 640 * 360);
+                        w->BareDifference(), 640 * 360);
     }
 }
 
 void ShadowedBenchTeardown() {
-    delete g_shadowed;
-    g_shadowed = nullptr;
+    g_shadowed.Reset();
 }
