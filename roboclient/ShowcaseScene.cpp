@@ -16,6 +16,7 @@
 #include "engine/core/EngineContext.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/render/RenderScene.h"
+#include "engine/scene/FindBelow.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -147,14 +148,6 @@ public:
     std::shared_ptr<Shader> unlit_;
 };
 
-Transform* FindDeep(Transform& t, const std::string& name, int depth = 0) {
-    if (t.Object().Name() == name) return &t;
-    if (depth > 32) return nullptr;
-    for (Transform* c : t.Children())
-        if (Transform* f = FindDeep(*c, name, depth + 1)) return f;
-    return nullptr;
-}
-
 void ForEachParticles(Transform& t, const std::function<void(ParticleSystemComponent&)>& f, int depth = 0) {
     if (depth > 32) return;
     for (auto* ps : t.Object().GetComponents<ParticleSystemComponent>()) f(*ps);
@@ -219,7 +212,7 @@ void AddSky(Builder& b, const Vector3& centre) {
             col.push_back(r.c);
         }
     }
-    for (uint16_t ring = 0; ring + 1 < std::size(rings); ++ring) {
+    for (uint16_t ring = 0; std::size_t(ring) + 1 < std::size(rings); ++ring) {
         for (uint16_t i = 0; i < kSides; ++i) {
             const uint16_t a = ring * kSides + i, b2 = ring * kSides + (i + 1) % kSides;
             idx.insert(idx.end(),
@@ -273,11 +266,11 @@ Camera& BuildShowcaseScene(EngineContext& ctx, const std::filesystem::path& cont
         ++n;
         const auto paint = b.Lit(teams[spawn.team == 0 ? 0 : 1]);
         for (const char* part : {"Body", "Tower"})
-            if (Transform* t = FindDeep(*robot, part))
+            if (Transform* t = Oradun::Engine::FindBelow(*robot, part))
                 if (auto* r = t->Object().GetComponent<MeshRenderer>()) r->SetSharedMaterial(paint);
         int weapon = 1;
         for (const std::string& mount : mounts) {
-            Transform* at = FindDeep(*robot, mount);
+            Transform* at = Oradun::Engine::FindBelow(*robot, mount);
             if (at)
                 b.Instantiate("Generated/Weapons/" + std::to_string(weapon++) + "View", {}, {}, nullptr, at);
         }
@@ -288,11 +281,11 @@ Camera& BuildShowcaseScene(EngineContext& ctx, const std::filesystem::path& cont
     // The battle camera, as the battle places its template: the root at
     // the followed robot's body, turned with it and pitched down.
     Transform& first = *robots.front();
-    Transform* body = FindDeep(first, "Body");
+    Transform* body = Oradun::Engine::FindBelow(first, "Body");
     Transform* rig =
         b.Instantiate("Generated/Camera", body ? body->Position() : first.Position(),
                       Quaternion::Euler(kShowcaseCameraPitch, first.Rotation().EulerAngles().y, 0));
-    Transform* eye = FindDeep(*rig, "Camera");
+    Transform* eye = Oradun::Engine::FindBelow(*rig, "Camera");
     if (!eye) throw std::runtime_error("Generated/Camera has no object \"Camera\"");
     Camera& cam = eye->Object().AddComponent<Camera>();
     cam.targetTexture = target;
@@ -305,7 +298,7 @@ Camera& BuildShowcaseScene(EngineContext& ctx, const std::filesystem::path& cont
 
     // Fire: the first robot's muzzle flashes, its bolts fly at the nearest
     // enemy, a rocket arcs over the middle and a shot explodes by the cover.
-    if (Transform* muzzle = FindDeep(first, "Muzzle"))
+    if (Transform* muzzle = Oradun::Engine::FindBelow(first, "Muzzle"))
         PlayAndHold(*b.Instantiate("Generated/Effects/Fire", muzzle->Position(), muzzle->Rotation()), 0.05f);
     const Vector3 from = first.Position() + Vector3{0, 2.2f, 0};
     Vector3 aim = robots.size() > 2 ? robots[2]->Position() + Vector3{0, 2.2f, 0} : middle;

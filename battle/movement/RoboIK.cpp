@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FindBelow.h"
 #include "engine/scene/IntField.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -16,6 +17,7 @@
 
 namespace LevelObjects {
 
+using Oradun::Engine::FindBelow;
 using Oradun::Engine::Quaternion;
 using Oradun::Engine::Transform;
 using Oradun::Engine::Vector3;
@@ -26,17 +28,9 @@ Quaternion Nlerp(const Quaternion& a, const Quaternion& b, float t) {
     return Quaternion::Lerp(a, b, t);
 }
 
-Transform* FindBelow(Transform& root, const std::string& name) {
-    for (Transform* child : root.Children()) {
-        if (child->Object().Name() == name) return child;
-        if (Transform* t = FindBelow(*child, name)) return t;
-    }
-    return nullptr;
-}
-
 // A set field wins over its name; an empty name sets nothing.
 void Resolve(Transform*& slot, Transform& root, const std::string& name) {
-    if (!slot && !name.empty()) slot = FindBelow(root, name);
+    if (!slot) slot = FindBelow(root, name);
 }
 
 }  // namespace

@@ -329,7 +329,7 @@ void Player::UpdateFire(float fAttackAxis) {
     if (!battle) return;
     auto* physics = ctx.FindModule<Oradun::Physics::PhysicsScene>();
     const bool enemy = EnemyUnderReticle();
-    auto& values = Joystick::Table(ctx).s_Values;
+    auto& attack = Joystick::Table(ctx).s_Values["attack"];
     Camera3d* camera = ActiveCamera3D(ctx);
     Oradun::Engine::Render::Camera* mainCam = ActiveCamera(ctx);
     const float defFov = camera ? camera->DefaultFov : kFallbackFov;
@@ -345,13 +345,12 @@ void Player::UpdateFire(float fAttackAxis) {
                 if (auto hit = physics->World().Raycast(spawn->Position(), spawn->Forward(), kBarrelRayLength,
                                                         m_weaponsRayMode))
                     wc->SetRayTargetPoint(hit->point, enemy);
-            bool autoFire = false;
-            if (m_autoAttackEnable) {
-                values["attack"] = {};
-                TargeringModule* module = wc->TargetingModule();
-                autoFire = module ? module->IsCanAutoAttack() : wc->CheckAttack();
-            }
+            if (m_autoAttackEnable) attack = {};
             if (type != EWeaponSlotType::AUTO) continue;
+            // The auto-fire wish of an UP_MIDLE weapon would go unused.
+            TargeringModule* module = wc->TargetingModule();
+            const bool autoFire =
+                m_autoAttackEnable && (module ? module->IsCanAutoAttack() : wc->CheckAttack());
             WeaponView* view = wc->View();
             if (InAim && !wc->IsInReload() && wc->m_weaponFilterType != EWeaponFilterType::MELEE) {
                 if (view) view->OnAim(true, mainCam, defFov);

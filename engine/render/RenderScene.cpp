@@ -758,8 +758,13 @@ void RenderScene::DrawItem(const RenderItem& item, int instances, int instanceOf
     if (item.twoSided) {
         state.cull = CullMode::Off;
     }
-    std::set<std::string> keywords = material.Keywords();
-    if (instances > 1) keywords.insert(kInstancedTransform);
+    // A copy of the keyword set only for the instanced variant.
+    std::optional<std::set<std::string>> instanced;
+    if (instances > 1) {
+        instanced = material.Keywords();
+        instanced->insert(kInstancedTransform);
+    }
+    const std::set<std::string>& keywords = instanced ? *instanced : material.Keywords();
     for (const auto& shader : material.Passes()) {
         draw.program = Program(shader, keywords);
         device_->SetPipelineState(state);

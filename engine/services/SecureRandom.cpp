@@ -21,21 +21,24 @@ void FillSecureRandom(std::span<std::byte> out) {
     }
 }
 
-std::string NewUuidV4() {
-    std::array<std::byte, 16> b{};
-    FillSecureRandom(b);
-    b[6] = (b[6] & std::byte{0x0f}) | std::byte{0x40};  // version 4
-    b[8] = (b[8] & std::byte{0x3f}) | std::byte{0x80};  // variant 10xx (RFC 4122)
+std::string FormatUuidV4(std::array<uint8_t, 16> b) {
+    b[6] = static_cast<uint8_t>((b[6] & 0x0f) | 0x40);  // version 4
+    b[8] = static_cast<uint8_t>((b[8] & 0x3f) | 0x80);  // variant 10xx (RFC 4122)
     static constexpr char kHex[] = "0123456789abcdef";
     std::string s;
     s.reserve(36);
     for (std::size_t i = 0; i < b.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
-        auto v = std::to_integer<unsigned>(b[i]);
-        s.push_back(kHex[v >> 4]);
-        s.push_back(kHex[v & 0xf]);
+        s.push_back(kHex[b[i] >> 4]);
+        s.push_back(kHex[b[i] & 0xf]);
     }
     return s;
+}
+
+std::string NewUuidV4() {
+    std::array<uint8_t, 16> b{};
+    FillSecureRandom(std::as_writable_bytes(std::span(b)));
+    return FormatUuidV4(b);
 }
 
 }  // namespace Oradun::Engine::Services

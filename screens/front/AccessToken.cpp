@@ -1,38 +1,19 @@
 #include "screens/front/AccessToken.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
+#include <span>
+#include <stdexcept>
 
 #include "app/settings/LocalStorage.h"
 
 namespace UI {
 
 bool SystemSecureRandom(std::array<uint8_t, 16>& bytes) {
-    std::size_t filled = 0;
-    // Sixteen bytes never block once the pool is seeded; a signal may cut a call short.
-    for (int attempt = 0; filled < bytes.size() && attempt < 8; ++attempt) {
-        const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (n > 0)
-            filled += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR)
-            return false;
+    try {
+        Oradun::Engine::Services::FillSecureRandom(std::as_writable_bytes(std::span(bytes)));
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
     }
-    return filled == bytes.size();
-}
-
-std::string FormatUuidV4(std::array<uint8_t, 16> bytes) {
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 0x0F];
-    }
-    return text;
 }
 
 std::optional<std::string> AccessToken(LocalStorage& storage, const SecureRandom& random) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/services/SecureRandom.h"
+
 class LocalStorage;
 
 namespace UI {
@@ -18,7 +20,7 @@ using SecureRandom = std::function<bool(std::array<uint8_t, 16>&)>;
 bool SystemSecureRandom(std::array<uint8_t, 16>& bytes);
 
 // The 36-character lower-case text of a version-4 (random) UUID of bytes.
-std::string FormatUuidV4(std::array<uint8_t, 16> bytes);
+using Oradun::Engine::Services::FormatUuidV4;
 
 // The stored token; when there is none, a new one is made, stored and
 // saved. nullopt when the random source fails (no token is better than a

@@ -157,7 +157,7 @@ Routine DownloadDb::Download() {
     }
 
     if (complete) {
-        const std::vector<uint8_t> bytes = DownloadStream();
+        const std::vector<uint8_t>& bytes = DownloadStream();  // held by m_download to the end
         ShowProgress("DOWNLOAD COMPLETE: " + Kb(bytes.size()), 1.0f);
         // Applied first: a record that does not decode is not stored, so the
         // next start does not report it again; the next login asks anew.
@@ -167,9 +167,7 @@ Routine DownloadDb::Download() {
             log.LogError("Downloaded db not applied: " + why);
         } else {
             std::string error = "the version names no file";
-            if (services)
-                log.Log("Download done: " + services->System().persistentDataPath.string() + "/db_" +
-                        services->System().applicationVersion + ".bin");
+            if (path) log.Log("Download done: " + path->string());
             Services::WriteOptions options;
             options.mode = 0644;
             if (path) {

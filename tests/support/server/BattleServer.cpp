@@ -80,11 +80,6 @@ bool InWorld(const Vec3& v) {
     return Finite(v) && std::fabs(v.x) <= m && std::fabs(v.y) <= m && std::fabs(v.z) <= m;
 }
 
-float Distance(const Vec3& a, const Vec3& b) {
-    const Vec3 d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 // Whether the segment from a to b runs through the box (slab test). A
 // segment that only touches it, such as one from an explosion on a wall's
 // face outwards, does not.
@@ -313,8 +308,8 @@ private:
     bool RayHitPlausible(const Fighter& shooter, const Vec3& origin, float range, const Fighter& target) {
         if (!m_config.checkHits) return true;
         const Vec3 centre = Centre(target);
-        const bool ok = Distance(origin, Centre(shooter)) <= BattleServer::kShotOriginSlack &&
-                        Distance(origin, centre) <= range + BattleServer::kRangeSlack &&
+        const bool ok = Vec3::Distance(origin, Centre(shooter)) <= BattleServer::kShotOriginSlack &&
+                        Vec3::Distance(origin, centre) <= range + BattleServer::kRangeSlack &&
                         InSight(origin, centre);
         if (!ok) ++m_rejectedHits;
         return ok;
@@ -324,8 +319,9 @@ private:
     bool ExplosionHitPlausible(const Bullet& b, const Vec3& at, const Fighter& target) {
         if (!m_config.checkHits) return true;
         const Vec3 centre = Centre(target);
-        const bool ok = b.fromShooter && Distance(at, b.origin) <= b.reach + BattleServer::kRangeSlack &&
-                        Distance(at, centre) <= b.radius + BattleServer::kRangeSlack && InSight(at, centre);
+        const bool ok =
+            b.fromShooter && Vec3::Distance(at, b.origin) <= b.reach + BattleServer::kRangeSlack &&
+            Vec3::Distance(at, centre) <= b.radius + BattleServer::kRangeSlack && InSight(at, centre);
         if (!ok) ++m_rejectedHits;
         return ok;
     }
@@ -694,7 +690,8 @@ BattleApp::Response BattleApp::OnAttack(Fighter& p, const Net::OperationRequest&
         b.radius = Value(bullet.explosion_radius);
         // A projectile launched far from its shooter is made (the shooter's
         // client flies it) but its explosion hurts nobody.
-        b.fromShooter = !m_config.checkHits || Distance(origin, Centre(p)) <= BattleServer::kShotOriginSlack;
+        b.fromShooter =
+            !m_config.checkHits || Vec3::Distance(origin, Centre(p)) <= BattleServer::kShotOriginSlack;
         const float life = bullet.life_time ? bullet.life_time->Value() : 0.0f;
         b.endsAt = m_now + (std::isfinite(life) ? std::clamp(life, 0.0f, 600.0f) : 0.0f) +
                    BattleServer::kBulletGrace;
