@@ -160,9 +160,8 @@ void LateUpdateParticles::LateUpdate() {
     const float dt = Ctx(*this).Clock().DeltaTime();
     for (auto* p : _systems) {
         if (!p || p->Destroyed()) continue;
-        ParticleSystem& s = p->System();
-        if (m_autoPlay && !s.isPlaying()) s.Play();
-        s.Simulate(dt, false);
+        if (m_autoPlay && !p->System().isPlaying()) p->System().Play();
+        p->Step(dt);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "engine/animation/AnimatorControllerReader.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
+#include "engine/core/WireMath.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavQuery.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -35,13 +36,6 @@ using MMO::Client::Vantor::Item;
 using Oradun::Engine::Quaternion;
 using Oradun::Engine::Vector3;
 using EItemStates = MMO::Common::Events::EItemStates;
-
-Vector3 ToVector(const MMO::Common::Vec3& v) {
-    return {v.x, v.y, v.z};
-}
-MMO::Common::Vec3 ToVec3(const Vector3& v) {
-    return {v.x, v.y, v.z};
-}
 
 }  // namespace
 
@@ -151,11 +145,11 @@ bool AiControll::SendRequest(EAiReqType type, const Vector3& target, int32_t tar
     std::vector<MMO::Common::Vec3> points;
     if (path) {
         points.reserve(path->size());
-        for (const auto& p : *path) points.push_back(ToVec3(p));
+        for (const auto& p : *path) points.push_back(Oradun::Engine::ToWire(p));
     }
     return MMO::Client::Vantor::Operations::Cl2Sv_AiRequest::SendRequest(
-               item->Game(), *item, ToVec3(GetTransform().Position()), type, SvMessageId, ToVec3(target),
-               targetItemId, path ? &points : nullptr, nullptr) != nullptr;
+               item->Game(), *item, Oradun::Engine::ToWire(GetTransform().Position()), type, SvMessageId,
+               Oradun::Engine::ToWire(target), targetItemId, path ? &points : nullptr, nullptr) != nullptr;
 }
 
 void AiControll::Start() {
@@ -192,14 +186,15 @@ void AiControll::OnAiChangeState(const MMO::Common::Events::Sv2Cl_AiChangeState&
     SvMessageId = event.messageId;
     if (event.newNavPoint) {
         CurrentTargetPointId = event.newNavPoint->navPointId;
-        SvTarget =
-            event.newNavPoint->navTargetPoint ? ToVector(*event.newNavPoint->navTargetPoint) : Vector3{};
+        SvTarget = event.newNavPoint->navTargetPoint
+                       ? Oradun::Engine::FromWire(*event.newNavPoint->navTargetPoint)
+                       : Vector3{};
         OnNewNavPoint();
     }
     if (event.newPath) {
         std::vector<Vector3> path;
         if (event.newPath->path)
-            for (const auto& p : *event.newPath->path) path.push_back(ToVector(p));
+            for (const auto& p : *event.newPath->path) path.push_back(Oradun::Engine::FromWire(p));
         OnNewPath(path);
         if (m_controller && !path.empty()) m_controller->SetTrigger(PORT_OnNextNavPoint);
     }
@@ -213,7 +208,7 @@ void AiControll::OnAiChangeState(const MMO::Common::Events::Sv2Cl_AiChangeState&
         }
     }
     if (event.svPos) {
-        const Vector3 sv = ToVector(*event.svPos);
+        const Vector3 sv = Oradun::Engine::FromWire(*event.svPos);
         if (Vector3::Distance(GetTransform().Position(), sv) > kServerPosTolerance) {
             // The agent is the position's one writer while it drives the robot.
             auto* agent = m_owner ? m_owner->Object().GetComponent<Oradun::Engine::NavMeshAgent>() : nullptr;
@@ -351,7 +346,7 @@ void AiTurret::OnItemSetProperty() {
     if (const auto* look = item->Property().Find("initlook"))
         if (const auto* v = std::get_if<MMO::Common::Vec3>(look)) {
             const Vector3 from = m_tower ? m_tower->Position() : GetTransform().Position();
-            RequestLoock(from + ToVector(*v) * kInitLookDistance);
+            RequestLoock(from + Oradun::Engine::FromWire(*v) * kInitLookDistance);
         }
 }
 

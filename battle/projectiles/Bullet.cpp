@@ -20,6 +20,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Quaternion.h"
+#include "engine/core/WireMath.h"
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -42,14 +43,6 @@ using EItemStates = MMO::Common::Events::EItemStates;
 namespace {
 
 constexpr const char* kCheckCall = "CheckBulletCollision";
-
-Oradun::Engine::Vector3 ToVector(const MMO::Common::Vec3& v) {
-    return {v.x, v.y, v.z};
-}
-
-MMO::Common::Vec3 ToVec(const Oradun::Engine::Vector3& v) {
-    return {v.x, v.y, v.z};
-}
 
 Oradun::Physics::LayerMask ParseMask(const std::string& text) {
     Oradun::Physics::LayerMask mask = 0;
@@ -222,23 +215,19 @@ void Bullet::LaunchBody(Rigidbody& body) {
     auto* b = BulletItem();
     body.SetIsKinematic(true);
     body.SetIsKinematic(false);
-    body.SetVelocity(b ? ToVector(b->StartForward) * Speed() : Vector3{});
+    body.SetVelocity(b ? Oradun::Engine::FromWire(b->StartForward) * Speed() : Vector3{});
     body.SetAngularVelocity({});
 }
 
 void Bullet::OnAttachItem() {
     auto* b = BulletItem();
     if (!b) return;
-    m_movedSub =
-        b->Moved.AddListener([](MMO::Client::Vantor::Item&, const MMO::Common::Events::ItemMoved&) {});
-    m_lookSub = b->LookingTo.AddListener([](MMO::Client::Vantor::Item&, const MMO::Common::Vec3&) {});
-    Face(ToVector(b->StartForward));
+    Face(Oradun::Engine::FromWire(b->StartForward));
     m_oldCheckPos = GetTransform().Position();
     if (auto caster = b->Caster())
         if (ItemView* view = ViewOf(*caster)) view->OnCastBullet(*b);
     m_flightMask = m_mask | (IsMine() ? 0u : 1u << kLocalHitBoxLayer);
     if (Trajectory() == EBulletTrajectory::GRENATE) {
-        Face(ToVector(b->StartForward));
         if (auto* body = Object().GetComponent<Rigidbody>()) LaunchBody(*body);
     }
     Utils::UpdateQueue::AddToUpdateQueue(this);
@@ -254,8 +243,6 @@ void Bullet::OnAttachItem() {
 }
 
 void Bullet::OnDetachItem() {
-    m_movedSub.Reset();
-    m_lookSub.Reset();
     Explosion(GetTransform().Position());
     LeaveQueue();
 }
@@ -413,7 +400,7 @@ void Bullet::Report(const Vector3& pos, int32_t targetItemId) {
     auto* b = BulletItem();
     auto* net = Core::Game::Of(GetScene().Context()).GetNetGame();
     if (!b || !net || !net->Avatar()) return;
-    net->Avatar()->TryCreateExplosion(ToVec(pos), b->Id(), targetItemId, b->WeaponDbId);
+    net->Avatar()->TryCreateExplosion(Oradun::Engine::ToWire(pos), b->Id(), targetItemId, b->WeaponDbId);
 }
 
 void Bullet::FadeTrail() {
@@ -492,7 +479,7 @@ void BulletMLRS::OnAttachItem() {
     Bullet::OnAttachItem();
     auto* b = BulletItem();
     if (!b) return;
-    Face(ToVector(b->StartForward));
+    Face(Oradun::Engine::FromWire(b->StartForward));
     m_rigid = Object().GetComponent<Rigidbody>();
     if (m_rigid) LaunchBody(*m_rigid);
     if (m_roketView) m_roketView->Object().SetActive(true);

@@ -129,7 +129,7 @@ protected:
 
     Oradun::Physics::LayerMask m_flightMask = 0;
     Battle::ObjectInPool* m_pool = nullptr;
-    Oradun::Engine::Subscription m_awakeSub, m_movedSub, m_lookSub;
+    Oradun::Engine::Subscription m_awakeSub;
 };
 
 // A launcher rocket flown by its physics body, bent by gravity after a delay.

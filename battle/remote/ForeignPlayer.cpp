@@ -17,6 +17,7 @@
 #include "database/rules/PlayerUtils.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/EngineContext.h"
+#include "engine/core/WireMath.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderScene.h"
@@ -32,14 +33,6 @@ using MMO::Client::Vantor::AvatarItem;
 using MMO::DbProxy::StaticData::EWeaponSlotType;
 using Oradun::Engine::EFramePhase;
 using Oradun::Engine::Quaternion;
-
-namespace {
-
-Oradun::Engine::Vector3 ToVector(const MMO::Common::Vec3& v) {
-    return {v.x, v.y, v.z};
-}
-
-}  // namespace
 
 ForeignPlayer::ForeignPlayer() : m_movement(std::make_unique<ForeignMovement>()) {}
 ForeignPlayer::~ForeignPlayer() = default;
@@ -97,7 +90,7 @@ void ForeignPlayer::OnAttachItem() {
         if (View() && m_movement) m_movement->OnItemMoved(moved);
     });
     m_lookSub = item->LookingTo.AddListener(
-        [this](Item&, const MMO::Common::Vec3& point) { OnLookingTo(ToVector(point)); });
+        [this](Item&, const MMO::Common::Vec3& point) { OnLookingTo(Oradun::Engine::FromWire(point)); });
     m_stateSub =
         item->StateChanged.AddListener([this](EItemStates now, EItemStates) { OnStateChanged(now); });
     m_teleportSub = item->Teleported.AddListener([this](Item&) { OnTeleported(); });
@@ -251,8 +244,9 @@ void ForeignPlayer::OnStateChanged(EItemStates newState) {
 
 void ForeignPlayer::OnTeleported() {
     if (!m_item) return;
-    GetTransform().SetPositionAndRotation(ToVector(m_item->Position) + Vector3{0.0f, kTeleportLift, 0.0f},
-                                          Quaternion::Euler(0.0f, m_item->Rotation, 0.0f));
+    GetTransform().SetPositionAndRotation(
+        Oradun::Engine::FromWire(m_item->Position) + Vector3{0.0f, kTeleportLift, 0.0f},
+        Quaternion::Euler(0.0f, m_item->Rotation, 0.0f));
 }
 
 void ForeignPlayer::OnLookingTo(const Vector3& point) {

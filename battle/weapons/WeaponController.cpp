@@ -29,6 +29,7 @@
 #include "engine/effects/ParticleSystemComponent.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/IntField.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -41,6 +42,8 @@ using Oradun::Engine::Transform;
 using Oradun::Engine::Vector3;
 using EWeaponState = MMO::Common::Events::EWeaponState;
 
+using Oradun::Engine::IntField;
+
 namespace {
 
 constexpr float kDeg2Rad = 0.0174533f;
@@ -48,15 +51,6 @@ constexpr float kDeg2Rad = 0.0174533f;
 template <class V, class T>
 T Col(const V& v, T fallback) {
     return v && !v->IsNull() ? T(v->Value()) : fallback;
-}
-
-// A field of an int-backed enumeration or mask member.
-template <class C, class M>
-Oradun::Engine::FieldInfo IntField(std::string name, M C::*member) {
-    return {std::move(name), Oradun::Engine::EFieldType::Int,
-            [member](Oradun::Engine::Component& c, const Oradun::Engine::FieldValue& v) {
-                static_cast<C&>(c).*member = static_cast<M>(std::get<int32_t>(v));
-            }};
 }
 
 template <class C>
@@ -711,8 +705,8 @@ void WeaponController::DestroyFireEffects(bool bWait) {
         WeaponViewEffect* effect = obj->GetComponent<WeaponViewEffect>();
         // An effect without its component has nothing to fade.
         if ((effect && effect->InFire) || bWait) {
-            if (effect) effect->EndFire();
-            Release(m_fireEffects, kEffectFadeTime);
+            // The effect says how long its fade-out lasts.
+            Release(m_fireEffects, effect ? effect->EndFire() : kEffectFadeTime);
         } else {
             Release(m_fireEffects, 0.0f);
         }

@@ -66,8 +66,7 @@ void WeaponSlot::BeginFire() {
 }
 
 void WeaponSlot::EndFire() {
-    if (auto* view = WeaponView())
-        if (view->m_animType != EWeaponAnimationType::NONE) view->StopAllRoutines();
+    if (auto* view = WeaponView()) view->EndFire();
 }
 
 void WeaponSlot::OnShoot(const Vector3& hitPos) {

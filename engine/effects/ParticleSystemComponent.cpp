@@ -15,10 +15,14 @@ void ParticleSystemComponent::OnEnable() {
     m_system.Simulate(0.0f, /*restart=*/true);
 }
 
-void ParticleSystemComponent::LateUpdate() {
+void ParticleSystemComponent::Step(float dt) {
     m_system.emitterPosition = GetTransform().Position();
     m_system.emitterForward = GetTransform().Forward();
-    m_system.Simulate(GetScene().Context().Clock().DeltaTime());
+    m_system.Simulate(dt);
+}
+
+void ParticleSystemComponent::LateUpdate() {
+    Step(GetScene().Context().Clock().DeltaTime());
 }
 
 namespace {

@@ -16,6 +16,9 @@ public:
     ParticleSystemComponent() : Component(0, kPassLateUpdate) {}
     ParticleSystem& System() { return m_system; }
     const ParticleSystem& System() const { return m_system; }
+    // One step of dt from where the object now is (what the component's own
+    // late step does; an owner that steps it instead calls this).
+    void Step(float dt);
 
     // Each enable (a pooled effect taken again) clears the system and plays
     // it from time 0.
